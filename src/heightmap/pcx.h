@@ -1,0 +1,24 @@
+// PCX height-map reader: decodes the run-length pixel stream of an 8-bit
+// PCX picture into grey colour words, one per pixel.
+#ifndef QEV_PCX_H
+#define QEV_PCX_H
+
+#include <cstdint>
+#include <cstdio>
+
+// The header is skipped unread; the pixel stream starts here.
+const long PCX_HEADER_SIZE = 128;
+// A grey word has red = green = blue = the pixel byte.
+const uint32_t GREY_WORD = 0x010101u;
+
+// Decodes the stream at the current position of file into entries 0..count-1.
+// Returns 1 once all count entries are stored, 0 if the file ends first. A run
+// that reaches past count is stored up to count; nothing beyond it is written.
+int DecodePcxStream(FILE *file, unsigned count, uint32_t *entries);
+
+// Fills entries 0..count-1 from the picture at path and returns 1. A file that
+// cannot be opened, or whose stream ends before count entries, ends the
+// process with status 1: a damaged picture is never half-drawn.
+int loadpcx(const char *path, unsigned count, uint32_t *entries);
+
+#endif

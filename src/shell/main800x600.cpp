@@ -1,0 +1,108 @@
+// The program's entry: sets up SDL and the 800 x 600 x 32 display, builds the
+// renderer's tables, reads the height map, then shades and presents frame
+// after frame until the window is closed.
+#include <SDL.h>
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "heightmap/pcx.h"
+#include "render/render.h"
+#include "startupfailure.h"
+
+static const char HEIGHT_MAP_FILE[] = "qev.pcx";
+static const int FRAME_DEPTH = 32;
+
+// The shading pass writes colour words 0x00RRGGBB straight into a packed
+// surface; any other layout gets an off-screen surface of that layout,
+// blitted to the display each frame.
+static bool TakesColourWords(const SDL_Surface *surface)
+{
+    const SDL_PixelFormat *f = surface->format;
+    return f->BytesPerPixel == 4 && f->Rmask == 0x00FF0000u && f->Gmask == 0x0000FF00u &&
+           f->Bmask == 0x000000FFu && f->Amask == 0 &&
+           surface->pitch == FRAME_WIDTH * (int)sizeof(uint32_t);
+}
+
+static SDL_Surface *CreateColourWordSurface(void)
+{
+    SDL_Surface *s = SDL_CreateRGBSurface(SDL_SWSURFACE, FRAME_WIDTH, FRAME_HEIGHT, FRAME_DEPTH,
+                                          0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0);
+    if (s && !TakesColourWords(s)) {
+        SDL_FreeSurface(s);
+        s = NULL;
+    }
+    return s;
+}
+
+int main(int argc, char *argv[])
+{
+    (void)argc;
+    (void)argv;
+
+    uint32_t *heightMap = (uint32_t *)std::malloc(FRAME_WIDTH * FRAME_HEIGHT * sizeof(uint32_t));
+    if (!heightMap)
+        return -1;
+
+    int width = FRAME_WIDTH;
+    int height = FRAME_HEIGHT;
+    LightPath path;
+    InitLightPath(&path);
+    int done = 0;
+    SDL_Surface *surface = NULL;
+    SDL_Surface *offscreen = NULL;
+    SDL_Event event;
+    int lightMap[LIGHT_MAP_SIZE * LIGHT_MAP_SIZE];
+    uint32_t blueRamp[RAMP_SIZE];
+    uint32_t redRamp[RAMP_SIZE];
+    int lightX = 0;
+    int lightY = 0;
+
+    if (SDL_Init(SDL_INIT_VIDEO) == -1) {
+        ReportStartupFailure(FAILED_SDL_INIT);
+        return -1;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == -1) {
+        ReportStartupFailure(FAILED_VIDEO_SUBSYSTEM);
+        return -1;
+    }
+    surface = SDL_SetVideoMode(FRAME_WIDTH, FRAME_HEIGHT, FRAME_DEPTH, SDL_DOUBLEBUF);
+    if (surface && !TakesColourWords(surface)) {
+        offscreen = CreateColourWordSurface();
+        if (!offscreen)
+            surface = NULL;
+    }
+    if (!surface) {
+        ReportStartupFailure(FAILED_VIDEO_MODE);
+        return -1;
+    }
+
+    BuildLightMap(lightMap);
+    BuildRamps(blueRamp, redRamp);
+    loadpcx(HEIGHT_MAP_FILE, (unsigned)(width * height), heightMap);
+    AdvanceLight(&path, width, height, &lightX, &lightY);
+
+    SDL_Surface *target = offscreen ? offscreen : surface;
+    do {
+        // A surface that cannot be locked is left as it is for this frame.
+        if (SDL_LockSurface(target) == 0) {
+            ShadeFrame(heightMap, width, height, lightX, lightY, lightMap, blueRamp, redRamp,
+                       (uint32_t *)target->pixels);
+            SDL_UnlockSurface(target);
+            if (offscreen)
+                SDL_BlitSurface(offscreen, NULL, surface, NULL);
+        }
+        SDL_UpdateRect(surface, 0, 0, 0, 0);
+        AdvanceLight(&path, width, height, &lightX, &lightY);
+        while (SDL_PollEvent(&event)) {
+            if (event.type == SDL_QUIT)
+                done = 1;
+        }
+    } while (!done);
+
+    if (offscreen)
+        SDL_FreeSurface(offscreen);
+    SDL_Quit();
+    std::free(heightMap);
+    return 0;
+}

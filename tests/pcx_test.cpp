@@ -1,0 +1,206 @@
+// The PCX height-map reader: stream rules, what it ignores, what it refuses,
+// and that it reads back exactly what the project's writer writes.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "defaultpicture.h"
+#include "heightmap/pcx.h"
+#include "pcxwrite.h"
+#include "testfiles.h"
+
+namespace {
+
+typedef std::vector<uint8_t> Bytes;
+typedef std::vector<uint32_t> Words;
+
+const uint32_t GUARD = 0xDEADBEEFu;
+
+Bytes Header(uint8_t fill)
+{
+    return Bytes(PCX_HEADER_SIZE, fill);
+}
+
+Bytes Cat(Bytes a, const Bytes &b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+class PcxFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = MakeScratchDir();
+        ASSERT_FALSE(dir.empty());
+        path = dir + "/qev.pcx";
+    }
+    void TearDown() override
+    {
+        std::remove(path.c_str());
+        rmdir(path.c_str());
+        rmdir(dir.c_str());
+    }
+    // Loads count entries from file bytes; the words after them must survive.
+    Words Load(const Bytes &file, unsigned count)
+    {
+        WriteBytes(path, file);
+        Words entries(count + 4, GUARD);
+        EXPECT_EQ(loadpcx(path.c_str(), count, entries.data()), 1);
+        for (unsigned i = count; i < entries.size(); i++)
+            EXPECT_EQ(entries[i], GUARD) << "written beyond count at " << i;
+        entries.resize(count);
+        return entries;
+    }
+    std::string dir, path;
+};
+
+TEST_F(PcxFile, StreamCodesDecodeToGreyWords)
+{
+    struct Case {
+        const char *what;
+        Bytes stream;
+        Words expected;
+    } cases[] = {
+        {"literal", {0x05}, {0x050505}},
+        {"run of three", {0xC3, 0x05}, {0x050505, 0x050505, 0x050505}},
+        {"run of one carries a high value", {0xC1, 0xD0}, {0xD0D0D0}},
+        {"largest literal", {0xBF}, {0xBFBFBF}},
+        {"empty run eats its value", {0xC0, 0x7F, 0x01}, {0x010101}},
+        {"ground", {0x00}, {0x000000}},
+        {"peak", {0xC1, 0xFF}, {0xFFFFFF}},
+        {"longest run", {0xFF, 0x02}, Words(63, 0x020202)},
+        {"mixed", {0x01, 0xC2, 0xC0, 0x00, 0xC1, 0x00}, {0x010101, 0xC0C0C0, 0xC0C0C0, 0, 0}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Load(Cat(Header(0), c.stream), (unsigned)c.expected.size()), c.expected)
+            << c.what;
+}
+
+TEST_F(PcxFile, RunPastTheLastEntryIsCutThereAndAccepted)
+{
+    EXPECT_EQ(Load(Cat(Header(0), {0x01, 0xC5, 0x07}), 3), (Words{0x010101, 0x070707, 0x070707}));
+}
+
+TEST_F(PcxFile, HeaderBytesChangeNothing)
+{
+    Bytes stream = {0x10, 0xC4, 0x20, 0x30};
+    Words plain = Load(Cat(Header(0), stream), 6);
+    Bytes noisy = Header(0);
+    for (size_t i = 0; i < noisy.size(); i++)
+        noisy[i] = (uint8_t)(i * 37 + 11);
+    EXPECT_EQ(Load(Cat(noisy, stream), 6), plain);
+    EXPECT_EQ(Load(Cat(Header(0xC3), stream), 6), plain);
+}
+
+// The reader stops at the last entry: what follows (a palette) is not read.
+TEST_F(PcxFile, DecodingStopsAtTheLastEntry)
+{
+    Bytes file = Cat(Header(0), {0xC2, 0x09, 0x04});
+    file.push_back(0x0C);
+    for (int i = 0; i < 768; i++)
+        file.push_back(0xEE);
+    WriteBytes(path, file);
+    FILE *f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fseek(f, PCX_HEADER_SIZE, SEEK_SET), 0);
+    Words entries(3, GUARD);
+    EXPECT_EQ(DecodePcxStream(f, 3, entries.data()), 1);
+    EXPECT_EQ(std::ftell(f), PCX_HEADER_SIZE + 3);
+    std::fclose(f);
+    EXPECT_EQ(entries, (Words{0x090909, 0x090909, 0x040404}));
+}
+
+// Every damaged or missing picture ends the process with status 1.
+TEST_F(PcxFile, DamagedOrMissingPictureEndsWithStatusOne)
+{
+    const unsigned count = 100;
+    struct Case {
+        const char *what;
+        bool exists;
+        Bytes file;
+    } cases[] = {
+        {"missing", false, {}},
+        {"empty", true, {}},
+        {"shorter than its header", true, Bytes(60, 0x0A)},
+        {"header only", true, Header(0)},
+        {"stream ends early", true, Cat(Header(0), Bytes(count - 1, 0x05))},
+        {"run value missing", true, Cat(Header(0), Cat(Bytes(count - 5, 0x05), {0xC5}))},
+        {"run ends early", true, Cat(Header(0), {0xFF, 0x01})},
+    };
+    for (const Case &c : cases) {
+        std::remove(path.c_str());
+        if (c.exists)
+            WriteBytes(path, c.file);
+        Words entries(count, 0);
+        EXPECT_EXIT(loadpcx(path.c_str(), count, entries.data()), ::testing::ExitedWithCode(1), "")
+            << c.what;
+    }
+}
+
+TEST_F(PcxFile, FolderInPlaceOfThePictureEndsWithStatusOne)
+{
+    ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+    Words entries(10, 0);
+    EXPECT_EXIT(loadpcx(path.c_str(), 10, entries.data()), ::testing::ExitedWithCode(1), "");
+}
+
+// A picture of every value, runs longer than the longest code and values at
+// and above 0xC0 standing alone.
+void DrawCodeTestPicture(uint8_t *pixels, int width, int height)
+{
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++)
+            pixels[y * width + x] = (uint8_t)(y % 3 == 0 ? (x + y) & 0xFF : (x / 70) * 23 + y);
+}
+
+TEST_F(PcxFile, ReadsBackWhatTheWriterWrites)
+{
+    static uint8_t pictures[2][PICTURE_WIDTH * PICTURE_HEIGHT];
+    DrawDefaultHeightMap(pictures[0]);
+    DrawCodeTestPicture(pictures[1], PICTURE_WIDTH, PICTURE_HEIGHT);
+    const unsigned count = PICTURE_WIDTH * PICTURE_HEIGHT;
+    for (const uint8_t *picture : pictures) {
+        ASSERT_EQ(WritePcxFile(path.c_str(), picture, PICTURE_WIDTH, PICTURE_HEIGHT), 1);
+        Words entries(count, GUARD);
+        ASSERT_EQ(loadpcx(path.c_str(), count, entries.data()), 1);
+        for (unsigned i = 0; i < count; i++)
+            ASSERT_EQ(entries[i], picture[i] * 0x010101u) << "entry " << i;
+    }
+}
+
+TEST_F(PcxFile, WriterGivesAProperHeaderAndGreyPalette)
+{
+    static uint8_t picture[PICTURE_WIDTH * PICTURE_HEIGHT];
+    DrawDefaultHeightMap(picture);
+    ASSERT_EQ(WritePcxFile(path.c_str(), picture, PICTURE_WIDTH, PICTURE_HEIGHT), 1);
+    Bytes file = ReadBytes(path);
+    ASSERT_GT(file.size(), 128u + 769u);
+    auto le16 = [&](size_t at) { return file[at] | (file[at + 1] << 8); };
+    EXPECT_EQ(file[0], 10);
+    EXPECT_EQ(file[1], 5);
+    EXPECT_EQ(file[2], 1) << "run-length encoded";
+    EXPECT_EQ(file[3], 8) << "bits per pixel";
+    EXPECT_EQ(le16(4), 0);
+    EXPECT_EQ(le16(6), 0);
+    EXPECT_EQ(le16(8), 799);
+    EXPECT_EQ(le16(10), 599);
+    EXPECT_EQ(file[65], 1) << "planes";
+    EXPECT_EQ(le16(66), 800) << "bytes per line";
+    size_t palette = file.size() - 768;
+    EXPECT_EQ(file[palette - 1], 0x0C);
+    for (int i = 0; i < 256; i++)
+        for (int c = 0; c < 3; c++)
+            ASSERT_EQ(file[palette + 3 * i + c], i);
+}
+
+TEST_F(PcxFile, WriterLeavesNothingBehindWhenItCannotWrite)
+{
+    uint8_t picture[4] = {1, 2, 3, 4};
+    std::string target = dir + "/no-such-folder/out.pcx";
+    EXPECT_EQ(WritePcxFile(target.c_str(), picture, 2, 2), 0);
+    struct stat st;
+    EXPECT_NE(stat(target.c_str(), &st), 0);
+}
+
+} // namespace

@@ -1,0 +1,316 @@
+// The real program as a black box: qev_demo_linux run as a child process with
+// the dummy video driver and the preload library in front of SDL.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "defaultpicture.h"
+#include "heightmap/pcx.h"
+#include "pcxwrite.h"
+#include "render/render.h"
+#include "sdlhook.h"
+#include "testfiles.h"
+
+namespace {
+
+typedef std::vector<uint32_t> Words;
+typedef std::vector<std::string> Lines;
+
+const int RUN_SECONDS = 60;
+const uint32_t FRAME_WORDS = FRAME_WIDTH * FRAME_HEIGHT;
+
+struct RunResult {
+    int status;  // exit status, or -1 when killed or signalled
+    Lines log;   // the preload library's call log
+    std::string output;  // everything printed on stdout and stderr
+};
+
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = MakeScratchDir();
+        ASSERT_FALSE(dir.empty());
+    }
+    void TearDown() override
+    {
+        std::string cmd = "rm -rf '" + dir + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+    }
+
+    // The default picture as qev.pcx in the run folder; returns its heights.
+    Words WritePicture()
+    {
+        static uint8_t heights[PICTURE_WIDTH * PICTURE_HEIGHT];
+        DrawDefaultHeightMap(heights);
+        std::string path = dir + "/qev.pcx";
+        EXPECT_EQ(WritePcxFile(path.c_str(), heights, PICTURE_WIDTH, PICTURE_HEIGHT), 1);
+        Words map(FRAME_WORDS);
+        for (uint32_t i = 0; i < FRAME_WORDS; i++)
+            map[i] = heights[i] * 0x010101u;
+        return map;
+    }
+
+    RunResult Start(const Lines &settings, const Lines &args = Lines())
+    {
+        std::string logPath = dir + "/calls.log";
+        std::string outPath = dir + "/output.txt";
+        std::remove(logPath.c_str());
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(dir.c_str()) != 0)
+                _exit(126);
+            int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out, 1);
+            dup2(out, 2);
+            setenv("SDL_VIDEODRIVER", "dummy", 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            setenv("LD_PRELOAD", QEV_HOOK_PATH, 1);
+            setenv("QEV_HOOK_LOG", logPath.c_str(), 1);
+            for (const std::string &s : settings) {
+                std::string key = "QEV_HOOK_" + s.substr(0, s.find('='));
+                setenv(key.c_str(), s.substr(s.find('=') + 1).c_str(), 1);
+            }
+            std::vector<char *> argv;
+            argv.push_back((char *)QEV_DEMO_PATH);
+            for (const std::string &a : args)
+                argv.push_back((char *)a.c_str());
+            argv.push_back(nullptr);
+            execv(QEV_DEMO_PATH, argv.data());
+            _exit(127);
+        }
+        RunResult run{-1, {}, {}};
+        int wstatus = 0;
+        for (int i = 0; i < RUN_SECONDS * 100; i++) {
+            if (waitpid(pid, &wstatus, WNOHANG) == pid) {
+                if (WIFEXITED(wstatus))
+                    run.status = WEXITSTATUS(wstatus);
+                break;
+            }
+            usleep(10000);
+            if (i + 1 == RUN_SECONDS * 100) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &wstatus, 0);
+                ADD_FAILURE() << "the program did not end within " << RUN_SECONDS << " s";
+            }
+        }
+        Bytes logBytes = ReadBytes(logPath);
+        std::istringstream log(std::string(logBytes.begin(), logBytes.end()));
+        for (std::string line; std::getline(log, line);)
+            run.log.push_back(line);
+        Bytes out = ReadBytes(outPath);
+        run.output.assign(out.begin(), out.end());
+        return run;
+    }
+
+    Words SavedFrame()
+    {
+        Bytes bytes = ReadBytes(dir + "/frame.bin");
+        Words frame(bytes.size() / 4);
+        std::copy(bytes.begin(), bytes.begin() + frame.size() * 4, (uint8_t *)frame.data());
+        return frame;
+    }
+
+    std::string dir;
+    typedef std::vector<uint8_t> Bytes;
+};
+
+int Count(const Lines &log, const std::string &prefix)
+{
+    return (int)std::count_if(log.begin(), log.end(), [&](const std::string &l) {
+        return l.compare(0, prefix.size(), prefix) == 0;
+    });
+}
+
+// What the renderer draws for the light's k-th position over a surface that
+// held `before`.
+Words RendererFrame(const Words &heightMap, int k, uint32_t before)
+{
+    static int lightMap[LIGHT_MAP_SIZE * LIGHT_MAP_SIZE];
+    static uint32_t blue[RAMP_SIZE], red[RAMP_SIZE];
+    BuildLightMap(lightMap);
+    BuildRamps(blue, red);
+    LightPath path;
+    InitLightPath(&path);
+    int x = 0, y = 0;
+    for (int i = 0; i < k; i++)
+        AdvanceLight(&path, FRAME_WIDTH, FRAME_HEIGHT, &x, &y);
+    Words frame(FRAME_WORDS, before);
+    ShadeFrame(heightMap.data(), FRAME_WIDTH, FRAME_HEIGHT, x, y, lightMap, blue, red,
+               frame.data());
+    return frame;
+}
+
+Words FrameLitFrom(const Words &heightMap, int lightX, int lightY, uint32_t before)
+{
+    static int lightMap[LIGHT_MAP_SIZE * LIGHT_MAP_SIZE];
+    static uint32_t blue[RAMP_SIZE], red[RAMP_SIZE];
+    BuildLightMap(lightMap);
+    BuildRamps(blue, red);
+    Words frame(FRAME_WORDS, before);
+    ShadeFrame(heightMap.data(), FRAME_WIDTH, FRAME_HEIGHT, lightX, lightY, lightMap, blue, red,
+               frame.data());
+    return frame;
+}
+
+// Frames compared whole, reporting the first differing pixel.
+::testing::AssertionResult SameFrame(const Words &got, const Words &want)
+{
+    if (got.size() != want.size())
+        return ::testing::AssertionFailure() << "frame has " << got.size() << " words";
+    for (size_t i = 0; i < got.size(); i++)
+        if (got[i] != want[i])
+            return ::testing::AssertionFailure()
+                   << "pixel (" << i % FRAME_WIDTH << ", " << i / FRAME_WIDTH << ") is " << std::hex
+                   << got[i] << ", expected " << want[i];
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(Program, FirstFrameIsLitFromTheLightsFirstStep)
+{
+    Words map = WritePicture();
+    RunResult run = Start({"SENTINEL=1", "SAVE_FRAME=1", "SAVE_PATH=frame.bin", "QUIT_AFTER=1"},
+                    {"--help", "extra"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(Count(run.log, "SDL_UpdateRect"), 1);
+    EXPECT_TRUE(SameFrame(SavedFrame(), FrameLitFrom(map, 719, 245, HOOK_SENTINEL_WORD)));
+    EXPECT_EQ(run.output, "") << "the program prints nothing";
+}
+
+TEST_F(Program, FrameKIsTheRenderersFrameForTheKthLightPosition)
+{
+    Words map = WritePicture();
+    for (int k : {2, 57}) {
+        std::string K = std::to_string(k);
+        RunResult run = Start(
+            {"SENTINEL=1", "SAVE_FRAME=" + K, "SAVE_PATH=frame.bin", "QUIT_AFTER=" + K});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(Count(run.log, "SDL_UpdateRect"), k);
+        EXPECT_TRUE(SameFrame(SavedFrame(), RendererFrame(map, k, HOOK_SENTINEL_WORD)))
+            << "frame " << k;
+    }
+}
+
+TEST_F(Program, MakesTheSpecifiedCallsAndNoOthers)
+{
+    WritePicture();
+    RunResult run = Start({"QUIT_AFTER=3"});
+    EXPECT_EQ(run.status, 0);
+    Lines expected = {"SDL_Init", "SDL_InitSubSystem",
+                      "SDL_SetVideoMode 800 600 32 0x40000000"};
+    for (int frame = 1; frame <= 3; frame++) {
+        expected.push_back("SDL_LockSurface");
+        expected.push_back("SDL_UnlockSurface");
+        expected.push_back("SDL_UpdateRect 0 0 0 0");
+        if (frame == 3) {
+            expected.push_back("quit-pushed");
+            expected.push_back("SDL_PollEvent quit");
+        }
+        expected.push_back("SDL_PollEvent none");
+    }
+    expected.push_back("SDL_Quit");
+    EXPECT_EQ(run.log, expected);
+}
+
+TEST_F(Program, QuitQueuedBeforeTheFirstFrameGivesExactlyOneFrame)
+{
+    WritePicture();
+    RunResult run = Start({"QUIT_AFTER=0"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(Count(run.log, "SDL_UpdateRect"), 1);
+}
+
+// Keys and clicks arrive before every frame; the quit comes among them after
+// frame 20, and that frame is the last.
+TEST_F(Program, KeysDoNotQuitAndAQuitAmongOtherEventsEndsAfterItsFrame)
+{
+    WritePicture();
+    RunResult run = Start({"KEYS=1", "QUIT_AFTER=20"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(Count(run.log, "SDL_UpdateRect"), 20);
+    EXPECT_GE(Count(run.log, "SDL_PollEvent event"), 19 * 9) << "keys were read and dropped";
+    EXPECT_EQ(Count(run.log, "SDL_PollEvent quit"), 1);
+}
+
+TEST_F(Program, StartUpFailuresReturnMinusOneAndCallNothingFurther)
+{
+    WritePicture();
+    struct Case {
+        const char *fail;
+        Lines log;
+    } cases[] = {
+        {"alloc", {"malloc-failed"}},
+        {"init", {"SDL_Init"}},
+        {"subsystem", {"SDL_Init", "SDL_InitSubSystem"}},
+        {"videomode", {"SDL_Init", "SDL_InitSubSystem", "SDL_SetVideoMode 800 600 32 0x40000000"}},
+    };
+    for (const Case &c : cases) {
+        RunResult run = Start({std::string("FAIL=") + c.fail, "QUIT_AFTER=1"});
+        EXPECT_EQ(run.status, 255) << c.fail;
+        EXPECT_EQ(run.log, c.log) << c.fail;
+        EXPECT_EQ(run.output, "") << c.fail;
+    }
+}
+
+TEST_F(Program, MissingOrDamagedPictureEndsWithStatusOneBeforeAnyFrame)
+{
+    std::string path = dir + "/qev.pcx";
+    struct Case {
+        const char *what;
+        std::vector<uint8_t> file;
+    } cases[] = {
+        {"missing", {}},
+        {"empty", {}},
+        {"truncated", std::vector<uint8_t>(128 + 1000, 0x05)},
+    };
+    for (const Case &c : cases) {
+        std::remove(path.c_str());
+        if (std::string(c.what) != "missing")
+            WriteBytes(path, c.file);
+        RunResult run = Start({"QUIT_AFTER=1"});
+        EXPECT_EQ(run.status, 1) << c.what;
+        EXPECT_EQ(Count(run.log, "SDL_SetVideoMode"), 1) << c.what << ": the window was open";
+        EXPECT_EQ(Count(run.log, "SDL_UpdateRect"), 0) << c.what;
+        EXPECT_EQ(Count(run.log, "SDL_Quit"), 0) << c.what;
+    }
+    std::remove(path.c_str());
+    ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+    EXPECT_EQ(Start({"QUIT_AFTER=1"}).status, 1) << "a folder named qev.pcx";
+}
+
+TEST_F(Program, FailedLockWritesNothingAndTheLoopGoesOn)
+{
+    Words map = WritePicture();
+    RunResult always = Start({"SENTINEL=1", "LOCK_FAIL=all", "SAVE_FRAME=4", "SAVE_PATH=frame.bin",
+                        "QUIT_AFTER=4"});
+    EXPECT_EQ(always.status, 0);
+    EXPECT_EQ(Count(always.log, "SDL_UpdateRect"), 4);
+    EXPECT_EQ(Count(always.log, "SDL_UnlockSurface"), 0);
+    EXPECT_TRUE(SameFrame(SavedFrame(), Words(FRAME_WORDS, HOOK_SENTINEL_WORD)));
+
+    RunResult once = Start({"SENTINEL=1", "LOCK_FAIL=3", "SAVE_FRAME=3", "SAVE_PATH=frame.bin",
+                      "QUIT_AFTER=5"});
+    EXPECT_EQ(once.status, 0);
+    EXPECT_EQ(Count(once.log, "SDL_UpdateRect"), 5);
+    EXPECT_TRUE(SameFrame(SavedFrame(), RendererFrame(map, 2, HOOK_SENTINEL_WORD)))
+        << "frame 3 still shows frame 2";
+}
+
+TEST_F(Program, ForeignSurfaceLayoutStillShowsTheRightColours)
+{
+    Words map = WritePicture();
+    for (const char *kind : {"bgr", "pitch"}) {
+        RunResult run = Start({std::string("FOREIGN=") + kind, "SAVE_FRAME=3", "SAVE_PATH=frame.bin",
+                         "QUIT_AFTER=3"});
+        EXPECT_EQ(run.status, 0) << kind;
+        EXPECT_TRUE(SameFrame(SavedFrame(), RendererFrame(map, 3, 0))) << kind;
+    }
+}
+
+} // namespace

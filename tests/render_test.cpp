@@ -1,0 +1,284 @@
+// The bump renderer against values worked out by hand: colour packing, the
+// light map and ramps, the light's path and the shading rules.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "render/render.h"
+
+namespace {
+
+struct Tables {
+    int lightMap[LIGHT_MAP_SIZE * LIGHT_MAP_SIZE];
+    uint32_t blueRamp[RAMP_SIZE];
+    uint32_t redRamp[RAMP_SIZE];
+};
+
+const Tables &BuiltTables()
+{
+    static Tables t;
+    static bool built = false;
+    if (!built) {
+        BuildLightMap(t.lightMap);
+        BuildRamps(t.blueRamp, t.redRamp);
+        built = true;
+    }
+    return t;
+}
+
+TEST(RgbToInt, PacksRedGreenBlueFromHighToLowByte)
+{
+    EXPECT_EQ(RgbToInt(1, 2, 3), 0x00010203u);
+    EXPECT_EQ(RgbToInt(255, 0, 0), 0x00FF0000u);
+    EXPECT_EQ(RgbToInt(0, 0, 255), 0x000000FFu);
+}
+
+TEST(LightMap, TellingEntriesFallLinearlyWithDistance)
+{
+    struct Case {
+        int column, row, value;
+    } cases[] = {
+        {128, 128, 255}, {0, 0, 0},     {255, 128, 76},  {0, 128, 74},  {192, 128, 164},
+        {129, 128, 253}, {128, 130, 252}, {138, 128, 240}, {128, 78, 184}, {228, 128, 114},
+        {128, 1, 76},    {128, 0, 74},  {255, 255, 1},
+    };
+    const int *map = BuiltTables().lightMap;
+    for (const Case &c : cases)
+        EXPECT_EQ(map[c.row * LIGHT_MAP_SIZE + c.column], c.value)
+            << "column " << c.column << " row " << c.row;
+}
+
+TEST(LightMap, EveryEntryIsAValidRampIndex)
+{
+    const int *map = BuiltTables().lightMap;
+    for (int i = 0; i < LIGHT_MAP_SIZE * LIGHT_MAP_SIZE; i++) {
+        ASSERT_GE(map[i], 0) << i;
+        ASSERT_LE(map[i], 255) << i;
+    }
+}
+
+TEST(Ramps, ThreeBandsFromBlackThroughFullChannelTowardsWhite)
+{
+    struct Case {
+        int index;
+        uint32_t blue, red;
+    } cases[] = {
+        {0, 0x000000, 0x000000},   {63, 0x000000, 0x000000},  {64, 0x000000, 0x000000},
+        {65, 0x000004, 0x040000},  {127, 0x0000FC, 0xFC0000}, {128, 0x0000FF, 0xFF0000},
+        {129, 0x0202FF, 0xFF0202}, {226, 0xC4C4FF, 0xFFC4C4}, {255, 0xFEFEFF, 0xFFFEFE},
+    };
+    const Tables &t = BuiltTables();
+    for (const Case &c : cases) {
+        EXPECT_EQ(t.blueRamp[c.index], c.blue) << "blue " << c.index;
+        EXPECT_EQ(t.redRamp[c.index], c.red) << "red " << c.index;
+    }
+}
+
+TEST(LightPath, FirstUpdatesCircleFromTheRightOfTheCentre)
+{
+    LightPath path;
+    InitLightPath(&path);
+    const int expected[][2] = {{719, 245}, {719, 252}, {719, 259}};
+    for (const auto &e : expected) {
+        int x = 0, y = 0;
+        AdvanceLight(&path, FRAME_WIDTH, FRAME_HEIGHT, &x, &y);
+        EXPECT_EQ(x, e[0]);
+        EXPECT_EQ(y, e[1]);
+    }
+    EXPECT_EQ(path.angle, (float)((double)(float)((double)(float)(0.0 + 0.05) + 0.05) + 0.05));
+}
+
+// Update numbers (1-based) on which each step changes sign, as single-precision
+// scales against double bounds give them.
+TEST(LightPath, ScalesTurnBackOnTheUpdatesSinglePrecisionGives)
+{
+    LightPath path;
+    InitLightPath(&path);
+    std::vector<int> turnsX, turnsY;
+    for (int update = 1; update <= 600; update++) {
+        float stepX = path.stepX, stepY = path.stepY;
+        int x, y;
+        AdvanceLight(&path, FRAME_WIDTH, FRAME_HEIGHT, &x, &y);
+        if (path.stepX != stepX)
+            turnsX.push_back(update);
+        if (path.stepY != stepY)
+            turnsY.push_back(update);
+    }
+    EXPECT_EQ(turnsX, (std::vector<int>{51, 353}));
+    EXPECT_EQ(turnsY, (std::vector<int>{251, 553}));
+}
+
+TEST(LightPath, StaysInsideTheFrameOverLongRuns)
+{
+    LightPath path;
+    InitLightPath(&path);
+    int minX = 1 << 30, maxX = -1, minY = 1 << 30, maxY = -1;
+    for (int update = 0; update < 200000; update++) {
+        int x, y;
+        AdvanceLight(&path, FRAME_WIDTH, FRAME_HEIGHT, &x, &y);
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+        ASSERT_GE(path.scaleX, 0.697f);
+        ASSERT_LE(path.scaleX, 1.303f);
+    }
+    EXPECT_GE(minX, 139);
+    EXPECT_LE(maxX, 781);
+    EXPECT_GE(minY, 104);
+    EXPECT_LE(maxY, 585);
+}
+
+TEST(LightPath, AngleStopsAdvancingAtTwoToTheTwentieth)
+{
+    LightPath path;
+    InitLightPath(&path);
+    path.angle = 1048576.0f;
+    int x, y;
+    AdvanceLight(&path, FRAME_WIDTH, FRAME_HEIGHT, &x, &y);
+    EXPECT_EQ(path.angle, 1048576.0f);
+    path.angle = 1048575.875f;
+    AdvanceLight(&path, FRAME_WIDTH, FRAME_HEIGHT, &x, &y);
+    EXPECT_EQ(path.angle, 1048575.9375f) << "just below, a step still rounds up";
+}
+
+TEST(LightPath, BothRoundingsAgreeOnRowsAndDifferByAtMostOneColumn)
+{
+    LightPath linux, windows;
+    InitLightPath(&linux);
+    InitLightPath(&windows);
+    for (int update = 0; update < 20000; update++) {
+        int lx, ly, wx, wy;
+        AdvanceLightWith(&linux, FRAME_WIDTH, FRAME_HEIGHT, &lx, &ly, false);
+        AdvanceLightWith(&windows, FRAME_WIDTH, FRAME_HEIGHT, &wx, &wy, true);
+        ASSERT_EQ(ly, wy) << update;
+        ASSERT_LE(std::abs(lx - wx), 1) << update;
+    }
+}
+
+// A small frame for the shading rules; every pixel starts as SENTINEL.
+const uint32_t SENTINEL = 0x00ABCDEFu;
+
+struct SmallFrame {
+    int width, height;
+    std::vector<uint32_t> heights;
+    std::vector<uint32_t> pixels;
+};
+
+SmallFrame Flat(int width, int height, int grey)
+{
+    SmallFrame f{width, height, std::vector<uint32_t>((size_t)width * height, grey * 0x010101u),
+                 std::vector<uint32_t>((size_t)width * height, SENTINEL)};
+    return f;
+}
+
+void SetHeight(SmallFrame &f, int x, int y, int grey)
+{
+    f.heights[(size_t)y * f.width + x] = (uint32_t)grey * 0x010101u;
+}
+
+void Shade(SmallFrame &f, int lightX, int lightY)
+{
+    const Tables &t = BuiltTables();
+    ShadeFrame(f.heights.data(), f.width, f.height, lightX, lightY, t.lightMap, t.blueRamp,
+               t.redRamp, f.pixels.data());
+}
+
+uint32_t Pixel(const SmallFrame &f, int x, int y)
+{
+    return f.pixels[(size_t)y * f.width + x];
+}
+
+// Flat ground lit from (400, 300): a red spot, black once an offset reaches
+// 128 either way (-128 counts as out of range).
+TEST(ShadeFrame, FlatGroundDrawsARedSpotAroundTheLight)
+{
+    SmallFrame f = Flat(FRAME_WIDTH, FRAME_HEIGHT, 0);
+    Shade(f, 400, 300);
+    struct Case {
+        int x, y;
+        uint32_t colour;
+    } cases[] = {
+        {400, 300, 0xFFFEFE}, {527, 300, 0x300000}, {528, 300, 0x000000}, {273, 300, 0x300000},
+        {272, 300, 0x000000}, {400, 427, 0x300000}, {400, 428, 0x000000}, {400, 172, 0x000000},
+        {401, 300, 0xFFFAFA}, {527, 427, 0x000000}, {1, 1, 0x000000},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Pixel(f, c.x, c.y), c.colour) << c.x << "," << c.y;
+}
+
+// Height 100 at the light, neighbours 90 and 110 across: offset (20, 0) reads
+// light-map entry 226, blue ramp (196, 196, 255).
+TEST(ShadeFrame, HorizontalSlopeShiftsTheLightMapColumn)
+{
+    SmallFrame f = Flat(5, 5, 100);
+    SetHeight(f, 1, 2, 90);
+    SetHeight(f, 3, 2, 110);
+    Shade(f, 2, 2);
+    EXPECT_EQ(Pixel(f, 2, 2), 0xC4C4FFu);
+}
+
+TEST(ShadeFrame, VerticalSlopeShiftsTheLightMapRow)
+{
+    SmallFrame f = Flat(5, 5, 100);
+    SetHeight(f, 2, 1, 110);
+    SetHeight(f, 2, 3, 90);
+    Shade(f, 2, 2);
+    EXPECT_EQ(Pixel(f, 2, 2), 0xC4C4FFu) << "dy -20: entry (108, 128), also 226";
+    Shade(f, 2, 2 + 107);
+    EXPECT_EQ(Pixel(f, 2, 2), 0x000030u) << "ny -127: row 1, distance 127, entry 76";
+    Shade(f, 2, 2 + 108);
+    EXPECT_EQ(Pixel(f, 2, 2), 0u) << "ny -128 is out of range";
+}
+
+// A peak is black under any light, yet its height 255 still shapes its
+// neighbours: pixel 5 has dx = 10 - 255 = -245, which the light at x = -240
+// cancels exactly.
+TEST(ShadeFrame, PeaksStayBlackButTheirHeightShapesNeighbours)
+{
+    SmallFrame f = Flat(9, 3, 10);
+    SetHeight(f, 4, 1, 255);
+    for (int lx = -300; lx <= 300; lx += 7) {
+        Shade(f, lx, 1);
+        ASSERT_EQ(Pixel(f, 4, 1), 0u) << lx;
+    }
+    Shade(f, -240, 1);
+    EXPECT_EQ(Pixel(f, 5, 1), 0xFEFEFFu);
+    EXPECT_EQ(Pixel(f, 3, 1), 0u) << "dx +245 is out of range";
+}
+
+TEST(ShadeFrame, RampChosenByTheWholeEntry)
+{
+    SmallFrame f = Flat(3, 3, 0);
+    struct Case {
+        uint32_t entry, colour;
+    } cases[] = {
+        {0x000000u, 0xFFFEFEu}, // height 0: red ramp
+        {0x010101u, 0xFEFEFFu}, // height 1: blue ramp
+        {0xFEFEFEu, 0xFEFEFFu}, // height 254: blue ramp
+        {0xFFFFFFu, 0x000000u}, // height 255: black
+    };
+    for (const Case &c : cases) {
+        std::fill(f.heights.begin(), f.heights.end(), c.entry);
+        Shade(f, 1, 1);
+        EXPECT_EQ(Pixel(f, 1, 1), c.colour) << std::hex << c.entry;
+    }
+}
+
+TEST(ShadeFrame, OutermostRowsAndColumnsAreNeverWritten)
+{
+    SmallFrame f = Flat(40, 30, 0);
+    Shade(f, 20, 15);
+    for (int y = 0; y < f.height; y++) {
+        for (int x = 0; x < f.width; x++) {
+            bool border = x == 0 || y == 0 || x == f.width - 1 || y == f.height - 1;
+            if (border)
+                ASSERT_EQ(Pixel(f, x, y), SENTINEL) << x << "," << y;
+            else
+                ASSERT_NE(Pixel(f, x, y), SENTINEL) << x << "," << y;
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,285 @@
+// A test library preloaded in front of SDL: logs the program's SDL calls,
+// makes chosen ones fail, delivers events, saves a presented frame and can
+// hold the program still after it. Driven by QEV_HOOK_* variables:
+//   LOG=path          append one line per intercepted call
+//   FAIL=init|subsystem|videomode|alloc   make that start-up step fail
+//   LOCK_FAIL=K|all   SDL_LockSurface fails for frame K, or always
+//   QUIT_AFTER=K      push SDL_QUIT once frame K is presented (0: before frame 1)
+//   KEYS=1            push key presses and mouse clicks before every frame
+//   SENTINEL=1        fill the display surface with SENTINEL_WORD once it is set up
+//   FOREIGN=bgr|pitch hand out a 32-bit surface of another layout
+//   SAVE_FRAME=K, SAVE_PATH=path   save frame K as 800 x 600 words 0x00RRGGBB
+//   HOLD_READY=path, HOLD_RELEASE=path   after frame SAVE_FRAME, create the
+//                     first and wait (up to a minute) for the second to exist
+#include <SDL.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "sdlhook.h"
+
+extern "C" void *__libc_malloc(size_t size);
+
+static int g_logFd = -2;
+static int g_frames = 0;
+static int g_insideInit = 0;
+static int g_sdlTouched = 0;
+static SDL_Surface *g_foreign = NULL;
+static uint8_t *g_foreignPixels = NULL;
+
+static const char *Setting(const char *name)
+{
+    char key[64];
+    std::snprintf(key, sizeof key, "QEV_HOOK_%s", name);
+    return std::getenv(key);
+}
+
+static int SettingIs(const char *name, const char *value)
+{
+    const char *s = Setting(name);
+    return s && std::strcmp(s, value) == 0;
+}
+
+static int SettingNumber(const char *name, int fallback)
+{
+    const char *s = Setting(name);
+    return s ? std::atoi(s) : fallback;
+}
+
+static void Log(const char *line)
+{
+    if (g_logFd == -2) {
+        const char *path = Setting("LOG");
+        g_logFd = path ? open(path, O_WRONLY | O_CREAT | O_APPEND, 0644) : -1;
+    }
+    if (g_logFd < 0)
+        return;
+    char buf[128];
+    int n = std::snprintf(buf, sizeof buf, "%s\n", line);
+    if (write(g_logFd, buf, (size_t)n) < 0)
+        g_logFd = -1;
+}
+
+template <typename F> static F Real(const char *name)
+{
+    return (F)dlsym(RTLD_NEXT, name);
+}
+
+// The height map is the program's one allocation of this size, made before
+// SDL is touched.
+extern "C" void *malloc(size_t size)
+{
+    if (size == HOOK_HEIGHT_MAP_BYTES && !g_sdlTouched && SettingIs("FAIL", "alloc")) {
+        Log("malloc-failed");
+        return NULL;
+    }
+    return __libc_malloc(size);
+}
+
+extern "C" int SDL_Init(Uint32 flags)
+{
+    g_sdlTouched = 1;
+    Log("SDL_Init");
+    if (SettingIs("FAIL", "init"))
+        return -1;
+    g_insideInit++;
+    int r = Real<int (*)(Uint32)>("SDL_Init")(flags);
+    g_insideInit--;
+    return r;
+}
+
+// SDL_Init may route through SDL_InitSubSystem itself; only the program's own
+// call is logged and can be made to fail.
+extern "C" int SDL_InitSubSystem(Uint32 flags)
+{
+    if (g_insideInit)
+        return Real<int (*)(Uint32)>("SDL_InitSubSystem")(flags);
+    Log("SDL_InitSubSystem");
+    if (SettingIs("FAIL", "subsystem"))
+        return -1;
+    return Real<int (*)(Uint32)>("SDL_InitSubSystem")(flags);
+}
+
+static void PushEvent(Uint8 type)
+{
+    SDL_Event e;
+    std::memset(&e, 0, sizeof e);
+    e.type = type;
+    if (type == SDL_KEYDOWN || type == SDL_KEYUP)
+        e.key.keysym.sym = SDLK_ESCAPE;
+    if (type == SDL_MOUSEBUTTONDOWN)
+        e.button.button = SDL_BUTTON_LEFT;
+    SDL_PushEvent(&e);
+}
+
+static void PushKeys(void)
+{
+    static const SDLKey keys[] = {SDLK_ESCAPE, SDLK_q, SDLK_SPACE, SDLK_RETURN};
+    for (SDLKey k : keys) {
+        SDL_Event e;
+        std::memset(&e, 0, sizeof e);
+        e.type = SDL_KEYDOWN;
+        e.key.state = SDL_PRESSED;
+        e.key.keysym.sym = k;
+        SDL_PushEvent(&e);
+        e.type = SDL_KEYUP;
+        e.key.state = SDL_RELEASED;
+        SDL_PushEvent(&e);
+    }
+    PushEvent(SDL_MOUSEBUTTONDOWN);
+}
+
+static void PushQuit(void)
+{
+    Log("quit-pushed");
+    PushEvent(SDL_QUIT);
+}
+
+// bgr: blue in the high byte, packed rows; pitch: the right masks on rows
+// padded to HOOK_FOREIGN_PITCH bytes.
+static SDL_Surface *MakeForeignSurface(const char *kind)
+{
+    int bgr = std::strcmp(kind, "bgr") == 0;
+    int pitch = bgr ? HOOK_WIDTH * 4 : HOOK_FOREIGN_PITCH;
+    g_foreignPixels = (uint8_t *)std::calloc((size_t)pitch, HOOK_HEIGHT);
+    Uint32 r = bgr ? 0x000000FFu : 0x00FF0000u;
+    Uint32 b = bgr ? 0x00FF0000u : 0x000000FFu;
+    return SDL_CreateRGBSurfaceFrom(g_foreignPixels, HOOK_WIDTH, HOOK_HEIGHT, 32, pitch, r,
+                                    0x0000FF00u, b, 0);
+}
+
+static void FillSurface(SDL_Surface *s, Uint32 colourWord)
+{
+    Uint32 mapped = SDL_MapRGB(s->format, (colourWord >> 16) & 0xFF, (colourWord >> 8) & 0xFF,
+                               colourWord & 0xFF);
+    for (int y = 0; y < s->h; y++) {
+        Uint32 *row = (Uint32 *)((uint8_t *)s->pixels + y * s->pitch);
+        for (int x = 0; x < s->w; x++)
+            row[x] = mapped;
+    }
+}
+
+extern "C" SDL_Surface *SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags)
+{
+    char line[96];
+    std::snprintf(line, sizeof line, "SDL_SetVideoMode %d %d %d 0x%08x", width, height, bpp,
+                  (unsigned)flags);
+    Log(line);
+    if (SettingIs("FAIL", "videomode"))
+        return NULL;
+    SDL_Surface *s =
+        Real<SDL_Surface *(*)(int, int, int, Uint32)>("SDL_SetVideoMode")(width, height, bpp, flags);
+    const char *foreign = Setting("FOREIGN");
+    if (s && foreign) {
+        g_foreign = MakeForeignSurface(foreign);
+        s = g_foreign;
+    }
+    if (s && SettingIs("SENTINEL", "1"))
+        FillSurface(s, HOOK_SENTINEL_WORD);
+    if (s && SettingNumber("QUIT_AFTER", -1) == 0)
+        PushQuit();
+    return s;
+}
+
+extern "C" int SDL_LockSurface(SDL_Surface *surface)
+{
+    int frame = g_frames + 1;
+    const char *fail = Setting("LOCK_FAIL");
+    if (fail && (std::strcmp(fail, "all") == 0 || std::atoi(fail) == frame)) {
+        Log("SDL_LockSurface failed");
+        return -1;
+    }
+    Log("SDL_LockSurface");
+    return Real<int (*)(SDL_Surface *)>("SDL_LockSurface")(surface);
+}
+
+extern "C" void SDL_UnlockSurface(SDL_Surface *surface)
+{
+    Log("SDL_UnlockSurface");
+    Real<void (*)(SDL_Surface *)>("SDL_UnlockSurface")(surface);
+}
+
+static void SaveFrame(SDL_Surface *s, const char *path)
+{
+    FILE *f = std::fopen(path, "wb");
+    if (!f)
+        return;
+    for (int y = 0; y < s->h; y++) {
+        const Uint32 *row = (const Uint32 *)((const uint8_t *)s->pixels + y * s->pitch);
+        for (int x = 0; x < s->w; x++) {
+            Uint8 r, g, b;
+            SDL_GetRGB(row[x], s->format, &r, &g, &b);
+            uint32_t word = ((uint32_t)r << 16) | ((uint32_t)g << 8) | b;
+            std::fwrite(&word, sizeof word, 1, f);
+        }
+    }
+    std::fclose(f);
+}
+
+static void HoldUntilReleased(void)
+{
+    const char *ready = Setting("HOLD_READY");
+    const char *release = Setting("HOLD_RELEASE");
+    if (!ready || !release)
+        return;
+    int fd = open(ready, O_WRONLY | O_CREAT, 0644);
+    if (fd >= 0)
+        close(fd);
+    for (int i = 0; i < 6000 && access(release, F_OK) != 0; i++)
+        usleep(10000);
+}
+
+extern "C" void SDL_UpdateRect(SDL_Surface *screen, Sint32 x, Sint32 y, Uint32 w, Uint32 h)
+{
+    g_frames++;
+    char line[96];
+    std::snprintf(line, sizeof line, "SDL_UpdateRect %d %d %u %u", (int)x, (int)y, (unsigned)w,
+                  (unsigned)h);
+    Log(line);
+    if (screen != g_foreign)
+        Real<void (*)(SDL_Surface *, Sint32, Sint32, Uint32, Uint32)>("SDL_UpdateRect")(screen, x,
+                                                                                       y, w, h);
+    if (g_frames == SettingNumber("SAVE_FRAME", -1)) {
+        const char *path = Setting("SAVE_PATH");
+        if (path)
+            SaveFrame(screen, path);
+        HoldUntilReleased();
+    }
+    if (g_frames == SettingNumber("QUIT_AFTER", -1))
+        PushQuit();
+    else if (SettingIs("KEYS", "1"))
+        PushKeys();
+}
+
+extern "C" int SDL_PollEvent(SDL_Event *event)
+{
+    int r = Real<int (*)(SDL_Event *)>("SDL_PollEvent")(event);
+    if (r && event && event->type == SDL_QUIT)
+        Log("SDL_PollEvent quit");
+    else
+        Log(r ? "SDL_PollEvent event" : "SDL_PollEvent none");
+    return r;
+}
+
+extern "C" int SDL_Flip(SDL_Surface *screen)
+{
+    Log("SDL_Flip");
+    return Real<int (*)(SDL_Surface *)>("SDL_Flip")(screen);
+}
+
+extern "C" void SDL_Delay(Uint32 ms)
+{
+    Log("SDL_Delay");
+    Real<void (*)(Uint32)>("SDL_Delay")(ms);
+}
+
+extern "C" void SDL_Quit(void)
+{
+    Log("SDL_Quit");
+    Real<void (*)(void)>("SDL_Quit")();
+}

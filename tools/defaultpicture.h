@@ -1,0 +1,14 @@
+// The demo's default height map: ground, smooth hills, embossed shapes and a
+// few peaks, drawn to show each of the shading pass's rules.
+#ifndef QEV_DEFAULTPICTURE_H
+#define QEV_DEFAULTPICTURE_H
+
+#include <cstdint>
+
+const int PICTURE_WIDTH = 800;
+const int PICTURE_HEIGHT = 600;
+
+// heights: PICTURE_WIDTH * PICTURE_HEIGHT bytes, row-major.
+void DrawDefaultHeightMap(uint8_t *heights);
+
+#endif

@@ -1,0 +1,102 @@
+// PCX writer: header, run-length pixel stream and grey palette.
+#include "pcxwrite.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+static const size_t HEADER_BYTES = 128;
+static const size_t PALETTE_BYTES = 768;
+static const int MAX_RUN = 63;
+static const uint8_t RUN_FLAGS = 0xC0;
+static const uint8_t PALETTE_MARKER = 0x0C;
+
+size_t PcxMaxFileSize(int width, int height)
+{
+    return HEADER_BYTES + 2 * (size_t)width * (size_t)height + 1 + PALETTE_BYTES;
+}
+
+static void PutLe16(uint8_t *at, int value)
+{
+    at[0] = (uint8_t)(value & 0xFF);
+    at[1] = (uint8_t)((value >> 8) & 0xFF);
+}
+
+// Version 5, RLE encoding, 8 bits, one plane, window 0..w-1 x 0..h-1,
+// 72 dpi, palette type 2 (grey).
+static void FillHeader(uint8_t *header, int width, int height)
+{
+    std::memset(header, 0, HEADER_BYTES);
+    header[0] = 10;
+    header[1] = 5;
+    header[2] = 1;
+    header[3] = 8;
+    PutLe16(header + 8, width - 1);
+    PutLe16(header + 10, height - 1);
+    PutLe16(header + 12, 72);
+    PutLe16(header + 14, 72);
+    header[65] = 1;
+    PutLe16(header + 66, width);
+    PutLe16(header + 68, 2);
+    PutLe16(header + 70, width);
+    PutLe16(header + 72, height);
+}
+
+// A lone byte below 0xC0 stands for itself; anything else is a run code.
+static size_t EncodeLine(const uint8_t *line, int width, uint8_t *out)
+{
+    size_t n = 0;
+    int x = 0;
+    while (x < width) {
+        uint8_t v = line[x];
+        int run = 1;
+        while (x + run < width && run < MAX_RUN && line[x + run] == v)
+            run++;
+        if (run == 1 && v < RUN_FLAGS) {
+            out[n++] = v;
+        } else {
+            out[n++] = (uint8_t)(RUN_FLAGS | run);
+            out[n++] = v;
+        }
+        x += run;
+    }
+    return n;
+}
+
+size_t EncodePcx(const uint8_t *pixels, int width, int height, uint8_t *out)
+{
+    FillHeader(out, width, height);
+    size_t n = HEADER_BYTES;
+    for (int y = 0; y < height; y++)
+        n += EncodeLine(pixels + (size_t)y * width, width, out + n);
+    out[n++] = PALETTE_MARKER;
+    for (int i = 0; i < 256; i++) {
+        out[n++] = (uint8_t)i;
+        out[n++] = (uint8_t)i;
+        out[n++] = (uint8_t)i;
+    }
+    return n;
+}
+
+int WritePcxFile(const char *path, const uint8_t *pixels, int width, int height)
+{
+    uint8_t *bytes = (uint8_t *)std::malloc(PcxMaxFileSize(width, height));
+    if (!bytes)
+        return 0;
+    size_t size = EncodePcx(pixels, width, height, bytes);
+
+    std::string temp = std::string(path) + ".tmp";
+    FILE *file = std::fopen(temp.c_str(), "wb");
+    int ok = file != NULL;
+    if (ok)
+        ok = std::fwrite(bytes, 1, size, file) == size;
+    if (file)
+        ok = (std::fclose(file) == 0) && ok;
+    if (ok)
+        ok = std::rename(temp.c_str(), path) == 0;
+    if (!ok && file)
+        std::remove(temp.c_str());
+    std::free(bytes);
+    return ok;
+}
