@@ -1,0 +1,29 @@
+#!/bin/bash
+# Installs, from Debian's archive, whatever the build (and with --test, the
+# test suite) needs and this machine lacks. Runs apt-get only when something
+# is missing.
+set -euo pipefail
+
+need=()
+has_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+want() { has_pkg "$1" || need+=("$1"); }
+
+want cmake
+want ninja-build
+want g++
+want pkg-config
+want libgtest-dev
+# Either SDL 1.2 package serves: the compatibility layer or the classic one.
+pkg-config --exists sdl 2>/dev/null || want libsdl1.2-compat-dev
+if [ "${1:-}" = "--test" ]; then
+    want xvfb
+    want x11-apps
+    want imagemagick
+fi
+
+[ ${#need[@]} -eq 0 ] && exit 0
+echo "installing: ${need[*]}"
+sudo=
+[ "$(id -u)" -ne 0 ] && sudo=sudo
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${need[@]}"
