@@ -142,7 +142,7 @@ Words RendererFrame(const Words &heightMap, int k, uint32_t before)
     for (int i = 0; i < k; i++)
         AdvanceLight(&path, FRAME_WIDTH, FRAME_HEIGHT, &x, &y);
     Words frame(FRAME_WORDS, before);
-    ShadeFrame(heightMap.data(), FRAME_WIDTH, FRAME_HEIGHT, x, y, lightMap, blue, red,
+    ShadeFrameScalar(heightMap.data(), FRAME_WIDTH, FRAME_HEIGHT, x, y, lightMap, blue, red,
                frame.data());
     return frame;
 }
@@ -154,7 +154,7 @@ Words FrameLitFrom(const Words &heightMap, int lightX, int lightY, uint32_t befo
     BuildLightMap(lightMap);
     BuildRamps(blue, red);
     Words frame(FRAME_WORDS, before);
-    ShadeFrame(heightMap.data(), FRAME_WIDTH, FRAME_HEIGHT, lightX, lightY, lightMap, blue, red,
+    ShadeFrameScalar(heightMap.data(), FRAME_WIDTH, FRAME_HEIGHT, lightX, lightY, lightMap, blue, red,
                frame.data());
     return frame;
 }

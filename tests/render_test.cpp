@@ -13,6 +13,7 @@ struct Tables {
     int lightMap[LIGHT_MAP_SIZE * LIGHT_MAP_SIZE];
     uint32_t blueRamp[RAMP_SIZE];
     uint32_t redRamp[RAMP_SIZE];
+    FastShade fast;
 };
 
 const Tables &BuiltTables()
@@ -22,6 +23,7 @@ const Tables &BuiltTables()
     if (!built) {
         BuildLightMap(t.lightMap);
         BuildRamps(t.blueRamp, t.redRamp);
+        PrepareFastShade(t.lightMap, t.blueRamp, t.redRamp, &t.fast);
         built = true;
     }
     return t;
@@ -47,6 +49,25 @@ TEST(LightMap, TellingEntriesFallLinearlyWithDistance)
     for (const Case &c : cases)
         EXPECT_EQ(map[c.row * LIGHT_MAP_SIZE + c.column], c.value)
             << "column " << c.column << " row " << c.row;
+}
+
+TEST(FastShade, BuiltTablesAllowTheFastKernels)
+{
+    EXPECT_EQ(BuiltTables().fast.level, DetectShadeLevel());
+}
+
+TEST(FastShade, TablesWithoutTheSymmetryKeepThePlainPass)
+{
+    static Tables t;
+    BuildLightMap(t.lightMap);
+    BuildRamps(t.blueRamp, t.redRamp);
+    t.lightMap[(128 - 5) * LIGHT_MAP_SIZE + 128 + 7]++;
+    PrepareFastShade(t.lightMap, t.blueRamp, t.redRamp, &t.fast);
+    EXPECT_EQ(t.fast.level, SHADE_SCALAR);
+    BuildLightMap(t.lightMap);
+    t.redRamp[200] ^= 1;
+    PrepareFastShade(t.lightMap, t.blueRamp, t.redRamp, &t.fast);
+    EXPECT_EQ(t.fast.level, SHADE_SCALAR);
 }
 
 TEST(LightMap, EveryEntryIsAValidRampIndex)
@@ -178,21 +199,42 @@ void SetHeight(SmallFrame &f, int x, int y, int grey)
     f.heights[(size_t)y * f.width + x] = (uint32_t)grey * 0x010101u;
 }
 
-void Shade(SmallFrame &f, int lightX, int lightY)
-{
-    const Tables &t = BuiltTables();
-    ShadeFrame(f.heights.data(), f.width, f.height, lightX, lightY, t.lightMap, t.blueRamp,
-               t.redRamp, f.pixels.data());
-}
-
 uint32_t Pixel(const SmallFrame &f, int x, int y)
 {
     return f.pixels[(size_t)y * f.width + x];
 }
 
+// Each rule holds for every kernel the program may run.
+class ShadeRules : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() > DetectShadeLevel())
+            GTEST_SKIP() << "this processor lacks the kernel's instructions";
+    }
+    void Shade(SmallFrame &f, int lightX, int lightY)
+    {
+        const Tables &t = BuiltTables();
+        static FastShade fast;
+        fast = t.fast;
+        fast.level = GetParam();
+        PrepareSlopeBounds(f.heights.data(), f.width, f.height, &fast);
+        ShadeFrame(f.heights.data(), f.width, f.height, lightX, lightY, t.lightMap, t.blueRamp,
+                   t.redRamp, &fast, f.pixels.data());
+    }
+};
+
+std::string KernelName(const ::testing::TestParamInfo<int> &info)
+{
+    return info.param == SHADE_AVX2 ? "Avx2" : info.param == SHADE_SSE2 ? "Sse2" : "Scalar";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, ShadeRules,
+                         ::testing::Values(SHADE_SCALAR, SHADE_SSE2, SHADE_AVX2), KernelName);
+
 // Flat ground lit from (400, 300): a red spot, black once an offset reaches
 // 128 either way (-128 counts as out of range).
-TEST(ShadeFrame, FlatGroundDrawsARedSpotAroundTheLight)
+TEST_P(ShadeRules, FlatGroundDrawsARedSpotAroundTheLight)
 {
     SmallFrame f = Flat(FRAME_WIDTH, FRAME_HEIGHT, 0);
     Shade(f, 400, 300);
@@ -210,7 +252,7 @@ TEST(ShadeFrame, FlatGroundDrawsARedSpotAroundTheLight)
 
 // Height 100 at the light, neighbours 90 and 110 across: offset (20, 0) reads
 // light-map entry 226, blue ramp (196, 196, 255).
-TEST(ShadeFrame, HorizontalSlopeShiftsTheLightMapColumn)
+TEST_P(ShadeRules, HorizontalSlopeShiftsTheLightMapColumn)
 {
     SmallFrame f = Flat(5, 5, 100);
     SetHeight(f, 1, 2, 90);
@@ -219,7 +261,7 @@ TEST(ShadeFrame, HorizontalSlopeShiftsTheLightMapColumn)
     EXPECT_EQ(Pixel(f, 2, 2), 0xC4C4FFu);
 }
 
-TEST(ShadeFrame, VerticalSlopeShiftsTheLightMapRow)
+TEST_P(ShadeRules, VerticalSlopeShiftsTheLightMapRow)
 {
     SmallFrame f = Flat(5, 5, 100);
     SetHeight(f, 2, 1, 110);
@@ -235,7 +277,7 @@ TEST(ShadeFrame, VerticalSlopeShiftsTheLightMapRow)
 // A peak is black under any light, yet its height 255 still shapes its
 // neighbours: pixel 5 has dx = 10 - 255 = -245, which the light at x = -240
 // cancels exactly.
-TEST(ShadeFrame, PeaksStayBlackButTheirHeightShapesNeighbours)
+TEST_P(ShadeRules, PeaksStayBlackButTheirHeightShapesNeighbours)
 {
     SmallFrame f = Flat(9, 3, 10);
     SetHeight(f, 4, 1, 255);
@@ -248,7 +290,7 @@ TEST(ShadeFrame, PeaksStayBlackButTheirHeightShapesNeighbours)
     EXPECT_EQ(Pixel(f, 3, 1), 0u) << "dx +245 is out of range";
 }
 
-TEST(ShadeFrame, RampChosenByTheWholeEntry)
+TEST_P(ShadeRules, RampChosenByTheWholeEntry)
 {
     SmallFrame f = Flat(3, 3, 0);
     struct Case {
@@ -266,7 +308,7 @@ TEST(ShadeFrame, RampChosenByTheWholeEntry)
     }
 }
 
-TEST(ShadeFrame, OutermostRowsAndColumnsAreNeverWritten)
+TEST_P(ShadeRules, OutermostRowsAndColumnsAreNeverWritten)
 {
     SmallFrame f = Flat(40, 30, 0);
     Shade(f, 20, 15);

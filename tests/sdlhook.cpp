@@ -11,6 +11,8 @@
 //   SAVE_FRAME=K, SAVE_PATH=path   save frame K as 800 x 600 words 0x00RRGGBB
 //   HOLD_READY=path, HOLD_RELEASE=path   after frame SAVE_FRAME, create the
 //                     first and wait (up to a minute) for the second to exist
+//   CLOCK=path        at exit, write "FRAMES SECONDS": the frames presented and
+//                     the time from the first presented frame to the last
 #include <SDL.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -20,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "sdlhook.h"
 
@@ -31,6 +34,8 @@ static int g_insideInit = 0;
 static int g_sdlTouched = 0;
 static SDL_Surface *g_foreign = NULL;
 static uint8_t *g_foreignPixels = NULL;
+static double g_firstFrameTime = 0;
+static double g_lastFrameTime = 0;
 
 static const char *Setting(const char *name)
 {
@@ -234,6 +239,23 @@ static void HoldUntilReleased(void)
         usleep(10000);
 }
 
+static double Now(void)
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+}
+
+__attribute__((destructor)) static void WriteClock(void)
+{
+    const char *path = Setting("CLOCK");
+    FILE *f = path ? std::fopen(path, "w") : NULL;
+    if (!f)
+        return;
+    std::fprintf(f, "%d %.9f\n", g_frames, g_lastFrameTime - g_firstFrameTime);
+    std::fclose(f);
+}
+
 extern "C" void SDL_UpdateRect(SDL_Surface *screen, Sint32 x, Sint32 y, Uint32 w, Uint32 h)
 {
     g_frames++;
@@ -244,6 +266,9 @@ extern "C" void SDL_UpdateRect(SDL_Surface *screen, Sint32 x, Sint32 y, Uint32 w
     if (screen != g_foreign)
         Real<void (*)(SDL_Surface *, Sint32, Sint32, Uint32, Uint32)>("SDL_UpdateRect")(screen, x,
                                                                                        y, w, h);
+    g_lastFrameTime = Now();
+    if (g_frames == 1)
+        g_firstFrameTime = g_lastFrameTime;
     if (g_frames == SettingNumber("SAVE_FRAME", -1)) {
         const char *path = Setting("SAVE_PATH");
         if (path)

@@ -19,6 +19,7 @@ if [ "${1:-}" = "--test" ]; then
     want xvfb
     want x11-apps
     want imagemagick
+    want libbenchmark-dev
 fi
 
 [ ${#need[@]} -eq 0 ] && exit 0

@@ -46,11 +46,53 @@ void AdvanceLight(LightPath *path, int width, int height, int *lightX, int *ligh
 void AdvanceLightWith(LightPath *path, int width, int height, int *lightX, int *lightY,
                       bool cosOfDoubleSum);
 
+// What the fast shading pass derives once at start-up. The light map depends
+// only on the squared offset and the red ramp is the blue ramp with red and
+// blue swapped, so one quadrant of blue colours, indexed |ny| * 128 + |nx|,
+// stands for the light map and both ramps. Per row, the largest slope of the
+// height map bounds where any pixel can be lit: an offset beyond 127 plus
+// that slope is black whatever the heights.
+const int LIT_QUADRANT = 128;
+const int MAX_SLOPE = 255;
+const int SHADE_SCALAR = 0;
+const int SHADE_SSE2 = 1;
+const int SHADE_AVX2 = 2;
+struct FastShade {
+    int level;  // one of SHADE_*: the widest kernel this processor and these tables allow
+    uint32_t lit[LIT_QUADRANT * LIT_QUADRANT];
+    int slopeRows;  // rows the bounds below describe; 0 until PrepareSlopeBounds
+    int rowSlopeX[FRAME_HEIGHT];  // largest |dx| of each row's interior pixels
+    int rowSlopeY[FRAME_HEIGHT];  // largest |dy|
+};
+
+// The widest kernel the processor runs.
+int DetectShadeLevel(void);
+// Fills fast from the tables; fast->level is SHADE_SCALAR when the tables lack
+// the symmetry the fast kernels rely on, else the processor's level. The
+// slope bounds are cleared.
+void PrepareFastShade(const int *lightMap, const uint32_t *blueRamp, const uint32_t *redRamp,
+                      FastShade *fast);
+// Records the slope bounds of a height map; the fast kernels use them for
+// frames of that same map (a map of more than FRAME_HEIGHT rows gets none).
+void PrepareSlopeBounds(const uint32_t *heightMap, int width, int height, FastShade *fast);
+
 // Writes every interior pixel (rows 1..height-2, columns 1..width-2) into
 // pixels, a packed array of width * height colour words; the outermost rows
-// and columns are never touched.
+// and columns are never touched. Runs the kernel fast->level names; every
+// kernel gives the same words as ShadeFrameScalar.
 void ShadeFrame(const uint32_t *heightMap, int width, int height, int lightX, int lightY,
                 const int *lightMap, const uint32_t *blueRamp, const uint32_t *redRamp,
-                uint32_t *pixels);
+                const FastShade *fast, uint32_t *pixels);
+
+// The plain pass, one pixel at a time: the reference for the arithmetic.
+void ShadeFrameScalar(const uint32_t *heightMap, int width, int height, int lightX, int lightY,
+                      const int *lightMap, const uint32_t *blueRamp, const uint32_t *redRamp,
+                      uint32_t *pixels);
+
+// The fast kernels, with what PrepareFastShade derived.
+void ShadeFrameSse2(const uint32_t *heightMap, int width, int height, int lightX, int lightY,
+                    const FastShade *fast, uint32_t *pixels);
+void ShadeFrameAvx2(const uint32_t *heightMap, int width, int height, int lightX, int lightY,
+                    const FastShade *fast, uint32_t *pixels);
 
 #endif

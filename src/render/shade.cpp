@@ -1,5 +1,6 @@
 // The shading pass: each interior pixel's colour from the slope of the height
-// field, offset by the pixel's position relative to the light.
+// field, offset by the pixel's position relative to the light. This file holds
+// the plain reference pass and the choice of kernel.
 #include "render.h"
 
 static inline int HeightAt(const uint32_t *entry)
@@ -9,9 +10,9 @@ static inline int HeightAt(const uint32_t *entry)
 
 // Offsets outside -127..127 on either axis all read entry (0, 0), value 0,
 // which both ramps draw black.
-void ShadeFrame(const uint32_t *heightMap, int width, int height, int lightX, int lightY,
-                const int *lightMap, const uint32_t *blueRamp, const uint32_t *redRamp,
-                uint32_t *pixels)
+void ShadeFrameScalar(const uint32_t *heightMap, int width, int height, int lightX, int lightY,
+                      const int *lightMap, const uint32_t *blueRamp, const uint32_t *redRamp,
+                      uint32_t *pixels)
 {
     for (int y = 1; y < height - 1; y++) {
         const uint32_t *row = heightMap + y * width;
@@ -34,5 +35,23 @@ void ShadeFrame(const uint32_t *heightMap, int width, int height, int lightX, in
             else
                 out[x] = blueRamp[e];
         }
+    }
+}
+
+void ShadeFrame(const uint32_t *heightMap, int width, int height, int lightX, int lightY,
+                const int *lightMap, const uint32_t *blueRamp, const uint32_t *redRamp,
+                const FastShade *fast, uint32_t *pixels)
+{
+    switch (fast->level) {
+    case SHADE_AVX2:
+        ShadeFrameAvx2(heightMap, width, height, lightX, lightY, fast, pixels);
+        break;
+    case SHADE_SSE2:
+        ShadeFrameSse2(heightMap, width, height, lightX, lightY, fast, pixels);
+        break;
+    default:
+        ShadeFrameScalar(heightMap, width, height, lightX, lightY, lightMap, blueRamp, redRamp,
+                         pixels);
+        break;
     }
 }

@@ -55,6 +55,7 @@ int main(int argc, char *argv[])
     int lightMap[LIGHT_MAP_SIZE * LIGHT_MAP_SIZE];
     uint32_t blueRamp[RAMP_SIZE];
     uint32_t redRamp[RAMP_SIZE];
+    FastShade fast;
     int lightX = 0;
     int lightY = 0;
 
@@ -79,14 +80,16 @@ int main(int argc, char *argv[])
 
     BuildLightMap(lightMap);
     BuildRamps(blueRamp, redRamp);
+    PrepareFastShade(lightMap, blueRamp, redRamp, &fast);
     loadpcx(HEIGHT_MAP_FILE, (unsigned)(width * height), heightMap);
+    PrepareSlopeBounds(heightMap, width, height, &fast);
     AdvanceLight(&path, width, height, &lightX, &lightY);
 
     SDL_Surface *target = offscreen ? offscreen : surface;
     do {
         // A surface that cannot be locked is left as it is for this frame.
         if (SDL_LockSurface(target) == 0) {
-            ShadeFrame(heightMap, width, height, lightX, lightY, lightMap, blueRamp, redRamp,
+            ShadeFrame(heightMap, width, height, lightX, lightY, lightMap, blueRamp, redRamp, &fast,
                        (uint32_t *)target->pixels);
             SDL_UnlockSurface(target);
             if (offscreen)

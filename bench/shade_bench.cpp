@@ -1,0 +1,222 @@
+// Speed of the shading pass: the plain reference, the fast kernels and the
+// memory floor (copying one frame), on the default picture and on noise at
+// several light positions; and the real program's whole frame loop under the
+// dummy video driver, with and without shading.
+#include <benchmark/benchmark.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "defaultpicture.h"
+#include "pcxwrite.h"
+#include "render/render.h"
+
+extern char **environ;
+
+namespace {
+
+const int W = FRAME_WIDTH;
+const int H = FRAME_HEIGHT;
+const int N = W * H;
+
+struct Tables {
+    int lightMap[LIGHT_MAP_SIZE * LIGHT_MAP_SIZE];
+    uint32_t blueRamp[RAMP_SIZE];
+    uint32_t redRamp[RAMP_SIZE];
+    FastShade fast;
+};
+
+const Tables &BuiltTables()
+{
+    static Tables t;
+    static bool built = false;
+    if (!built) {
+        BuildLightMap(t.lightMap);
+        BuildRamps(t.blueRamp, t.redRamp);
+        PrepareFastShade(t.lightMap, t.blueRamp, t.redRamp, &t.fast);
+        built = true;
+    }
+    return t;
+}
+
+const std::vector<uint8_t> &PictureBytes()
+{
+    static std::vector<uint8_t> bytes;
+    if (bytes.empty()) {
+        bytes.resize(N);
+        DrawDefaultHeightMap(bytes.data());
+    }
+    return bytes;
+}
+
+// Map 0 is the default picture, map 1 uniform noise.
+const uint32_t *HeightMapWords(int which)
+{
+    static std::vector<uint32_t> maps[2];
+    std::vector<uint32_t> &m = maps[which];
+    if (m.empty()) {
+        m.resize(N);
+        std::mt19937 random(99);
+        for (int i = 0; i < N; i++)
+            m[i] = (which == 0 ? PictureBytes()[i] : (random() & 0xFF)) * 0x010101u;
+    }
+    return m.data();
+}
+
+const int LIGHTS[][2] = {{719, 245}, {400, 300}, {160, 110}};
+
+void SetLabel(benchmark::State &state)
+{
+    const int *light = LIGHTS[state.range(1)];
+    state.SetLabel(std::string(state.range(0) == 0 ? "picture" : "noise") + " light (" +
+                   std::to_string(light[0]) + "," + std::to_string(light[1]) + ")");
+}
+
+void BM_ShadeScalar(benchmark::State &state)
+{
+    const Tables &t = BuiltTables();
+    const uint32_t *map = HeightMapWords((int)state.range(0));
+    const int *light = LIGHTS[state.range(1)];
+    std::vector<uint32_t> frame(N);
+    for (auto _ : state) {
+        ShadeFrameScalar(map, W, H, light[0], light[1], t.lightMap, t.blueRamp, t.redRamp,
+                         frame.data());
+        benchmark::ClobberMemory();
+    }
+    SetLabel(state);
+}
+
+void ShadeAtLevel(benchmark::State &state, int level)
+{
+    if (level > DetectShadeLevel()) {
+        state.SkipWithError("this processor lacks the kernel's instructions");
+        return;
+    }
+    const Tables &t = BuiltTables();
+    static FastShade fast;
+    fast = t.fast;
+    fast.level = level;
+    const uint32_t *map = HeightMapWords((int)state.range(0));
+    PrepareSlopeBounds(map, W, H, &fast);
+    const int *light = LIGHTS[state.range(1)];
+    std::vector<uint32_t> frame(N);
+    for (auto _ : state) {
+        ShadeFrame(map, W, H, light[0], light[1], t.lightMap, t.blueRamp, t.redRamp, &fast,
+                   frame.data());
+        benchmark::ClobberMemory();
+    }
+    SetLabel(state);
+}
+
+void BM_ShadeSse2(benchmark::State &state)
+{
+    ShadeAtLevel(state, SHADE_SSE2);
+}
+
+void BM_ShadeAvx2(benchmark::State &state)
+{
+    ShadeAtLevel(state, SHADE_AVX2);
+}
+
+// The floor: one frame's worth of words read and written.
+void BM_CopyFrame(benchmark::State &state)
+{
+    std::vector<uint32_t> from(HeightMapWords(0), HeightMapWords(0) + N), to(N);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), (size_t)N * sizeof(uint32_t));
+        benchmark::ClobberMemory();
+    }
+}
+
+#define SHADE_ARGS ArgsProduct({{0, 1}, {0, 1, 2}})
+BENCHMARK(BM_ShadeScalar)->SHADE_ARGS;
+BENCHMARK(BM_ShadeSse2)->SHADE_ARGS;
+BENCHMARK(BM_ShadeAvx2)->SHADE_ARGS;
+BENCHMARK(BM_CopyFrame);
+
+// Runs the real program for `frames` frames in a scratch folder holding the
+// default picture; the preload library reports the time from the first
+// presented frame to the last. Returns seconds per frame, or -1.
+double ProgramSecondsPerFrame(int frames, bool shaded)
+{
+    char dir[] = "/tmp/qev-bench-XXXXXX";
+    if (!mkdtemp(dir))
+        return -1;
+    std::string picture = std::string(dir) + "/qev.pcx";
+    std::string clock = std::string(dir) + "/clock.txt";
+    if (!WritePcxFile(picture.c_str(), PictureBytes().data(), W, H))
+        return -1;
+
+    std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+                                    std::string("LD_PRELOAD=") + QEV_HOOK_PATH,
+                                    "QEV_HOOK_QUIT_AFTER=" + std::to_string(frames),
+                                    "QEV_HOOK_CLOCK=" + clock};
+    if (!shaded)
+        env.push_back("QEV_HOOK_LOCK_FAIL=all");
+    std::vector<char *> envp;
+    for (std::string &e : env)
+        envp.push_back(&e[0]);
+    envp.push_back(nullptr);
+    char *argv[] = {(char *)QEV_DEMO_PATH, nullptr};
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dir);
+    pid_t pid;
+    double seconds = -1;
+    int status = 0;
+    if (posix_spawn(&pid, QEV_DEMO_PATH, &actions, nullptr, argv, envp.data()) == 0 &&
+        waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        FILE *f = std::fopen(clock.c_str(), "r");
+        int presented = 0;
+        if (f && std::fscanf(f, "%d %lf", &presented, &seconds) == 2 && presented > 1)
+            seconds /= presented - 1;
+        else
+            seconds = -1;
+        if (f)
+            std::fclose(f);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    std::remove(picture.c_str());
+    std::remove(clock.c_str());
+    rmdir(dir);
+    return seconds;
+}
+
+void BM_ProgramFrameLoop(benchmark::State &state)
+{
+    bool shaded = state.range(0) != 0;
+    double total = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        double s = ProgramSecondsPerFrame((int)state.range(1), shaded);
+        if (s < 0) {
+            state.SkipWithError("the program did not run");
+            return;
+        }
+        state.SetIterationTime(s);
+        total += s;
+        runs++;
+    }
+    state.counters["fps"] = runs / total;
+    state.SetLabel(shaded ? "shaded" : "no shading (lock fails)");
+}
+
+BENCHMARK(BM_ProgramFrameLoop)
+    ->Args({1, 300})
+    ->Args({0, 300})
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

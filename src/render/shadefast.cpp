@@ -1,0 +1,150 @@
+// The fast shading pass: the derived quadrant of lit colours, the choice of
+// kernel, and the SSE2 kernel (four pixels at a time, lookups one by one).
+#include "render.h"
+
+#include "shadelit.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <emmintrin.h>
+#define QEV_X86 1
+#endif
+
+int DetectShadeLevel(void)
+{
+#ifdef QEV_X86
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2"))
+        return SHADE_AVX2;
+    if (__builtin_cpu_supports("sse2"))
+        return SHADE_SSE2;
+#endif
+    return SHADE_SCALAR;
+}
+
+// The fast kernels stand for the reference pass only when every offset's
+// entry equals that of its mirror in the first quadrant, the red ramp is the
+// blue one with red and blue swapped, and out-of-range offsets draw black.
+static bool TablesHaveFastShape(const int *lightMap, const uint32_t *blueRamp,
+                                const uint32_t *redRamp)
+{
+    for (int e = 0; e < RAMP_SIZE; e++)
+        if (redRamp[e] != SwapRedBlue(blueRamp[e]))
+            return false;
+    if (blueRamp[lightMap[0]] != 0 || redRamp[lightMap[0]] != 0)
+        return false;
+    for (int ny = -127; ny <= 127; ny++) {
+        for (int nx = -127; nx <= 127; nx++) {
+            int at = (ny + 128) * LIGHT_MAP_SIZE + (nx + 128);
+            int mirror = ((ny < 0 ? -ny : ny) + 128) * LIGHT_MAP_SIZE + ((nx < 0 ? -nx : nx) + 128);
+            if (lightMap[at] < 0 || lightMap[at] >= RAMP_SIZE || lightMap[at] != lightMap[mirror])
+                return false;
+        }
+    }
+    return true;
+}
+
+// lit[a * 128 + b] = blueRamp[lightMap entry of offset (b, a)], a, b in 0..127.
+void PrepareFastShade(const int *lightMap, const uint32_t *blueRamp, const uint32_t *redRamp,
+                      FastShade *fast)
+{
+    for (int a = 0; a < LIT_QUADRANT; a++)
+        for (int b = 0; b < LIT_QUADRANT; b++)
+            fast->lit[a * LIT_QUADRANT + b] =
+                blueRamp[lightMap[(a + 128) * LIGHT_MAP_SIZE + (b + 128)]];
+    fast->level = TablesHaveFastShape(lightMap, blueRamp, redRamp) ? DetectShadeLevel()
+                                                                   : SHADE_SCALAR;
+    fast->slopeRows = 0;
+}
+
+static inline int Distance(uint32_t a, uint32_t b)
+{
+    int d = (int)(a >> 16) - (int)(b >> 16);
+    return d < 0 ? -d : d;
+}
+
+void PrepareSlopeBounds(const uint32_t *heightMap, int width, int height, FastShade *fast)
+{
+    fast->slopeRows = 0;
+    if (height > FRAME_HEIGHT)
+        return;
+    for (int y = 1; y < height - 1; y++) {
+        const uint32_t *row = heightMap + y * width;
+        int sx = 0, sy = 0;
+        for (int x = 1; x < width - 1; x++) {
+            int dx = Distance(row[x + 1], row[x - 1]);
+            int dy = Distance(row[x + width], row[x - width]);
+            sx = dx > sx ? dx : sx;
+            sy = dy > sy ? dy : sy;
+        }
+        fast->rowSlopeX[y] = sx;
+        fast->rowSlopeY[y] = sy;
+    }
+    fast->slopeRows = height;
+}
+
+#ifdef QEV_X86
+
+static inline __m128i Load4(const uint32_t *p)
+{
+    return _mm_loadu_si128((const __m128i *)p);
+}
+
+// Mask of lanes with -128 < n < 128.
+static inline __m128i InRange4(__m128i n)
+{
+    return _mm_and_si128(_mm_cmpgt_epi32(n, _mm_set1_epi32(-128)),
+                         _mm_cmplt_epi32(n, _mm_set1_epi32(128)));
+}
+
+void ShadeFrameSse2(const uint32_t *heightMap, int width, int height, int lightX, int lightY,
+                    const FastShade *fast, uint32_t *pixels)
+{
+    const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
+    const __m128i peak = _mm_set1_epi32((int)HEIGHT_ENTRY_PEAK);
+    for (int y = 1; y < height - 1; y++) {
+        const uint32_t *row = heightMap + y * width;
+        uint32_t *out = pixels + y * width;
+        int x, last;
+        if (!LitSpan(fast, y, width, height, lightX, lightY, out, &x, &last))
+            continue;
+        const int nyBase = y - lightY;
+        const __m128i yoff = _mm_set1_epi32(nyBase);
+        for (; x + 3 <= last; x += 4) {
+            __m128i c = Load4(row + x);
+            __m128i dx = _mm_sub_epi32(_mm_srli_epi32(Load4(row + x + 1), 16),
+                                       _mm_srli_epi32(Load4(row + x - 1), 16));
+            __m128i dy = _mm_sub_epi32(_mm_srli_epi32(Load4(row + x + width), 16),
+                                       _mm_srli_epi32(Load4(row + x - width), 16));
+            __m128i nx = _mm_add_epi32(dx, _mm_add_epi32(_mm_set1_epi32(x - lightX), lanes));
+            __m128i ny = _mm_add_epi32(dy, yoff);
+            __m128i lit4 = _mm_andnot_si128(_mm_cmpeq_epi32(c, peak),
+                                            _mm_and_si128(InRange4(nx), InRange4(ny)));
+            if (_mm_movemask_epi8(lit4) == 0) {
+                _mm_storeu_si128((__m128i *)(out + x), _mm_setzero_si128());
+                continue;
+            }
+            for (int i = 0; i < 4; i++)
+                out[x + i] = ShadeLitPixel(row, x + i, width, x + i - lightX, nyBase, fast->lit);
+        }
+        for (; x <= last; x++)
+            out[x] = ShadeLitPixel(row, x, width, x - lightX, nyBase, fast->lit);
+    }
+}
+
+#else
+
+void ShadeFrameSse2(const uint32_t *heightMap, int width, int height, int lightX, int lightY,
+                    const FastShade *fast, uint32_t *pixels)
+{
+    for (int y = 1; y < height - 1; y++) {
+        uint32_t *out = pixels + y * width;
+        int x, last;
+        if (!LitSpan(fast, y, width, height, lightX, lightY, out, &x, &last))
+            continue;
+        for (; x <= last; x++)
+            out[x] = ShadeLitPixel(heightMap + y * width, x, width, x - lightX, y - lightY,
+                                   fast->lit);
+    }
+}
+
+#endif

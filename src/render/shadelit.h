@@ -1,0 +1,51 @@
+// Helpers the fast kernels share: one pixel shaded through the quadrant of
+// lit colours, and the span of a row where any pixel can be lit at all.
+#ifndef QEV_SHADELIT_H
+#define QEV_SHADELIT_H
+
+#include <cstring>
+
+#include "render.h"
+
+// Colour word with red and blue exchanged: the red ramp from the blue one.
+static inline uint32_t SwapRedBlue(uint32_t c)
+{
+    return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+}
+
+static inline uint32_t ShadeLitPixel(const uint32_t *row, int x, int width, int nxBase, int nyBase,
+                                     const uint32_t *lit)
+{
+    int nx = (int)(row[x + 1] >> 16) - (int)(row[x - 1] >> 16) + nxBase;
+    int ny = (int)(row[x + width] >> 16) - (int)(row[x - width] >> 16) + nyBase;
+    uint32_t v = row[x];
+    if (nx <= -128 || nx >= 128 || ny <= -128 || ny >= 128 || v == HEIGHT_ENTRY_PEAK)
+        return 0;
+    uint32_t c = lit[(ny < 0 ? -ny : ny) * LIT_QUADRANT + (nx < 0 ? -nx : nx)];
+    return v == HEIGHT_ENTRY_GROUND ? SwapRedBlue(c) : c;
+}
+
+// Columns first..last of row y may be lit; every other interior pixel of the
+// row is black and is cleared here. Returns 0 when no pixel of the row can be.
+static inline int LitSpan(const FastShade *fast, int y, int width, int height, int lightX,
+                          int lightY, uint32_t *out, int *first, int *last)
+{
+    bool bounded = fast->slopeRows == height;
+    int slopeX = bounded ? fast->rowSlopeX[y] : MAX_SLOPE;
+    int slopeY = bounded ? fast->rowSlopeY[y] : MAX_SLOPE;
+    int reach = 127 + slopeX;
+    int a = lightX - reach > 1 ? lightX - reach : 1;
+    int b = lightX + reach < width - 2 ? lightX + reach : width - 2;
+    int dy = y - lightY;
+    if (dy < -127 - slopeY || dy > 127 + slopeY || a > b) {
+        std::memset(out + 1, 0, (size_t)(width - 2) * sizeof(uint32_t));
+        return 0;
+    }
+    std::memset(out + 1, 0, (size_t)(a - 1) * sizeof(uint32_t));
+    std::memset(out + b + 1, 0, (size_t)(width - 2 - b) * sizeof(uint32_t));
+    *first = a;
+    *last = b;
+    return 1;
+}
+
+#endif

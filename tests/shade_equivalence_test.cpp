@@ -1,0 +1,177 @@
+// The fast shading kernels against the plain reference pass: whole buffers,
+// border included, over height maps that exercise every rule and over light
+// positions along the path, at its extremes and near or beyond the edges.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "defaultpicture.h"
+#include "render/render.h"
+
+namespace {
+
+typedef std::vector<uint32_t> Words;
+
+const uint32_t SENTINEL = 0x00C0FFEEu;
+
+struct Tables {
+    int lightMap[LIGHT_MAP_SIZE * LIGHT_MAP_SIZE];
+    uint32_t blueRamp[RAMP_SIZE];
+    uint32_t redRamp[RAMP_SIZE];
+    FastShade fast;
+};
+
+const Tables &BuiltTables()
+{
+    static Tables t;
+    static bool built = false;
+    if (!built) {
+        BuildLightMap(t.lightMap);
+        BuildRamps(t.blueRamp, t.redRamp);
+        PrepareFastShade(t.lightMap, t.blueRamp, t.redRamp, &t.fast);
+        built = true;
+    }
+    return t;
+}
+
+struct HeightMap {
+    std::string name;
+    int width, height;
+    Words words;
+};
+
+Words FromBytes(const std::vector<uint8_t> &bytes)
+{
+    Words w(bytes.size());
+    for (size_t i = 0; i < bytes.size(); i++)
+        w[i] = bytes[i] * 0x010101u;
+    return w;
+}
+
+std::vector<HeightMap> FrameSizedMaps()
+{
+    const int W = FRAME_WIDTH, H = FRAME_HEIGHT, N = W * H;
+    std::mt19937 random(2024);
+    std::vector<uint8_t> flat0(N, 0), noise(N), steps(N), peaks(N, 90), picture(N), binary(N);
+    for (int i = 0; i < N; i++) {
+        noise[i] = (uint8_t)(random() & 0xFF);
+        binary[i] = (random() & 1) ? 255 : 0;
+        int x = i % W, y = i / W;
+        steps[i] = ((x / 3 + y / 5) & 1) ? 255 : 0;
+        if ((x * 7 + y * 3) % 11 == 0)
+            peaks[i] = 255;
+        else if ((x + y) % 13 == 0)
+            peaks[i] = 0;
+    }
+    DrawDefaultHeightMap(picture.data());
+    return {
+        {"flat ground", W, H, FromBytes(flat0)},    {"noise", W, H, FromBytes(noise)},
+        {"steps of 255", W, H, FromBytes(steps)},   {"peaks and pits", W, H, FromBytes(peaks)},
+        {"ground or peak", W, H, FromBytes(binary)}, {"default picture", W, H, FromBytes(picture)},
+    };
+}
+
+// Light positions: along the path (every 13th of its first 1300 steps, which
+// cover both scales' extremes), and at and beyond the window's edges.
+std::vector<std::pair<int, int>> LightPositions()
+{
+    std::vector<std::pair<int, int>> lights = {
+        {0, 0},       {799, 599},  {0, 599},  {799, 0},   {139, 104}, {781, 585},
+        {-127, 300},  {-300, 300}, {926, 300}, {400, -127}, {400, 726}, {1200, -400},
+    };
+    LightPath path;
+    InitLightPath(&path);
+    for (int update = 1; update <= 1300; update++) {
+        int x, y;
+        AdvanceLight(&path, FRAME_WIDTH, FRAME_HEIGHT, &x, &y);
+        if (update % 13 == 0)
+            lights.push_back({x, y});
+    }
+    return lights;
+}
+
+Words Reference(const HeightMap &m, int lightX, int lightY)
+{
+    const Tables &t = BuiltTables();
+    Words out((size_t)m.width * m.height, SENTINEL);
+    ShadeFrameScalar(m.words.data(), m.width, m.height, lightX, lightY, t.lightMap, t.blueRamp,
+                     t.redRamp, out.data());
+    return out;
+}
+
+// bounded: with the map's slope bounds, as the program runs it.
+Words Fast(const HeightMap &m, int lightX, int lightY, int level, bool bounded)
+{
+    const Tables &t = BuiltTables();
+    static FastShade fast;
+    fast = t.fast;
+    fast.level = level;
+    if (bounded)
+        PrepareSlopeBounds(m.words.data(), m.width, m.height, &fast);
+    Words out((size_t)m.width * m.height, SENTINEL);
+    ShadeFrame(m.words.data(), m.width, m.height, lightX, lightY, t.lightMap, t.blueRamp,
+               t.redRamp, &fast, out.data());
+    return out;
+}
+
+::testing::AssertionResult SameWords(const Words &got, const Words &want, int width)
+{
+    for (size_t i = 0; i < want.size(); i++)
+        if (got[i] != want[i])
+            return ::testing::AssertionFailure() << "pixel (" << i % width << ", " << i / width
+                                                 << "): " << std::hex << got[i] << " instead of "
+                                                 << want[i];
+    return ::testing::AssertionSuccess();
+}
+
+class FastKernel : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() > DetectShadeLevel())
+            GTEST_SKIP() << "this processor lacks the kernel's instructions";
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Kernels, FastKernel, ::testing::Values(SHADE_SSE2, SHADE_AVX2),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             return std::string(info.param == SHADE_SSE2 ? "Sse2" : "Avx2");
+                         });
+
+TEST_P(FastKernel, EqualsTheReferenceOnWholeFrames)
+{
+    static const std::vector<HeightMap> maps = FrameSizedMaps();
+    static const std::vector<std::pair<int, int>> lights = LightPositions();
+    for (bool bounded : {true, false})
+        for (const HeightMap &m : maps)
+            for (const auto &light : lights)
+                ASSERT_TRUE(SameWords(Fast(m, light.first, light.second, GetParam(), bounded),
+                                      Reference(m, light.first, light.second), m.width))
+                    << m.name << ", light (" << light.first << ", " << light.second << ")"
+                    << (bounded ? ", slope bounds" : "");
+}
+
+// Narrow and odd-sized maps put pixels in the partial vectors at row ends.
+TEST_P(FastKernel, EqualsTheReferenceOnEveryRowLength)
+{
+    std::mt19937 random(7);
+    for (int width = 3; width <= 40; width++) {
+        for (int height : {3, 4, 9}) {
+            HeightMap m{"noise", width, height, Words((size_t)width * height)};
+            for (uint32_t &w : m.words) {
+                unsigned r = random() % 6;
+                w = (r == 0 ? 0 : r == 1 ? 255 : random() & 0xFF) * 0x010101u;
+            }
+            for (int lx = -140; lx <= width + 140; lx += 9)
+                for (int ly : {-130, 0, height / 2, height + 120})
+                    for (bool bounded : {true, false})
+                        ASSERT_TRUE(SameWords(Fast(m, lx, ly, GetParam(), bounded),
+                                              Reference(m, lx, ly), width))
+                            << width << " x " << height << ", light (" << lx << ", " << ly
+                            << ")" << (bounded ? ", slope bounds" : "");
+        }
+    }
+}
+
+} // namespace
