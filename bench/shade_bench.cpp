@@ -105,7 +105,7 @@ void ShadeAtLevel(benchmark::State &state, int level)
     fast = t.fast;
     fast.level = level;
     const uint32_t *map = HeightMapWords((int)state.range(0));
-    PrepareSlopeBounds(map, W, H, &fast);
+    PrepareSlopes(map, W, H, &fast);
     const int *light = LIGHTS[state.range(1)];
     std::vector<uint32_t> frame(N);
     for (auto _ : state) {

@@ -218,7 +218,7 @@ protected:
         static FastShade fast;
         fast = t.fast;
         fast.level = GetParam();
-        PrepareSlopeBounds(f.heights.data(), f.width, f.height, &fast);
+        PrepareSlopes(f.heights.data(), f.width, f.height, &fast);
         ShadeFrame(f.heights.data(), f.width, f.height, lightX, lightY, t.lightMap, t.blueRamp,
                    t.redRamp, &fast, f.pixels.data());
     }

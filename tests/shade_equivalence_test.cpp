@@ -108,7 +108,7 @@ Words Fast(const HeightMap &m, int lightX, int lightY, int level, bool bounded)
     fast = t.fast;
     fast.level = level;
     if (bounded)
-        PrepareSlopeBounds(m.words.data(), m.width, m.height, &fast);
+        PrepareSlopes(m.words.data(), m.width, m.height, &fast);
     Words out((size_t)m.width * m.height, SENTINEL);
     ShadeFrame(m.words.data(), m.width, m.height, lightX, lightY, t.lightMap, t.blueRamp,
                t.redRamp, &fast, out.data());

@@ -49,20 +49,26 @@ void AdvanceLightWith(LightPath *path, int width, int height, int *lightX, int *
 // What the fast shading pass derives once at start-up. The light map depends
 // only on the squared offset and the red ramp is the blue ramp with red and
 // blue swapped, so one quadrant of blue colours, indexed |ny| * 128 + |nx|,
-// stands for the light map and both ramps. Per row, the largest slope of the
-// height map bounds where any pixel can be lit: an offset beyond 127 plus
-// that slope is black whatever the heights.
+// stands for the light map and both ramps. From the height map: per row, the
+// largest slope, which bounds where any pixel can be lit (an offset beyond
+// 127 plus that slope is black whatever the heights); and per pixel its two
+// slopes packed in one word, dx in the low half and dy in the high half, with
+// PEAK_SLOPE for dx where the entry is a peak, so that a kernel reads one
+// word a pixel instead of five.
 const int LIT_QUADRANT = 128;
 const int MAX_SLOPE = 255;
+const int PEAK_SLOPE = 0x4000;  // out of range whatever the pixel's offset
 const int SHADE_SCALAR = 0;
 const int SHADE_SSE2 = 1;
 const int SHADE_AVX2 = 2;
 struct FastShade {
     int level;  // one of SHADE_*: the widest kernel this processor and these tables allow
     uint32_t lit[LIT_QUADRANT * LIT_QUADRANT];
-    int slopeRows;  // rows the bounds below describe; 0 until PrepareSlopeBounds
+    int slopeRows;     // the size of the map the slopes below describe; 0 until PrepareSlopes
+    int slopeColumns;
     int rowSlopeX[FRAME_HEIGHT];  // largest |dx| of each row's interior pixels
     int rowSlopeY[FRAME_HEIGHT];  // largest |dy|
+    uint32_t slopes[FRAME_WIDTH * FRAME_HEIGHT];
 };
 
 // The widest kernel the processor runs.
@@ -72,14 +78,15 @@ int DetectShadeLevel(void);
 // slope bounds are cleared.
 void PrepareFastShade(const int *lightMap, const uint32_t *blueRamp, const uint32_t *redRamp,
                       FastShade *fast);
-// Records the slope bounds of a height map; the fast kernels use them for
-// frames of that same map (a map of more than FRAME_HEIGHT rows gets none).
-void PrepareSlopeBounds(const uint32_t *heightMap, int width, int height, FastShade *fast);
+// Records the slopes of a height map; the fast kernels use them for frames of
+// that same map (a map larger than a frame gets none, and is shaded without).
+void PrepareSlopes(const uint32_t *heightMap, int width, int height, FastShade *fast);
 
 // Writes every interior pixel (rows 1..height-2, columns 1..width-2) into
 // pixels, a packed array of width * height colour words; the outermost rows
 // and columns are never touched. Runs the kernel fast->level names; every
-// kernel gives the same words as ShadeFrameScalar.
+// kernel gives the same words as ShadeFrameScalar for heights 0..255, the
+// grey words the reader stores.
 void ShadeFrame(const uint32_t *heightMap, int width, int height, int lightX, int lightY,
                 const int *lightMap, const uint32_t *blueRamp, const uint32_t *redRamp,
                 const FastShade *fast, uint32_t *pixels);

@@ -54,32 +54,43 @@ void PrepareFastShade(const int *lightMap, const uint32_t *blueRamp, const uint3
     fast->level = TablesHaveFastShape(lightMap, blueRamp, redRamp) ? DetectShadeLevel()
                                                                    : SHADE_SCALAR;
     fast->slopeRows = 0;
+    fast->slopeColumns = 0;
 }
 
-static inline int Distance(uint32_t a, uint32_t b)
+static inline int Slope(uint32_t to, uint32_t from)
 {
-    int d = (int)(a >> 16) - (int)(b >> 16);
+    return (int)(to >> 16) - (int)(from >> 16);
+}
+
+static inline int Magnitude(int d)
+{
     return d < 0 ? -d : d;
 }
 
-void PrepareSlopeBounds(const uint32_t *heightMap, int width, int height, FastShade *fast)
+void PrepareSlopes(const uint32_t *heightMap, int width, int height, FastShade *fast)
 {
     fast->slopeRows = 0;
-    if (height > FRAME_HEIGHT)
+    fast->slopeColumns = 0;
+    if (height > FRAME_HEIGHT || width * height > FRAME_WIDTH * FRAME_HEIGHT)
         return;
     for (int y = 1; y < height - 1; y++) {
         const uint32_t *row = heightMap + y * width;
+        uint32_t *slopes = fast->slopes + y * width;
         int sx = 0, sy = 0;
         for (int x = 1; x < width - 1; x++) {
-            int dx = Distance(row[x + 1], row[x - 1]);
-            int dy = Distance(row[x + width], row[x - width]);
-            sx = dx > sx ? dx : sx;
-            sy = dy > sy ? dy : sy;
+            int dx = Slope(row[x + 1], row[x - 1]);
+            int dy = Slope(row[x + width], row[x - width]);
+            sx = Magnitude(dx) > sx ? Magnitude(dx) : sx;
+            sy = Magnitude(dy) > sy ? Magnitude(dy) : sy;
+            if (row[x] == HEIGHT_ENTRY_PEAK)
+                dx = PEAK_SLOPE;
+            slopes[x] = ((uint32_t)dy << 16) | ((uint32_t)dx & 0xFFFFu);
         }
         fast->rowSlopeX[y] = sx;
         fast->rowSlopeY[y] = sy;
     }
     fast->slopeRows = height;
+    fast->slopeColumns = width;
 }
 
 #ifdef QEV_X86

@@ -25,12 +25,18 @@ static inline uint32_t ShadeLitPixel(const uint32_t *row, int x, int width, int 
     return v == HEIGHT_ENTRY_GROUND ? SwapRedBlue(c) : c;
 }
 
+// Whether fast holds the slopes of a map of this size.
+static inline bool HasSlopes(const FastShade *fast, int width, int height)
+{
+    return fast->slopeRows == height && fast->slopeColumns == width;
+}
+
 // Columns first..last of row y may be lit; every other interior pixel of the
 // row is black and is cleared here. Returns 0 when no pixel of the row can be.
 static inline int LitSpan(const FastShade *fast, int y, int width, int height, int lightX,
                           int lightY, uint32_t *out, int *first, int *last)
 {
-    bool bounded = fast->slopeRows == height;
+    bool bounded = HasSlopes(fast, width, height);
     int slopeX = bounded ? fast->rowSlopeX[y] : MAX_SLOPE;
     int slopeY = bounded ? fast->rowSlopeY[y] : MAX_SLOPE;
     int reach = 127 + slopeX;

@@ -82,7 +82,7 @@ int main(int argc, char *argv[])
     BuildRamps(blueRamp, redRamp);
     PrepareFastShade(lightMap, blueRamp, redRamp, &fast);
     loadpcx(HEIGHT_MAP_FILE, (unsigned)(width * height), heightMap);
-    PrepareSlopeBounds(heightMap, width, height, &fast);
+    PrepareSlopes(heightMap, width, height, &fast);
     AdvanceLight(&path, width, height, &lightX, &lightY);
 
     SDL_Surface *target = offscreen ? offscreen : surface;
