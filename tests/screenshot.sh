@@ -23,6 +23,10 @@ xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
 export DISPLAY=":$(cat "$work/display")"
+# Blocks kept by the X11 libraries SDL loads and unloads cannot be told from
+# the program's own in a sanitizer build; leaks are checked in the runs under
+# the dummy driver.
+export ASAN_OPTIONS=detect_leaks=0
 
 (cd "$work" && SDL_VIDEODRIVER=x11 LD_PRELOAD="$hook" \
     QEV_HOOK_SAVE_FRAME="$frame" QEV_HOOK_SAVE_PATH="$work/frame.bin" \

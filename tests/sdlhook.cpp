@@ -26,8 +26,6 @@
 
 #include "sdlhook.h"
 
-extern "C" void *__libc_malloc(size_t size);
-
 static int g_logFd = -2;
 static int g_frames = 0;
 static int g_insideInit = 0;
@@ -75,6 +73,30 @@ template <typename F> static F Real(const char *name)
     return (F)dlsym(RTLD_NEXT, name);
 }
 
+// The next malloc in line: the C library's, or a sanitizer's or valgrind's
+// when one is in front of it. dlsym may allocate while it is being looked up;
+// those few early blocks come from a static pool and are never freed.
+static void *NextMalloc(size_t size)
+{
+    typedef void *(*MallocFn)(size_t);
+    static MallocFn next = NULL;
+    static int resolving = 0;
+    static unsigned char pool[4096] __attribute__((aligned(16)));
+    static size_t used = 0;
+    if (!next && !resolving) {
+        resolving = 1;
+        next = Real<MallocFn>("malloc");
+        resolving = 0;
+    }
+    if (next)
+        return next(size);
+    size = (size + 15) & ~(size_t)15;
+    if (used + size > sizeof pool)
+        return NULL;
+    used += size;
+    return pool + used - size;
+}
+
 // The height map is the program's one allocation of this size, made before
 // SDL is touched.
 extern "C" void *malloc(size_t size)
@@ -83,7 +105,7 @@ extern "C" void *malloc(size_t size)
         Log("malloc-failed");
         return NULL;
     }
-    return __libc_malloc(size);
+    return NextMalloc(size);
 }
 
 extern "C" int SDL_Init(Uint32 flags)
