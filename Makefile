@@ -1,30 +1,67 @@
 # Two commands: `make run` builds and starts the demo, `make test` builds and
 # runs every test. Both install what is missing first.
+#
+# `make test` is, in order: `unit` (the normal build and its tests), `sanitize`
+# (the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer),
+# `fuzz` (the reader's fuzzer for FUZZ_SECONDS) and `lint` (clang-format,
+# clang-tidy, cppcheck). Each can be run alone.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 120
+SOURCES = $(shell git ls-files '*.cpp' '*.h')
 
-.PHONY: run test build screenshot clean
+.PHONY: run test build compile unit sanitize fuzz lint format screenshot clean
 
 run: build
 	cd $(BUILD) && ./qev_demo_linux
-
-test:
-	tools/install-deps.sh --test
-	$(MAKE) --no-print-directory compile
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 build:
 	tools/install-deps.sh
 	$(MAKE) --no-print-directory compile
 
-.PHONY: compile
 compile:
-	cmake -S . -B $(BUILD) -G Ninja
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 	cmake --build $(BUILD)
 
+test: unit sanitize fuzz lint
+
+unit:
+	tools/install-deps.sh --test
+	$(MAKE) --no-print-directory compile
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+sanitize:
+	tools/install-deps.sh --test
+	cmake -S . -B build-sanitize -G Ninja -DQEV_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build build-sanitize
+	cd build-sanitize && ctest --output-on-failure -j $(JOBS)
+
+# The fuzzer starts from the committed seeds and keeps what it finds in
+# build-fuzz/; a crash, a failed check or a hang fails the run and leaves the
+# input in build-fuzz/findings/.
+fuzz:
+	tools/install-deps.sh --test
+	CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DQEV_FUZZ=ON -DBUILD_TESTING=OFF \
+	    -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build build-fuzz --target pcx_fuzz
+	mkdir -p build-fuzz/corpus build-fuzz/findings
+	build-fuzz/pcx_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
+	    -print_final_stats=1 -artifact_prefix=build-fuzz/findings/ \
+	    build-fuzz/corpus tests/fuzz/corpus
+
+lint: compile
+	clang-format --dry-run --Werror $(SOURCES)
+	clang-tidy -p $(BUILD) --quiet $(filter %.cpp,$(SOURCES))
+	cppcheck --error-exitcode=1 --quiet --inline-suppr --std=c++17 --language=c++ \
+	    --library=googletest --library=posix --enable=warning,performance,portability \
+	    -D__x86_64__ -I src -I tools $(SOURCES)
+
+format:
+	clang-format -i $(SOURCES)
+
 # Refreshes the README's screenshot from the real-window test.
-screenshot: test
+screenshot: unit
 	cp $(BUILD)/screenshot.png docs/screenshot.png
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-sanitize build-fuzz

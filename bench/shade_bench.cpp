@@ -19,8 +19,6 @@
 #include "pcxwrite.h"
 #include "render/render.h"
 
-extern char **environ;
-
 namespace {
 
 const int W = FRAME_WIDTH;
@@ -162,6 +160,7 @@ double ProgramSecondsPerFrame(int frames, bool shaded)
     if (!shaded)
         env.push_back("QEV_HOOK_LOCK_FAIL=all");
     std::vector<char *> envp;
+    envp.reserve(env.size() + 1);
     for (std::string &e : env)
         envp.push_back(&e[0]);
     envp.push_back(nullptr);
@@ -217,6 +216,6 @@ BENCHMARK(BM_ProgramFrameLoop)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

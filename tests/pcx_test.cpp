@@ -28,7 +28,7 @@ Bytes Cat(Bytes a, const Bytes &b)
 }
 
 class PcxFile : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         dir = MakeScratchDir();
@@ -203,4 +203,4 @@ TEST_F(PcxFile, WriterLeavesNothingBehindWhenItCannotWrite)
     EXPECT_NE(stat(target.c_str(), &st), 0);
 }
 
-} // namespace
+}  // namespace

@@ -2,10 +2,10 @@
 // the dummy video driver and the preload library in front of SDL.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 
 #include <algorithm>
 #include <sstream>
@@ -26,13 +26,13 @@ const int RUN_SECONDS = 60;
 const uint32_t FRAME_WORDS = FRAME_WIDTH * FRAME_HEIGHT;
 
 struct RunResult {
-    int status;  // exit status, or -1 when killed or signalled
-    Lines log;   // the preload library's call log
+    int status;          // exit status, or -1 when killed or signalled
+    Lines log;           // the preload library's call log
     std::string output;  // everything printed on stdout and stderr
 };
 
 class Program : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         dir = MakeScratchDir();
@@ -148,7 +148,7 @@ Words RendererFrame(const Words &heightMap, int k, uint32_t before)
         AdvanceLight(&path, FRAME_WIDTH, FRAME_HEIGHT, &x, &y);
     Words frame(FRAME_WORDS, before);
     ShadeFrameScalar(heightMap.data(), FRAME_WIDTH, FRAME_HEIGHT, x, y, lightMap, blue, red,
-               frame.data());
+                     frame.data());
     return frame;
 }
 
@@ -159,8 +159,8 @@ Words FrameLitFrom(const Words &heightMap, int lightX, int lightY, uint32_t befo
     BuildLightMap(lightMap);
     BuildRamps(blue, red);
     Words frame(FRAME_WORDS, before);
-    ShadeFrameScalar(heightMap.data(), FRAME_WIDTH, FRAME_HEIGHT, lightX, lightY, lightMap, blue, red,
-               frame.data());
+    ShadeFrameScalar(heightMap.data(), FRAME_WIDTH, FRAME_HEIGHT, lightX, lightY, lightMap, blue,
+                     red, frame.data());
     return frame;
 }
 
@@ -181,7 +181,7 @@ TEST_F(Program, FirstFrameIsLitFromTheLightsFirstStep)
 {
     Words map = WritePicture();
     RunResult run = Start({"SENTINEL=1", "SAVE_FRAME=1", "SAVE_PATH=frame.bin", "QUIT_AFTER=1"},
-                    {"--help", "extra"});
+                          {"--help", "extra"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(Count(run.log, "SDL_UpdateRect"), 1);
     EXPECT_TRUE(SameFrame(SavedFrame(), FrameLitFrom(map, 719, 245, HOOK_SENTINEL_WORD)));
@@ -193,8 +193,8 @@ TEST_F(Program, FrameKIsTheRenderersFrameForTheKthLightPosition)
     Words map = WritePicture();
     for (int k : {2, 57}) {
         std::string K = std::to_string(k);
-        RunResult run = Start(
-            {"SENTINEL=1", "SAVE_FRAME=" + K, "SAVE_PATH=frame.bin", "QUIT_AFTER=" + K});
+        RunResult run =
+            Start({"SENTINEL=1", "SAVE_FRAME=" + K, "SAVE_PATH=frame.bin", "QUIT_AFTER=" + K});
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(Count(run.log, "SDL_UpdateRect"), k);
         EXPECT_TRUE(SameFrame(SavedFrame(), RendererFrame(map, k, HOOK_SENTINEL_WORD)))
@@ -207,8 +207,7 @@ TEST_F(Program, MakesTheSpecifiedCallsAndNoOthers)
     WritePicture();
     RunResult run = Start({"QUIT_AFTER=3"});
     EXPECT_EQ(run.status, 0);
-    Lines expected = {"SDL_Init", "SDL_InitSubSystem",
-                      "SDL_SetVideoMode 800 600 32 0x40000000"};
+    Lines expected = {"SDL_Init", "SDL_InitSubSystem", "SDL_SetVideoMode 800 600 32 0x40000000"};
     for (int frame = 1; frame <= 3; frame++) {
         expected.push_back("SDL_LockSurface");
         expected.push_back("SDL_UnlockSurface");
@@ -292,15 +291,15 @@ TEST_F(Program, MissingOrDamagedPictureEndsWithStatusOneBeforeAnyFrame)
 TEST_F(Program, FailedLockWritesNothingAndTheLoopGoesOn)
 {
     Words map = WritePicture();
-    RunResult always = Start({"SENTINEL=1", "LOCK_FAIL=all", "SAVE_FRAME=4", "SAVE_PATH=frame.bin",
-                        "QUIT_AFTER=4"});
+    RunResult always = Start(
+        {"SENTINEL=1", "LOCK_FAIL=all", "SAVE_FRAME=4", "SAVE_PATH=frame.bin", "QUIT_AFTER=4"});
     EXPECT_EQ(always.status, 0);
     EXPECT_EQ(Count(always.log, "SDL_UpdateRect"), 4);
     EXPECT_EQ(Count(always.log, "SDL_UnlockSurface"), 0);
     EXPECT_TRUE(SameFrame(SavedFrame(), Words(FRAME_WORDS, HOOK_SENTINEL_WORD)));
 
-    RunResult once = Start({"SENTINEL=1", "LOCK_FAIL=3", "SAVE_FRAME=3", "SAVE_PATH=frame.bin",
-                      "QUIT_AFTER=5"});
+    RunResult once =
+        Start({"SENTINEL=1", "LOCK_FAIL=3", "SAVE_FRAME=3", "SAVE_PATH=frame.bin", "QUIT_AFTER=5"});
     EXPECT_EQ(once.status, 0);
     EXPECT_EQ(Count(once.log, "SDL_UpdateRect"), 5);
     EXPECT_TRUE(SameFrame(SavedFrame(), RendererFrame(map, 2, HOOK_SENTINEL_WORD)))
@@ -311,11 +310,11 @@ TEST_F(Program, ForeignSurfaceLayoutStillShowsTheRightColours)
 {
     Words map = WritePicture();
     for (const char *kind : {"bgr", "pitch"}) {
-        RunResult run = Start({std::string("FOREIGN=") + kind, "SAVE_FRAME=3", "SAVE_PATH=frame.bin",
-                         "QUIT_AFTER=3"});
+        RunResult run = Start({std::string("FOREIGN=") + kind, "SAVE_FRAME=3",
+                               "SAVE_PATH=frame.bin", "QUIT_AFTER=3"});
         EXPECT_EQ(run.status, 0) << kind;
         EXPECT_TRUE(SameFrame(SavedFrame(), RendererFrame(map, 3, 0))) << kind;
     }
 }
 
-} // namespace
+}  // namespace

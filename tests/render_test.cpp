@@ -41,9 +41,9 @@ TEST(LightMap, TellingEntriesFallLinearlyWithDistance)
     struct Case {
         int column, row, value;
     } cases[] = {
-        {128, 128, 255}, {0, 0, 0},     {255, 128, 76},  {0, 128, 74},  {192, 128, 164},
+        {128, 128, 255}, {0, 0, 0},       {255, 128, 76},  {0, 128, 74},   {192, 128, 164},
         {129, 128, 253}, {128, 130, 252}, {138, 128, 240}, {128, 78, 184}, {228, 128, 114},
-        {128, 1, 76},    {128, 0, 74},  {255, 255, 1},
+        {128, 1, 76},    {128, 0, 74},    {255, 255, 1},
     };
     const int *map = BuiltTables().lightMap;
     for (const Case &c : cases)
@@ -206,7 +206,7 @@ uint32_t Pixel(const SmallFrame &f, int x, int y)
 
 // Each rule holds for every kernel the program may run.
 class ShadeRules : public ::testing::TestWithParam<int> {
-protected:
+  protected:
     void SetUp() override
     {
         if (GetParam() > DetectShadeLevel())
@@ -296,10 +296,10 @@ TEST_P(ShadeRules, RampChosenByTheWholeEntry)
     struct Case {
         uint32_t entry, colour;
     } cases[] = {
-        {0x000000u, 0xFFFEFEu}, // height 0: red ramp
-        {0x010101u, 0xFEFEFFu}, // height 1: blue ramp
-        {0xFEFEFEu, 0xFEFEFFu}, // height 254: blue ramp
-        {0xFFFFFFu, 0x000000u}, // height 255: black
+        {0x000000u, 0xFFFEFEu},  // height 0: red ramp
+        {0x010101u, 0xFEFEFFu},  // height 1: blue ramp
+        {0xFEFEFEu, 0xFEFEFFu},  // height 254: blue ramp
+        {0xFFFFFFu, 0x000000u},  // height 255: black
     };
     for (const Case &c : cases) {
         std::fill(f.heights.begin(), f.heights.end(), c.entry);
@@ -323,4 +323,4 @@ TEST_P(ShadeRules, OutermostRowsAndColumnsAreNeverWritten)
     }
 }
 
-} // namespace
+}  // namespace

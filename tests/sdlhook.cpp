@@ -199,8 +199,8 @@ extern "C" SDL_Surface *SDL_SetVideoMode(int width, int height, int bpp, Uint32 
     Log(line);
     if (SettingIs("FAIL", "videomode"))
         return NULL;
-    SDL_Surface *s =
-        Real<SDL_Surface *(*)(int, int, int, Uint32)>("SDL_SetVideoMode")(width, height, bpp, flags);
+    SDL_Surface *s = Real<SDL_Surface *(*)(int, int, int, Uint32)>("SDL_SetVideoMode")(
+        width, height, bpp, flags);
     const char *foreign = Setting("FOREIGN");
     if (s && foreign) {
         g_foreign = MakeForeignSurface(foreign);
@@ -287,7 +287,7 @@ extern "C" void SDL_UpdateRect(SDL_Surface *screen, Sint32 x, Sint32 y, Uint32 w
     Log(line);
     if (screen != g_foreign)
         Real<void (*)(SDL_Surface *, Sint32, Sint32, Uint32, Uint32)>("SDL_UpdateRect")(screen, x,
-                                                                                       y, w, h);
+                                                                                        y, w, h);
     g_lastFrameTime = Now();
     if (g_frames == 1)
         g_firstFrameTime = g_lastFrameTime;

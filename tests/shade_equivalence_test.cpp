@@ -66,8 +66,8 @@ std::vector<HeightMap> FrameSizedMaps()
     }
     DrawDefaultHeightMap(picture.data());
     return {
-        {"flat ground", W, H, FromBytes(flat0)},    {"noise", W, H, FromBytes(noise)},
-        {"steps of 255", W, H, FromBytes(steps)},   {"peaks and pits", W, H, FromBytes(peaks)},
+        {"flat ground", W, H, FromBytes(flat0)},     {"noise", W, H, FromBytes(noise)},
+        {"steps of 255", W, H, FromBytes(steps)},    {"peaks and pits", W, H, FromBytes(peaks)},
         {"ground or peak", W, H, FromBytes(binary)}, {"default picture", W, H, FromBytes(picture)},
     };
 }
@@ -77,8 +77,8 @@ std::vector<HeightMap> FrameSizedMaps()
 std::vector<std::pair<int, int>> LightPositions()
 {
     std::vector<std::pair<int, int>> lights = {
-        {0, 0},       {799, 599},  {0, 599},  {799, 0},   {139, 104}, {781, 585},
-        {-127, 300},  {-300, 300}, {926, 300}, {400, -127}, {400, 726}, {1200, -400},
+        {0, 0},      {799, 599},  {0, 599},   {799, 0},    {139, 104}, {781, 585},
+        {-127, 300}, {-300, 300}, {926, 300}, {400, -127}, {400, 726}, {1200, -400},
     };
     LightPath path;
     InitLightPath(&path);
@@ -110,8 +110,8 @@ Words Fast(const HeightMap &m, int lightX, int lightY, int level, bool bounded)
     if (bounded)
         PrepareSlopes(m.words.data(), m.width, m.height, &fast);
     Words out((size_t)m.width * m.height, SENTINEL);
-    ShadeFrame(m.words.data(), m.width, m.height, lightX, lightY, t.lightMap, t.blueRamp,
-               t.redRamp, &fast, out.data());
+    ShadeFrame(m.words.data(), m.width, m.height, lightX, lightY, t.lightMap, t.blueRamp, t.redRamp,
+               &fast, out.data());
     return out;
 }
 
@@ -119,14 +119,14 @@ Words Fast(const HeightMap &m, int lightX, int lightY, int level, bool bounded)
 {
     for (size_t i = 0; i < want.size(); i++)
         if (got[i] != want[i])
-            return ::testing::AssertionFailure() << "pixel (" << i % width << ", " << i / width
-                                                 << "): " << std::hex << got[i] << " instead of "
-                                                 << want[i];
+            return ::testing::AssertionFailure()
+                   << "pixel (" << i % width << ", " << i / width << "): " << std::hex << got[i]
+                   << " instead of " << want[i];
     return ::testing::AssertionSuccess();
 }
 
 class FastKernel : public ::testing::TestWithParam<int> {
-protected:
+  protected:
     void SetUp() override
     {
         if (GetParam() > DetectShadeLevel())
@@ -168,10 +168,10 @@ TEST_P(FastKernel, EqualsTheReferenceOnEveryRowLength)
                     for (bool bounded : {true, false})
                         ASSERT_TRUE(SameWords(Fast(m, lx, ly, GetParam(), bounded),
                                               Reference(m, lx, ly), width))
-                            << width << " x " << height << ", light (" << lx << ", " << ly
-                            << ")" << (bounded ? ", slope bounds" : "");
+                            << width << " x " << height << ", light (" << lx << ", " << ly << ")"
+                            << (bounded ? ", slope bounds" : "");
         }
     }
 }
 
-} // namespace
+}  // namespace

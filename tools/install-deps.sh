@@ -20,6 +20,12 @@ if [ "${1:-}" = "--test" ]; then
     want x11-apps
     want imagemagick
     want libbenchmark-dev
+    want valgrind
+    want clang
+    want libclang-rt-14-dev
+    want clang-format
+    want clang-tidy
+    want cppcheck
 fi
 
 [ ${#need[@]} -eq 0 ] && exit 0

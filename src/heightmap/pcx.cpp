@@ -29,15 +29,20 @@ int DecodePcxStream(FILE *file, unsigned count, uint32_t *entries)
     return 1;
 }
 
-int loadpcx(const char *path, unsigned count, uint32_t *entries)
+int ReadPcxFile(const char *path, unsigned count, uint32_t *entries)
 {
     FILE *file = std::fopen(path, "rb");
     if (!file)
-        std::exit(PCX_REFUSED_STATUS);
-    int decoded = std::fseek(file, PCX_HEADER_SIZE, SEEK_SET) == 0 &&
-                  DecodePcxStream(file, count, entries);
+        return 0;
+    int decoded =
+        std::fseek(file, PCX_HEADER_SIZE, SEEK_SET) == 0 && DecodePcxStream(file, count, entries);
     std::fclose(file);
-    if (!decoded)
+    return decoded;
+}
+
+int loadpcx(const char *path, unsigned count, uint32_t *entries)
+{
+    if (!ReadPcxFile(path, count, entries))
         std::exit(PCX_REFUSED_STATUS);
     return 1;
 }

@@ -16,6 +16,11 @@ const uint32_t GREY_WORD = 0x010101u;
 // that reaches past count is stored up to count; nothing beyond it is written.
 int DecodePcxStream(FILE *file, unsigned count, uint32_t *entries);
 
+// Opens the picture at path, skips the header and decodes its stream into
+// entries 0..count-1. Returns 1 once all count entries are stored, 0 when the
+// file cannot be opened or its stream ends first.
+int ReadPcxFile(const char *path, unsigned count, uint32_t *entries);
+
 // Fills entries 0..count-1 from the picture at path and returns 1. A file that
 // cannot be opened, or whose stream ends before count entries, ends the
 // process with status 1: a damaged picture is never half-drawn.

@@ -36,10 +36,11 @@ void AdvanceLightWith(LightPath *path, int width, int height, int *lightX, int *
     path->angle = (float)sum;
     double cosArg = cosOfDoubleSum ? sum : (double)path->angle;
 
-    double halfW = width / 2;
-    double quarterW = width / 4;
-    double halfH = height / 2;
-    double quarterH = height / 4;
+    // Whole pixels: the divisions are integer ones.
+    int halfWidth = width / 2, quarterWidth = width / 4;
+    int halfHeight = height / 2, quarterHeight = height / 4;
+    double halfW = halfWidth, quarterW = quarterWidth;
+    double halfH = halfHeight, quarterH = quarterHeight;
     *lightX = (int)((std::cos(cosArg) * quarterW + halfW) * (double)path->scaleX);
     *lightY = (int)((std::sin((double)path->angle) * quarterH + halfH) * (double)path->scaleY);
 

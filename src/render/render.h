@@ -64,7 +64,7 @@ const int SHADE_AVX2 = 2;
 struct FastShade {
     int level;  // one of SHADE_*: the widest kernel this processor and these tables allow
     uint32_t lit[LIT_QUADRANT * LIT_QUADRANT];
-    int slopeRows;     // the size of the map the slopes below describe; 0 until PrepareSlopes
+    int slopeRows;  // the size of the map the slopes below describe; 0 until PrepareSlopes
     int slopeColumns;
     int rowSlopeX[FRAME_HEIGHT];  // largest |dx| of each row's interior pixels
     int rowSlopeY[FRAME_HEIGHT];  // largest |dy|

@@ -43,8 +43,8 @@ QEV_AVX2 static inline __m256i Colour8(const Pixels8 &p, const uint32_t *entries
                                           1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
     // |nx| * 1 + |ny| * 128
     __m256i index = _mm256_madd_epi16(p.offset, _mm256_set1_epi32(LIT_QUADRANT << 16 | 1));
-    __m256i blue = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), (const int *)lit, index,
-                                               p.lit, 4);
+    __m256i blue =
+        _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), (const int *)lit, index, p.lit, 4);
     __m256i red = _mm256_shuffle_epi8(blue, swap);
     __m256i ground = _mm256_cmpeq_epi32(Load8(entries), _mm256_setzero_si256());
     return _mm256_blendv_epi8(blue, red, ground);

@@ -51,8 +51,8 @@ void PrepareFastShade(const int *lightMap, const uint32_t *blueRamp, const uint3
         for (int b = 0; b < LIT_QUADRANT; b++)
             fast->lit[a * LIT_QUADRANT + b] =
                 blueRamp[lightMap[(a + 128) * LIGHT_MAP_SIZE + (b + 128)]];
-    fast->level = TablesHaveFastShape(lightMap, blueRamp, redRamp) ? DetectShadeLevel()
-                                                                   : SHADE_SCALAR;
+    fast->level =
+        TablesHaveFastShape(lightMap, blueRamp, redRamp) ? DetectShadeLevel() : SHADE_SCALAR;
     fast->slopeRows = 0;
     fast->slopeColumns = 0;
 }
@@ -153,8 +153,8 @@ void ShadeFrameSse2(const uint32_t *heightMap, int width, int height, int lightX
         if (!LitSpan(fast, y, width, height, lightX, lightY, out, &x, &last))
             continue;
         for (; x <= last; x++)
-            out[x] = ShadeLitPixel(heightMap + y * width, x, width, x - lightX, y - lightY,
-                                   fast->lit);
+            out[x] =
+                ShadeLitPixel(heightMap + y * width, x, width, x - lightX, y - lightY, fast->lit);
     }
 }
 
