@@ -10,7 +10,7 @@ JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 120
 SOURCES = $(shell git ls-files '*.cpp' '*.h')
 
-.PHONY: run test build compile unit sanitize fuzz lint format screenshot clean
+.PHONY: run test build compile unit sanitize fuzz lint format previews screenshot clean
 
 run: build
 	cd $(BUILD) && ./qev_demo_linux
@@ -49,15 +49,23 @@ fuzz:
 	    -print_final_stats=1 -artifact_prefix=build-fuzz/findings/ \
 	    build-fuzz/corpus tests/fuzz/corpus
 
+# readdir is safe here: each folder is read by one thread (readdir_r is
+# deprecated).
 lint: compile
 	clang-format --dry-run --Werror $(SOURCES)
 	clang-tidy -p $(BUILD) --quiet $(filter %.cpp,$(SOURCES))
 	cppcheck --error-exitcode=1 --quiet --inline-suppr --std=c++17 --language=c++ \
 	    --library=googletest --library=posix --enable=warning,performance,portability \
-	    -D__x86_64__ -I src -I tools $(SOURCES)
+	    --suppress=readdirCalled -D__x86_64__ -I src -I tools $(SOURCES)
 
 format:
 	clang-format -i $(SOURCES)
+
+# Refreshes the README's preview picture and animation, made by the picture
+# tool from the default picture.
+previews: build
+	$(BUILD)/qev_heightmap preview --frame 61 $(BUILD)/qev.pcx docs/preview.png
+	$(BUILD)/qev_heightmap preview --frames 1..126 --step 2 $(BUILD)/qev.pcx docs/animation.gif
 
 # Refreshes the README's screenshot from the real-window test.
 screenshot: unit

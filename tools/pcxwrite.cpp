@@ -1,6 +1,8 @@
 // PCX writer: header, run-length pixel stream and grey palette.
 #include "pcxwrite.h"
 
+#include "outfile.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -85,18 +87,11 @@ int WritePcxFile(const char *path, const uint8_t *pixels, int width, int height)
     if (!bytes)
         return 0;
     size_t size = EncodePcx(pixels, width, height, bytes);
-
-    std::string temp = std::string(path) + ".tmp";
-    FILE *file = std::fopen(temp.c_str(), "wb");
-    int ok = file != NULL;
-    if (ok)
-        ok = std::fwrite(bytes, 1, size, file) == size;
+    std::string temp;
+    FILE *file = OpenOutputFile(path, &temp);
+    int ok = 0;
     if (file)
-        ok = (std::fclose(file) == 0) && ok;
-    if (ok)
-        ok = std::rename(temp.c_str(), path) == 0;
-    if (!ok && file)
-        std::remove(temp.c_str());
+        ok = FinishOutputFile(file, temp, path, std::fwrite(bytes, 1, size, file) == size);
     std::free(bytes);
     return ok;
 }

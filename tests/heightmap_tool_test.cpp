@@ -1,0 +1,419 @@
+// qev_heightmap as a black box: its conversions on small synthetic images,
+// checked through the project's own reader; its previews against the
+// renderer; and its refusals, which must leave no file behind.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <functional>
+
+#include <stb_image.h>
+#include <stb_image_write.h>
+
+#include "defaultpicture.h"
+#include "heightmap/pcx.h"
+#include "pcxwrite.h"
+#include "render/render.h"
+#include "testfiles.h"
+
+namespace {
+
+typedef std::vector<std::string> Args;
+typedef std::vector<uint8_t> Bytes;
+
+const int W = FRAME_WIDTH;
+const int H = FRAME_HEIGHT;
+
+struct ToolRun {
+    int status;
+    std::string output;  // stdout and stderr
+};
+
+class HeightmapTool : public ::testing::Test {
+  protected:
+    std::string dir;
+
+    void SetUp() override
+    {
+        dir = MakeScratchDir();
+        ASSERT_FALSE(dir.empty());
+    }
+    void TearDown() override
+    {
+        std::string cmd = "rm -rf '" + dir + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+    }
+
+    std::string In(const std::string &name) const
+    {
+        return dir + "/" + name;
+    }
+
+    ToolRun Run(const Args &args) const
+    {
+        std::string outPath = dir + "/.output";
+        pid_t pid = fork();
+        if (pid == 0) {
+            int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out, 1);
+            dup2(out, 2);
+            std::vector<char *> argv;
+            argv.push_back((char *)QEV_TOOL_PATH);
+            for (const std::string &a : args)
+                argv.push_back((char *)a.c_str());
+            argv.push_back(nullptr);
+            execv(QEV_TOOL_PATH, argv.data());
+            _exit(127);
+        }
+        int wstatus = 0;
+        waitpid(pid, &wstatus, 0);
+        Bytes out = ReadBytes(outPath);
+        std::remove(outPath.c_str());
+        return {WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1,
+                std::string(out.begin(), out.end())};
+    }
+
+    // The files in the scratch folder, sorted.
+    Args Files() const
+    {
+        Args names;
+        DIR *d = opendir(dir.c_str());
+        while (dirent *e = d ? readdir(d) : nullptr)
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                names.push_back(e->d_name);
+        if (d)
+            closedir(d);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // Heights as the demo's reader reads them back; empty if it refuses.
+    Bytes ReadHeights(const std::string &path) const
+    {
+        std::vector<uint32_t> words((size_t)W * H);
+        if (!ReadPcxFile(path.c_str(), W * H, words.data()))
+            return Bytes();
+        Bytes heights(words.size());
+        for (size_t i = 0; i < words.size(); i++) {
+            EXPECT_EQ(words[i] % GREY_WORD, 0u) << "entry " << i << " is not grey";
+            heights[i] = (uint8_t)words[i];
+        }
+        return heights;
+    }
+
+    // Converts an image with the given options; the heights, or empty.
+    Bytes Convert(const std::string &image, Args options)
+    {
+        std::string out = In("out.pcx");
+        std::remove(out.c_str());
+        options.insert(options.begin(), "convert");
+        options.push_back(image);
+        options.push_back(out);
+        ToolRun run = Run(options);
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.output, "");
+        return ReadHeights(out);
+    }
+};
+
+// A binary PGM of the given grey bytes.
+Bytes Pgm(int width, int height, const Bytes &grey)
+{
+    std::string head = "P5\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    Bytes b(head.begin(), head.end());
+    b.insert(b.end(), grey.begin(), grey.end());
+    return b;
+}
+
+Bytes Image(int width, int height, const std::function<uint8_t(int, int)> &grey)
+{
+    Bytes g((size_t)width * height);
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++)
+            g[(size_t)y * width + x] = grey(x, y);
+    return g;
+}
+
+uint8_t At(const Bytes &h, int x, int y)
+{
+    return h[(size_t)y * W + x];
+}
+
+// Every value of a frame-sized grey image becomes its height, unchanged, in
+// each grey format the tool reads.
+TEST_F(HeightmapTool, AFrameSizedGreyImageKeepsEveryValue)
+{
+    Bytes grey = Image(W, H, [](int x, int y) { return (uint8_t)((x * 7 + y * 3) & 0xFF); });
+    WriteBytes(In("grey.pgm"), Pgm(W, H, grey));
+    ASSERT_TRUE(stbi_write_png(In("grey.png").c_str(), W, H, 1, grey.data(), W));
+    ASSERT_TRUE(stbi_write_bmp(In("grey.bmp").c_str(), W, H, 1, grey.data()));
+    ASSERT_TRUE(stbi_write_tga(In("grey.tga").c_str(), W, H, 1, grey.data()));
+    for (const char *name : {"grey.pgm", "grey.png", "grey.bmp", "grey.tga"})
+        EXPECT_EQ(Convert(In(name), {}), grey) << name;
+}
+
+TEST_F(HeightmapTool, FloorCeilingAndInvertLevelTheHeights)
+{
+    Bytes grey = Image(W, H, [](int x, int) { return (uint8_t)(x * 255 / (W - 1)); });
+    WriteBytes(In("ramp.pgm"), Pgm(W, H, grey));
+    struct Case {
+        Args options;
+        std::function<int(int)> expected;  // height from the grey value
+    } cases[] = {
+        {{"--floor", "100"}, [](int v) { return v <= 100 ? 0 : v; }},
+        {{"--ceiling", "200"}, [](int v) { return v >= 200 ? 255 : v; }},
+        {{"--floor", "100", "--ceiling", "200"},
+         [](int v) { return v <= 100   ? 0
+                            : v >= 200 ? 255
+                                       : v; }},
+        {{"--floor", "50", "--ceiling", "50"}, [](int v) { return v <= 50 ? 0 : 255; }},
+        {{"--invert"}, [](int v) { return 255 - v; }},
+        // The floor applies to the inverted heights.
+        {{"--invert", "--floor", "10"}, [](int v) { return 255 - v <= 10 ? 0 : 255 - v; }},
+    };
+    for (const Case &c : cases) {
+        Bytes h = Convert(In("ramp.pgm"), c.options);
+        ASSERT_EQ(h.size(), grey.size());
+        int wrong = 0;
+        for (size_t i = 0; i < h.size(); i++)
+            wrong += h[i] != c.expected(grey[i]);
+        EXPECT_EQ(wrong, 0) << c.options[0] << " " << (c.options.size() > 1 ? c.options[1] : "");
+    }
+}
+
+// A 4:3 image scaled up: a bright square in the middle stays in the middle.
+TEST_F(HeightmapTool, SmallImagesAreScaledToTheFrame)
+{
+    Bytes square = Image(40, 30, [](int x, int y) {
+        return (uint8_t)(x >= 15 && x < 25 && y >= 10 && y < 20 ? 255 : 0);
+    });
+    WriteBytes(In("square.pgm"), Pgm(40, 30, square));
+    Bytes h = Convert(In("square.pgm"), {});
+    ASSERT_EQ(h.size(), (size_t)W * H);
+    EXPECT_EQ(At(h, 400, 300), 255);
+    EXPECT_EQ(At(h, 330, 230), 255);  // inside the square's corner (300..500, 200..400)
+    EXPECT_EQ(At(h, 0, 0), 0);
+    EXPECT_EQ(At(h, 799, 599), 0);
+    EXPECT_EQ(At(h, 250, 300), 0);
+    EXPECT_EQ(At(h, 400, 150), 0);
+}
+
+// A 160 x 60 image, its left quarter white: filling the frame crops it to
+// the centred 80 x 60, which is all black; fitting it shows all of it, 300
+// rows high, between bars that the demo draws black.
+TEST_F(HeightmapTool, FillCropsAndFitLetterboxes)
+{
+    Bytes wide = Image(160, 60, [](int x, int) { return (uint8_t)(x < 40 ? 255 : 0); });
+    WriteBytes(In("wide.pgm"), Pgm(160, 60, wide));
+
+    Bytes fill = Convert(In("wide.pgm"), {"--fill"});
+    ASSERT_EQ(fill.size(), (size_t)W * H);
+    EXPECT_EQ(*std::max_element(fill.begin(), fill.end()), 0);
+    EXPECT_EQ(Convert(In("wide.pgm"), {}), fill) << "fill is the default";
+
+    Bytes fit = Convert(In("wide.pgm"), {"--fit"});
+    ASSERT_EQ(fit.size(), (size_t)W * H);
+    for (int y : {0, 149, 450, 599})
+        for (int x : {0, 400, 799})
+            EXPECT_EQ(At(fit, x, y), 255) << "bar at (" << x << ", " << y << ")";
+    for (int y : {150, 300, 449}) {
+        EXPECT_EQ(At(fit, 10, y), 255) << "the white quarter, row " << y;
+        EXPECT_EQ(At(fit, 180, y), 255);
+        EXPECT_EQ(At(fit, 230, y), 0);
+        EXPECT_EQ(At(fit, 790, y), 0);
+    }
+}
+
+// Transparent parts are laid over black: they become flat ground.
+TEST_F(HeightmapTool, AlphaLaysThePictureOverBlack)
+{
+    Bytes rgba((size_t)W * H * 4);
+    for (int y = 0; y < H; y++) {
+        for (int x = 0; x < W; x++) {
+            uint8_t *p = &rgba[((size_t)y * W + x) * 4];
+            p[0] = p[1] = p[2] = 200;
+            p[3] = x < 200 ? 255 : x < 400 ? 0 : 128;
+        }
+    }
+    ASSERT_TRUE(stbi_write_png(In("alpha.png").c_str(), W, H, 4, rgba.data(), W * 4));
+    Bytes h = Convert(In("alpha.png"), {});
+    ASSERT_EQ(h.size(), (size_t)W * H);
+    EXPECT_EQ(At(h, 100, 300), 200);
+    EXPECT_EQ(At(h, 300, 300), 0);
+    EXPECT_EQ(At(h, 600, 300), 100);  // 200 * 128 / 255, rounded
+}
+
+// A hard step becomes a slope some pixels wide, still rising left to right.
+TEST_F(HeightmapTool, BlurSoftensASharpStep)
+{
+    Bytes step = Image(W, H, [](int x, int) { return (uint8_t)(x < 400 ? 0 : 200); });
+    WriteBytes(In("step.pgm"), Pgm(W, H, step));
+    Bytes h = Convert(In("step.pgm"), {"--blur", "3"});
+    ASSERT_EQ(h.size(), (size_t)W * H);
+    EXPECT_EQ(At(h, 390, 300), 0);
+    EXPECT_EQ(At(h, 410, 300), 200);
+    int between = 0;
+    for (int x = 390; x < 410; x++) {
+        EXPECT_LE(At(h, x, 300), At(h, x + 1, 300));
+        between += At(h, x, 300) > 0 && At(h, x, 300) < 200;
+    }
+    EXPECT_GE(between, 6);
+    EXPECT_EQ(Convert(In("step.pgm"), {"--blur", "0"}), step);
+}
+
+TEST_F(HeightmapTool, MakeWritesTheDefaultPicture)
+{
+    ToolRun run = Run({"make", In("default.pcx")});
+    ASSERT_EQ(run.status, 0) << run.output;
+    Bytes expected((size_t)W * H);
+    DrawDefaultHeightMap(expected.data());
+    EXPECT_EQ(ReadHeights(In("default.pcx")), expected);
+    EXPECT_EQ(Files(), Args({"default.pcx"}));
+}
+
+// Frame k as the program draws it: the light advanced k times, the border
+// left black.
+std::vector<uint32_t> RendererFrame(const Bytes &heights, int k)
+{
+    static int lightMap[LIGHT_MAP_SIZE * LIGHT_MAP_SIZE];
+    static uint32_t blue[RAMP_SIZE], red[RAMP_SIZE];
+    BuildLightMap(lightMap);
+    BuildRamps(blue, red);
+    std::vector<uint32_t> map(heights.size()), frame(heights.size(), 0);
+    for (size_t i = 0; i < heights.size(); i++)
+        map[i] = heights[i] * GREY_WORD;
+    LightPath path;
+    InitLightPath(&path);
+    int x = 0, y = 0;
+    for (int i = 0; i < k; i++)
+        AdvanceLight(&path, W, H, &x, &y);
+    ShadeFrameScalar(map.data(), W, H, x, y, lightMap, blue, red, frame.data());
+    return frame;
+}
+
+uint32_t Word(const uint8_t *rgb)
+{
+    return (uint32_t)rgb[0] << 16 | (uint32_t)rgb[1] << 8 | rgb[2];
+}
+
+TEST_F(HeightmapTool, PreviewFrameKIsTheRenderersFrameK)
+{
+    Bytes heights((size_t)W * H);
+    DrawDefaultHeightMap(heights.data());
+    ASSERT_TRUE(WritePcxFile(In("qev.pcx").c_str(), heights.data(), W, H));
+    for (int k : {1, 57}) {
+        Args args = {"preview", In("qev.pcx"), In("frame.png")};
+        if (k != 1)
+            args.insert(args.begin() + 1, {"--frame", std::to_string(k)});
+        ToolRun run = Run(args);
+        ASSERT_EQ(run.status, 0) << run.output;
+        int w = 0, h = 0, n = 0;
+        uint8_t *rgb = stbi_load(In("frame.png").c_str(), &w, &h, &n, 3);
+        ASSERT_NE(rgb, nullptr);
+        ASSERT_EQ(w, W);
+        ASSERT_EQ(h, H);
+        std::vector<uint32_t> expected = RendererFrame(heights, k);
+        int wrong = 0;
+        for (size_t i = 0; i < expected.size(); i++)
+            wrong += Word(rgb + 3 * i) != expected[i];
+        stbi_image_free(rgb);
+        EXPECT_EQ(wrong, 0) << "frame " << k;
+    }
+}
+
+// The GIF holds frames A, A + N, ... up to B; its palette has every colour of
+// the ramps' pure-channel band and every other one of the upper band, so a
+// colour is off by at most one step of 2 in two channels.
+TEST_F(HeightmapTool, PreviewFramesMakeAnAnimatedGif)
+{
+    Bytes heights((size_t)W * H);
+    DrawDefaultHeightMap(heights.data());
+    ASSERT_TRUE(WritePcxFile(In("qev.pcx").c_str(), heights.data(), W, H));
+    ToolRun run =
+        Run({"preview", "--frames", "3..13", "--step", "5", In("qev.pcx"), In("anim.gif")});
+    ASSERT_EQ(run.status, 0) << run.output;
+    Bytes gif = ReadBytes(In("anim.gif"));
+    ASSERT_GT(gif.size(), 6u);
+    EXPECT_EQ(std::string(gif.begin(), gif.begin() + 6), "GIF89a");
+    int *delays = nullptr;
+    int w = 0, h = 0, frames = 0, n = 0;
+    uint8_t *rgba =
+        stbi_load_gif_from_memory(gif.data(), (int)gif.size(), &delays, &w, &h, &frames, &n, 4);
+    ASSERT_NE(rgba, nullptr);
+    ASSERT_EQ(frames, 3);
+    ASSERT_EQ(w, W);
+    ASSERT_EQ(h, H);
+    int k = 3;
+    for (int f = 0; f < frames; f++, k += 5) {
+        std::vector<uint32_t> expected = RendererFrame(heights, k);
+        const uint8_t *frame = rgba + (size_t)f * W * H * 4;
+        int worst = 0;
+        for (size_t i = 0; i < expected.size(); i++)
+            for (int c = 0; c < 3; c++)
+                worst = std::max(worst, std::abs((int)frame[4 * i + c] -
+                                                 (int)((expected[i] >> (16 - 8 * c)) & 0xFF)));
+        EXPECT_LE(worst, 2) << "frame " << k;
+    }
+    stbi_image_free(rgba);
+    stbi_image_free(delays);
+}
+
+TEST_F(HeightmapTool, RefusalsSayWhyAndLeaveNoFileBehind)
+{
+    WriteBytes(In("text.png"), Bytes{'h', 'e', 'l', 'l', 'o', '\n'});
+    WriteBytes(In("empty.pgm"), Pgm(0, 0, {}));
+    WriteBytes(In("grey.pgm"), Pgm(4, 3, Bytes(12, 100)));
+    Bytes heights((size_t)W * H, 7);
+    ASSERT_TRUE(WritePcxFile(In("whole.pcx").c_str(), heights.data(), W, H));
+    Bytes whole = ReadBytes(In("whole.pcx"));
+    WriteBytes(In("cut.pcx"), Bytes(whole.begin(), whole.begin() + 1000));
+    Args inputs = Files();
+
+    struct Case {
+        Args args;
+        int status;
+        const char *says;
+    } cases[] = {
+        {{"convert", In("missing.png"), In("out.pcx")}, 1, "cannot read"},
+        {{"convert", In("text.png"), In("out.pcx")}, 1, "not an image"},
+        {{"convert", In("empty.pgm"), In("out.pcx")}, 1, "no pixels"},
+        {{"convert", In("grey.pgm"), In("nowhere/out.pcx")}, 1, "there is no folder"},
+        {{"make", In("nowhere/out.pcx")}, 1, "there is no folder"},
+        {{"convert", "--floor", "200", "--ceiling", "100", In("grey.pgm"), In("out.pcx")},
+         2,
+         "--floor 200 lies above --ceiling 100"},
+        {{"convert", "--floor", "300", In("grey.pgm"), In("out.pcx")}, 2, "0 to 255"},
+        {{"convert", "--shiny", In("grey.pgm"), In("out.pcx")}, 2, "--help"},
+        {{"convert", In("grey.pgm")}, 2, "two file names"},
+        {{"preview", "--frame", "0", In("whole.pcx"), In("out.png")}, 2, "1 or more"},
+        {{"preview", "--frames", "5..2", In("whole.pcx"), In("out.gif")}, 2, "A <= B"},
+        {{"preview", In("cut.pcx"), In("out.png")}, 1, "ends before"},
+        {{"preview", In("grey.pgm"), In("out.png")}, 1, "ends before"},
+        {{"preview", In("missing.pcx"), In("out.png")}, 1, "cannot read"},
+        {{"bake", In("out.pcx")}, 2, "unknown command"},
+        {{}, 2, "no command"},
+    };
+    for (const Case &c : cases) {
+        ToolRun run = Run(c.args);
+        std::string what = c.args.empty() ? "(nothing)" : c.args[0] + " " + c.args[1];
+        EXPECT_EQ(run.status, c.status) << what << ": " << run.output;
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << what << ": " << run.output;
+        EXPECT_EQ(run.output.rfind("qev_heightmap: ", 0), 0u) << what << ": " << run.output;
+        EXPECT_EQ(Files(), inputs) << what;
+    }
+}
+
+TEST_F(HeightmapTool, HelpExplainsTheOptions)
+{
+    ToolRun run = Run({"--help"});
+    EXPECT_EQ(run.status, 0);
+    for (const char *option : {"make", "convert", "preview", "--fit", "--fill", "--invert",
+                               "--floor", "--ceiling", "--blur", "--frame", "--frames"})
+        EXPECT_NE(run.output.find(option), std::string::npos) << option;
+    EXPECT_EQ(Run({"convert", "--help"}).output, run.output);
+}
+
+}  // namespace

@@ -1,0 +1,39 @@
+// From a decoded picture to the demo's height map: grey, scaled to the frame
+// (cropped to fill it or letterboxed to fit), softened, inverted, levelled.
+#ifndef QEV_HEIGHTCONVERT_H
+#define QEV_HEIGHTCONVERT_H
+
+#include <cstdint>
+
+const int SCALE_FILL = 0;              // cover the frame, cropping the overflow
+const int SCALE_FIT = 1;               // the whole picture, bars of LETTERBOX_HEIGHT around it
+const uint8_t LETTERBOX_HEIGHT = 255;  // drawn black by the demo
+
+struct ConvertOptions {
+    int scale;         // SCALE_FILL or SCALE_FIT
+    bool invert;       // height = 255 - grey
+    int floorValue;    // heights at or below become 0 (flat ground)
+    int ceilingValue;  // heights at or above become 255 (black peaks)
+    int blurRadius;    // 0: none
+};
+
+// Everything off: a grey picture of the frame's size comes out unchanged.
+void DefaultConvertOptions(ConvertOptions *options);
+
+// grey[i] from rgba[4i..4i+3]: luma (77 R + 150 G + 29 B + 128) / 256, laid
+// over black by its alpha; r = g = b gives back r when opaque.
+void RgbaToGrey(const uint8_t *rgba, int width, int height, uint8_t *grey);
+
+// Two passes of a (2 radius + 1)-wide box average across and down, edges
+// repeated: a soft blur close to a Gaussian.
+void BlurHeights(uint8_t *heights, int width, int height, int radius);
+
+// Invert, then floor, then ceiling, in place.
+void LevelHeights(uint8_t *heights, int count, const ConvertOptions *options);
+
+// The whole conversion of a width x height grey picture into out, a frame
+// of PICTURE_WIDTH x PICTURE_HEIGHT heights. Returns 0 if scaling failed.
+int ConvertToHeights(const uint8_t *grey, int width, int height, const ConvertOptions *options,
+                     uint8_t *out);
+
+#endif

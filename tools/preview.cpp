@@ -1,0 +1,178 @@
+// The demo's frames without a display, as PNG or animated GIF (see preview.h).
+#include "preview.h"
+
+#include <gif_lib.h>
+#include <stb_image_write.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "outfile.h"
+
+void StartPreview(Preview *preview, const uint32_t *heightMap)
+{
+    BuildLightMap(preview->lightMap);
+    BuildRamps(preview->blueRamp, preview->redRamp);
+    PrepareFastShade(preview->lightMap, preview->blueRamp, preview->redRamp, &preview->fast);
+    PrepareSlopes(heightMap, FRAME_WIDTH, FRAME_HEIGHT, &preview->fast);
+    InitLightPath(&preview->path);
+    preview->frame = 0;
+    preview->heightMap = heightMap;
+}
+
+void RenderPreviewFrame(Preview *preview, int k, uint32_t *pixels)
+{
+    int lightX = 0, lightY = 0;
+    while (preview->frame < k) {
+        AdvanceLight(&preview->path, FRAME_WIDTH, FRAME_HEIGHT, &lightX, &lightY);
+        preview->frame++;
+    }
+    ShadeFrame(preview->heightMap, FRAME_WIDTH, FRAME_HEIGHT, lightX, lightY, preview->lightMap,
+               preview->blueRamp, preview->redRamp, &preview->fast, pixels);
+}
+
+// A failed write stays on the stream's error flag for FinishOutputFile.
+static void WriteToFile(void *context, void *data, int size)
+{
+    std::fwrite(data, 1, (size_t)size, (FILE *)context);
+}
+
+int WritePngFile(const char *path, const uint32_t *pixels, int width, int height)
+{
+    std::vector<uint8_t> rgb((size_t)width * height * 3);
+    for (size_t i = 0; i < (size_t)width * height; i++) {
+        rgb[3 * i] = (uint8_t)(pixels[i] >> 16);
+        rgb[3 * i + 1] = (uint8_t)(pixels[i] >> 8);
+        rgb[3 * i + 2] = (uint8_t)pixels[i];
+    }
+    std::string temp;
+    FILE *file = OpenOutputFile(path, &temp);
+    if (!file)
+        return 0;
+    int ok = stbi_write_png_to_func(WriteToFile, file, width, height, 3, rgb.data(), width * 3);
+    return FinishOutputFile(file, temp, path, ok);
+}
+
+struct GifWriter {
+    GifFileType *gif;
+    FILE *file;
+    std::string temp, path;
+    int width, height, centiseconds, ok;
+    std::unordered_map<uint32_t, GifByteType> index;  // colour word -> palette entry
+    std::vector<GifByteType> line;
+};
+
+static int WriteGifBytes(GifFileType *gif, const GifByteType *data, int size)
+{
+    FILE *file = (FILE *)gif->UserData;
+    return (int)std::fwrite(data, 1, (size_t)size, file);
+}
+
+// The ramps have 382 colours besides black, more than a GIF palette holds.
+// Entries 65..127 of each ramp (the pure channel rising by 4) are kept, and
+// of 128..255 (the other two rising by 2) every other one: 2 * 127 + black.
+static int PaletteRampIndex(int e)
+{
+    return e < 128 ? e : e & ~1;
+}
+
+static void BuildGifPalette(GifWriter *w, const uint32_t *blueRamp, const uint32_t *redRamp,
+                            ColorMapObject *map)
+{
+    std::memset(map->Colors, 0, sizeof(GifColorType) * (size_t)map->ColorCount);
+    w->index[0] = 0;
+    int next = 1;
+    const uint32_t *ramps[2] = {blueRamp, redRamp};
+    for (const uint32_t *ramp : ramps) {
+        int entryOf[RAMP_SIZE] = {0};
+        for (int e = 65; e < RAMP_SIZE; e++) {
+            if (PaletteRampIndex(e) != e)
+                continue;
+            if (w->index.count(ramp[e])) {
+                entryOf[e] = w->index[ramp[e]];
+                continue;
+            }
+            GifColorType &c = map->Colors[next];
+            c.Red = (GifByteType)(ramp[e] >> 16);
+            c.Green = (GifByteType)(ramp[e] >> 8);
+            c.Blue = (GifByteType)ramp[e];
+            entryOf[e] = next;
+            w->index[ramp[e]] = (GifByteType)next++;
+        }
+        for (int e = 0; e < RAMP_SIZE; e++)
+            if (!w->index.count(ramp[e]))
+                w->index[ramp[e]] = (GifByteType)entryOf[PaletteRampIndex(e)];
+    }
+}
+
+// The NETSCAPE2.0 extension: play the frames over and over.
+static int PutLoopForever(GifFileType *gif)
+{
+    static const GifByteType name[] = "NETSCAPE2.0";
+    static const GifByteType loop[] = {1, 0, 0};
+    return EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
+           EGifPutExtensionBlock(gif, 11, name) == GIF_OK &&
+           EGifPutExtensionBlock(gif, 3, loop) == GIF_OK && EGifPutExtensionTrailer(gif) == GIF_OK;
+}
+
+GifWriter *OpenGif(const char *path, const uint32_t *blueRamp, const uint32_t *redRamp, int width,
+                   int height, int centiseconds)
+{
+    GifWriter *w = new GifWriter();
+    w->path = path;
+    w->width = width;
+    w->height = height;
+    w->centiseconds = centiseconds;
+    w->line.resize((size_t)width);
+    w->file = OpenOutputFile(path, &w->temp);
+    int error = 0;
+    w->gif = w->file ? EGifOpen(w->file, WriteGifBytes, &error) : NULL;
+    w->ok = w->gif != NULL;
+    if (w->ok) {
+        ColorMapObject *map = GifMakeMapObject(256, NULL);
+        w->ok = map != NULL;
+        if (map) {
+            BuildGifPalette(w, blueRamp, redRamp, map);
+            EGifSetGifVersion(w->gif, true);
+            w->ok = EGifPutScreenDesc(w->gif, width, height, 8, 0, map) == GIF_OK &&
+                    PutLoopForever(w->gif);
+            GifFreeMapObject(map);
+        }
+    }
+    return w;
+}
+
+int AddGifFrame(GifWriter *w, const uint32_t *pixels)
+{
+    if (!w->ok)
+        return 0;
+    GraphicsControlBlock control = {DISPOSE_DO_NOT, false, w->centiseconds, NO_TRANSPARENT_COLOR};
+    GifByteType extension[4];
+    EGifGCBToExtension(&control, extension);
+    w->ok = EGifPutExtension(w->gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_OK &&
+            EGifPutImageDesc(w->gif, 0, 0, w->width, w->height, false, NULL) == GIF_OK;
+    for (int y = 0; w->ok && y < w->height; y++) {
+        const uint32_t *row = pixels + (size_t)y * w->width;
+        for (int x = 0; x < w->width; x++) {
+            auto found = w->index.find(row[x]);
+            w->line[(size_t)x] = found == w->index.end() ? 0 : found->second;
+        }
+        w->ok = EGifPutLine(w->gif, w->line.data(), w->width) == GIF_OK;
+    }
+    return w->ok;
+}
+
+int CloseGif(GifWriter *w, int ok)
+{
+    int error = 0;
+    if (w->gif && EGifCloseFile(w->gif, &error) != GIF_OK)
+        w->ok = 0;
+    int done = 0;
+    if (w->file)
+        done = FinishOutputFile(w->file, w->temp, w->path.c_str(), ok && w->ok);
+    delete w;
+    return done;
+}

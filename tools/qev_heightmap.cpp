@@ -1,0 +1,333 @@
+// qev_heightmap: makes the demo's picture file "qev.pcx" (the default
+// picture, or one converted from an image) and previews the demo's frames
+// for a picture without a display.
+#include <getopt.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <stb_image.h>
+
+#include "defaultpicture.h"
+#include "heightconvert.h"
+#include "heightmap/pcx.h"
+#include "pcxwrite.h"
+#include "preview.h"
+
+static const char *PROGRAM = "qev_heightmap";
+static const int STATUS_FAILED = 1;
+static const int STATUS_USAGE = 2;
+static const int GIF_CENTISECONDS = 4;  // 25 frames a second
+
+static const char *USAGE_TEXT =
+    "Usage: qev_heightmap make OUT.pcx\n"
+    "       qev_heightmap convert [OPTION]... IN OUT.pcx\n"
+    "       qev_heightmap preview [--frame K] IN.pcx OUT.png\n"
+    "       qev_heightmap preview --frames A..B [--step N] IN.pcx OUT.gif\n"
+    "\n"
+    "Makes the height map the demo reads from \"qev.pcx\": 800 x 600 pixels whose\n"
+    "values are heights. 0 is flat ground, lit red; 1 to 254 is relief, lit blue;\n"
+    "255 is drawn black. Files are written whole or not at all.\n"
+    "\n"
+    "  make        write the demo's default picture to OUT.pcx\n"
+    "  convert     turn a PNG, JPEG, BMP, TGA, GIF or PGM image into OUT.pcx: its\n"
+    "              grey values (laid over black where it is transparent), scaled\n"
+    "              to 800 x 600, become the heights\n"
+    "  preview     render the demo's frames for IN.pcx with its own renderer\n"
+    "\n"
+    "Options of convert, applied in this order after scaling:\n"
+    "  --fill        cover the frame, cropping what overflows (the default)\n"
+    "  --fit         show the whole image, with black bars (height 255) around it\n"
+    "  --blur R      soften by averaging over R pixels each way (0..100); the\n"
+    "                shading follows slopes, so noisy photos want a few pixels\n"
+    "  --invert      height = 255 - grey: dark parts stand out\n"
+    "  --floor N     heights at or below N become 0, flat red ground (0..255)\n"
+    "  --ceiling N   heights at or above N become 255, drawn black (0..255);\n"
+    "                the floor may not lie above the ceiling\n"
+    "With none of them, an 800 x 600 grey image keeps every value as its height.\n"
+    "\n"
+    "Options of preview:\n"
+    "  --frame K       render frame K, counting from 1 (default 1), as a PNG\n"
+    "  --frames A..B   render frames A to B as an animated GIF that loops,\n"
+    "                  at 25 frames a second\n"
+    "  --step N        with --frames, keep every Nth frame (default 1)\n"
+    "\n"
+    "  --help        show this help and exit\n"
+    "\n"
+    "Exit status: 0 on success, 1 when an input or output fails, 2 on bad usage.\n";
+
+static int Fail(const char *format, const char *a, const char *b = "")
+{
+    std::fprintf(stderr, "%s: ", PROGRAM);
+    std::fprintf(stderr, format, a, b);
+    std::fputc('\n', stderr);
+    return STATUS_FAILED;
+}
+
+static int Usage(const std::string &problem)
+{
+    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", PROGRAM,
+                 problem.c_str(), PROGRAM);
+    return STATUS_USAGE;
+}
+
+// The usage problem of a bad option value: what it takes, and what it got.
+static int BadValue(const char *takes, const char *got)
+{
+    return Usage(std::string(takes) + ", not '" + got + "'");
+}
+
+// getopt's answer for an option it could not take (its own messages are off).
+static int BadOption(int c, char **argv)
+{
+    if (c == ':')
+        return Usage(std::string("option '") + argv[optind - 1] + "' needs a value");
+    return Usage(std::string("unrecognized option '") + argv[optind - 1] + "'");
+}
+
+// A whole decimal number from low to high; 0 if text is anything else.
+static int ParseNumber(const char *text, int low, int high, int *value)
+{
+    char *end = NULL;
+    errno = 0;
+    long v = std::strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || v < low || v > high)
+        return 0;
+    *value = (int)v;
+    return 1;
+}
+
+// "A..B" with 1 <= A <= B.
+static int ParseFrameRange(const char *text, int *first, int *last)
+{
+    const char *dots = std::strstr(text, "..");
+    if (!dots)
+        return 0;
+    std::string a(text, (size_t)(dots - text));
+    return ParseNumber(a.c_str(), 1, 1000000000, first) &&
+           ParseNumber(dots + 2, 1, 1000000000, last) && *first <= *last;
+}
+
+// The folder an output file goes into must exist already.
+static int CheckOutputFolder(const char *path)
+{
+    std::string p(path);
+    size_t slash = p.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
+    struct stat info;
+    if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return Fail("cannot write %s: there is no folder %s", path, folder.c_str());
+    return 0;
+}
+
+static int WriteOrFail(int written, const char *path)
+{
+    if (!written)
+        return Fail("cannot write %s: %s", path, std::strerror(errno ? errno : EIO));
+    return 0;
+}
+
+static int CommandMake(int argc, char **argv)
+{
+    if (argc != 1)
+        return Usage("make takes one file name: OUT.pcx");
+    const char *out = argv[0];
+    if (CheckOutputFolder(out))
+        return STATUS_FAILED;
+    static uint8_t heights[PICTURE_WIDTH * PICTURE_HEIGHT];
+    DrawDefaultHeightMap(heights);
+    return WriteOrFail(WritePcxFile(out, heights, PICTURE_WIDTH, PICTURE_HEIGHT), out);
+}
+
+static int ConvertImage(const char *in, const char *out, const ConvertOptions *options)
+{
+    FILE *probe = std::fopen(in, "rb");
+    if (!probe)
+        return Fail("cannot read %s: %s", in, std::strerror(errno));
+    int width = 0, height = 0, channels = 0;
+    uint8_t *rgba = stbi_load_from_file(probe, &width, &height, &channels, 4);
+    std::fclose(probe);
+    if (!rgba)
+        return Fail("cannot read %s: not an image it knows (%s)", in, stbi_failure_reason());
+    if (width <= 0 || height <= 0) {
+        stbi_image_free(rgba);
+        return Fail("cannot convert %s: the image has no pixels", in);
+    }
+    std::vector<uint8_t> grey((size_t)width * height);
+    RgbaToGrey(rgba, width, height, grey.data());
+    stbi_image_free(rgba);
+    static uint8_t heights[PICTURE_WIDTH * PICTURE_HEIGHT];
+    if (!ConvertToHeights(grey.data(), width, height, options, heights))
+        return Fail("cannot convert %s: scaling it failed", in);
+    return WriteOrFail(WritePcxFile(out, heights, PICTURE_WIDTH, PICTURE_HEIGHT), out);
+}
+
+static int CommandConvert(int argc, char **argv)
+{
+    enum { OPT_FIT = 256, OPT_FILL, OPT_INVERT, OPT_FLOOR, OPT_CEILING, OPT_BLUR };
+    static const option longOptions[] = {{"fit", no_argument, NULL, OPT_FIT},
+                                         {"fill", no_argument, NULL, OPT_FILL},
+                                         {"invert", no_argument, NULL, OPT_INVERT},
+                                         {"floor", required_argument, NULL, OPT_FLOOR},
+                                         {"ceiling", required_argument, NULL, OPT_CEILING},
+                                         {"blur", required_argument, NULL, OPT_BLUR},
+                                         {NULL, 0, NULL, 0}};
+    ConvertOptions options;
+    DefaultConvertOptions(&options);
+    int c;
+    while ((c = getopt_long(argc, argv, ":", longOptions, NULL)) != -1) {
+        switch (c) {
+        case OPT_FIT:
+            options.scale = SCALE_FIT;
+            break;
+        case OPT_FILL:
+            options.scale = SCALE_FILL;
+            break;
+        case OPT_INVERT:
+            options.invert = true;
+            break;
+        case OPT_FLOOR:
+            if (!ParseNumber(optarg, 0, 255, &options.floorValue))
+                return BadValue("--floor takes a height from 0 to 255", optarg);
+            break;
+        case OPT_CEILING:
+            if (!ParseNumber(optarg, 0, 255, &options.ceilingValue))
+                return BadValue("--ceiling takes a height from 0 to 255", optarg);
+            break;
+        case OPT_BLUR:
+            if (!ParseNumber(optarg, 0, 100, &options.blurRadius))
+                return BadValue("--blur takes a radius from 0 to 100 pixels", optarg);
+            break;
+        default:
+            return BadOption(c, argv);
+        }
+    }
+    if (argc - optind != 2)
+        return Usage("convert takes two file names: IN OUT.pcx");
+    if (options.floorValue > options.ceilingValue) {
+        std::string floorText = std::to_string(options.floorValue);
+        std::string ceilingText = std::to_string(options.ceilingValue);
+        std::string problem = "--floor " + floorText + " lies above --ceiling " + ceilingText;
+        return Usage(problem);
+    }
+    const char *out = argv[optind + 1];
+    if (CheckOutputFolder(out))
+        return STATUS_FAILED;
+    return ConvertImage(argv[optind], out, &options);
+}
+
+static int ReadPicture(const char *in, uint32_t *heightMap)
+{
+    FILE *probe = std::fopen(in, "rb");
+    if (!probe)
+        return Fail("cannot read %s: %s", in, std::strerror(errno));
+    std::fclose(probe);
+    if (!ReadPcxFile(in, FRAME_WIDTH * FRAME_HEIGHT, heightMap))
+        return Fail("cannot read %s: %s", in,
+                    "its pixel data ends before 800 x 600 pixels, so the demo would refuse it");
+    return 0;
+}
+
+static int RunPreview(const char *in, const char *out, int first, int last, int step, bool gif)
+{
+    static uint32_t heightMap[FRAME_WIDTH * FRAME_HEIGHT];
+    static uint32_t pixels[FRAME_WIDTH * FRAME_HEIGHT];  // the border stays black
+    if (ReadPicture(in, heightMap))
+        return STATUS_FAILED;
+    static Preview preview;
+    StartPreview(&preview, heightMap);
+    if (!gif) {
+        RenderPreviewFrame(&preview, first, pixels);
+        return WriteOrFail(WritePngFile(out, pixels, FRAME_WIDTH, FRAME_HEIGHT), out);
+    }
+    GifWriter *writer = OpenGif(out, preview.blueRamp, preview.redRamp, FRAME_WIDTH, FRAME_HEIGHT,
+                                GIF_CENTISECONDS);
+    int ok = 1;
+    for (int k = first; ok && k <= last; k += step) {
+        RenderPreviewFrame(&preview, k, pixels);
+        ok = AddGifFrame(writer, pixels);
+    }
+    errno = 0;
+    return WriteOrFail(CloseGif(writer, ok), out);
+}
+
+static int CommandPreview(int argc, char **argv)
+{
+    enum { OPT_FRAME = 256, OPT_FRAMES, OPT_STEP };
+    static const option longOptions[] = {{"frame", required_argument, NULL, OPT_FRAME},
+                                         {"frames", required_argument, NULL, OPT_FRAMES},
+                                         {"step", required_argument, NULL, OPT_STEP},
+                                         {NULL, 0, NULL, 0}};
+    int first = 1, last = 1, step = 1;
+    bool gif = false, frameGiven = false, stepGiven = false;
+    int c;
+    while ((c = getopt_long(argc, argv, ":", longOptions, NULL)) != -1) {
+        switch (c) {
+        case OPT_FRAME:
+            if (!ParseNumber(optarg, 1, 1000000000, &first))
+                return BadValue("--frame takes a frame number of 1 or more", optarg);
+            last = first;
+            frameGiven = true;
+            break;
+        case OPT_FRAMES:
+            if (!ParseFrameRange(optarg, &first, &last))
+                return BadValue("--frames takes A..B with 1 <= A <= B", optarg);
+            gif = true;
+            break;
+        case OPT_STEP:
+            if (!ParseNumber(optarg, 1, 1000000000, &step))
+                return BadValue("--step takes a number of 1 or more", optarg);
+            stepGiven = true;
+            break;
+        default:
+            return BadOption(c, argv);
+        }
+    }
+    if (gif && frameGiven)
+        return Usage("preview takes --frame or --frames, not both");
+    if (stepGiven && !gif)
+        return Usage("--step goes with --frames");
+    if (argc - optind != 2)
+        return Usage(gif ? "preview takes two file names: IN.pcx OUT.gif"
+                         : "preview takes two file names: IN.pcx OUT.png");
+    const char *out = argv[optind + 1];
+    if (CheckOutputFolder(out))
+        return STATUS_FAILED;
+    return RunPreview(argv[optind], out, first, last, step, gif);
+}
+
+int main(int argc, char *argv[])
+{
+    if (argc < 2)
+        return Usage("no command given");
+    std::string command = argv[1];
+    if (command == "--help" || command == "-h") {
+        std::fputs(USAGE_TEXT, stdout);
+        return 0;
+    }
+    for (int i = 2; i < argc; i++) {
+        if (std::strcmp(argv[i], "--") == 0)
+            break;
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(USAGE_TEXT, stdout);
+            return 0;
+        }
+    }
+    // The command's own arguments, with the command in place of the program
+    // name, as getopt expects.
+    int count = argc - 1;
+    char **args = argv + 1;
+    opterr = 0;
+    if (command == "make")
+        return CommandMake(count - 1, args + 1);
+    if (command == "convert")
+        return CommandConvert(count, args);
+    if (command == "preview")
+        return CommandPreview(count, args);
+    return Usage("unknown command '" + command + "'");
+}
