@@ -8,7 +8,9 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 120
-SOURCES = $(shell git ls-files '*.cpp' '*.h')
+SOURCES = $(shell git ls-files '*.cpp' '*.c' '*.h')
+# What the Linux build compiles, for clang-tidy (the Windows-only files are not).
+TIDY_SOURCES = $(filter-out src/shell/startupfailure_windows.cpp,$(filter %.cpp,$(SOURCES)))
 
 .PHONY: run test build compile unit sanitize fuzz lint format previews screenshot clean
 
@@ -53,7 +55,7 @@ fuzz:
 # deprecated).
 lint: compile
 	clang-format --dry-run --Werror $(SOURCES)
-	clang-tidy -p $(BUILD) --quiet $(filter %.cpp,$(SOURCES))
+	clang-tidy -p $(BUILD) --quiet $(TIDY_SOURCES)
 	cppcheck --error-exitcode=1 --quiet --inline-suppr --std=c++17 --language=c++ \
 	    --library=googletest --library=posix --enable=warning,performance,portability \
 	    --suppress=readdirCalled -D__x86_64__ -I src -I tools $(SOURCES)

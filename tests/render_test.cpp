@@ -164,17 +164,39 @@ TEST(LightPath, AngleStopsAdvancingAtTwoToTheTwentieth)
     EXPECT_EQ(path.angle, 1048575.9375f) << "just below, a step still rounds up";
 }
 
+// The cosine of the float angle (Linux) or of the double sum before it is
+// stored (Windows): the two paths agree for thousands of updates, and where
+// a column lands within a few thousandths of a pixel boundary they part by
+// one column and meet again on the next update.
 TEST(LightPath, BothRoundingsAgreeOnRowsAndDifferByAtMostOneColumn)
 {
+    struct Difference {
+        int update, linuxX, windowsX, y;
+    } const expected[] = {
+        {3629, 659, 658, 159},
+        {4569, 196, 197, 466},
+        {5248, 342, 343, 146},
+    };
     LightPath linux, windows;
     InitLightPath(&linux);
     InitLightPath(&windows);
-    for (int update = 0; update < 20000; update++) {
+    std::vector<Difference> seen;
+    for (int update = 1; update <= 20000; update++) {
         int lx, ly, wx, wy;
         AdvanceLightWith(&linux, FRAME_WIDTH, FRAME_HEIGHT, &lx, &ly, false);
         AdvanceLightWith(&windows, FRAME_WIDTH, FRAME_HEIGHT, &wx, &wy, true);
         ASSERT_EQ(ly, wy) << update;
         ASSERT_LE(std::abs(lx - wx), 1) << update;
+        if (lx != wx)
+            seen.push_back({update, lx, wx, ly});
+    }
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_LT(seen.size(), 100u) << "rare, not systematic";
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(seen[i].update, expected[i].update);
+        EXPECT_EQ(seen[i].linuxX, expected[i].linuxX);
+        EXPECT_EQ(seen[i].windowsX, expected[i].windowsX);
+        EXPECT_EQ(seen[i].y, expected[i].y);
     }
 }
 

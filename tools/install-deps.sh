@@ -5,8 +5,10 @@
 set -euo pipefail
 
 need=()
+lean=()  # installed without their recommended packages
 has_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 want() { has_pkg "$1" || need+=("$1"); }
+want_lean() { has_pkg "$1" || lean+=("$1"); }
 
 want cmake
 want ninja-build
@@ -28,11 +30,17 @@ if [ "${1:-}" = "--test" ]; then
     want clang-format
     want clang-tidy
     want cppcheck
+    # The Windows program: cross-built with MinGW-w64, tried under Wine.
+    want_lean g++-mingw-w64-x86-64-win32
+    want_lean wine
+    want_lean wine64
 fi
 
-[ ${#need[@]} -eq 0 ] && exit 0
-echo "installing: ${need[*]}"
+[ ${#need[@]} -eq 0 ] && [ ${#lean[@]} -eq 0 ] && exit 0
+echo "installing: ${need[*]} ${lean[*]}"
 sudo=
-[ "$(id -u)" -ne 0 ] && sudo=sudo
+[ "$(id -u)" -ne 0 ] && sudo="sudo -E"
 $sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${need[@]}"
+export DEBIAN_FRONTEND=noninteractive
+[ ${#need[@]} -eq 0 ] || $sudo apt-get install -y -qq "${need[@]}"
+[ ${#lean[@]} -eq 0 ] || $sudo apt-get install -y -qq --no-install-recommends "${lean[@]}"
