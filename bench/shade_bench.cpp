@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "builttables.h"
 #include "defaultpicture.h"
 #include "pcxwrite.h"
 #include "render/render.h"
@@ -24,26 +25,6 @@ namespace {
 const int W = FRAME_WIDTH;
 const int H = FRAME_HEIGHT;
 const int N = W * H;
-
-struct Tables {
-    int lightMap[LIGHT_MAP_SIZE * LIGHT_MAP_SIZE];
-    uint32_t blueRamp[RAMP_SIZE];
-    uint32_t redRamp[RAMP_SIZE];
-    FastShade fast;
-};
-
-const Tables &BuiltTables()
-{
-    static Tables t;
-    static bool built = false;
-    if (!built) {
-        BuildLightMap(t.lightMap);
-        BuildRamps(t.blueRamp, t.redRamp);
-        PrepareFastShade(t.lightMap, t.blueRamp, t.redRamp, &t.fast);
-        built = true;
-    }
-    return t;
-}
 
 const std::vector<uint8_t> &PictureBytes()
 {

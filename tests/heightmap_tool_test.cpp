@@ -32,21 +32,8 @@ struct ToolRun {
     std::string output;  // stdout and stderr
 };
 
-class HeightmapTool : public ::testing::Test {
+class HeightmapTool : public InScratchFolder {
   protected:
-    std::string dir;
-
-    void SetUp() override
-    {
-        dir = MakeScratchDir();
-        ASSERT_FALSE(dir.empty());
-    }
-    void TearDown() override
-    {
-        std::string cmd = "rm -rf '" + dir + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
-    }
-
     std::string In(const std::string &name) const
     {
         return dir + "/" + name;

@@ -31,19 +31,8 @@ struct RunResult {
     std::string output;  // everything printed on stdout and stderr
 };
 
-class Program : public ::testing::Test {
+class Program : public InScratchFolder {
   protected:
-    void SetUp() override
-    {
-        dir = MakeScratchDir();
-        ASSERT_FALSE(dir.empty());
-    }
-    void TearDown() override
-    {
-        std::string cmd = "rm -rf '" + dir + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
-    }
-
     // The default picture as qev.pcx in the run folder; returns its heights.
     Words WritePicture()
     {
@@ -122,7 +111,6 @@ class Program : public ::testing::Test {
         return frame;
     }
 
-    std::string dir;
     typedef std::vector<uint8_t> Bytes;
 };
 

@@ -5,29 +5,10 @@
 #include <cmath>
 #include <vector>
 
+#include "builttables.h"
 #include "render/render.h"
 
 namespace {
-
-struct Tables {
-    int lightMap[LIGHT_MAP_SIZE * LIGHT_MAP_SIZE];
-    uint32_t blueRamp[RAMP_SIZE];
-    uint32_t redRamp[RAMP_SIZE];
-    FastShade fast;
-};
-
-const Tables &BuiltTables()
-{
-    static Tables t;
-    static bool built = false;
-    if (!built) {
-        BuildLightMap(t.lightMap);
-        BuildRamps(t.blueRamp, t.redRamp);
-        PrepareFastShade(t.lightMap, t.blueRamp, t.redRamp, &t.fast);
-        built = true;
-    }
-    return t;
-}
 
 TEST(RgbToInt, PacksRedGreenBlueFromHighToLowByte)
 {

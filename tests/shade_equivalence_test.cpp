@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "builttables.h"
 #include "defaultpicture.h"
 #include "render/render.h"
 
@@ -14,26 +15,6 @@ namespace {
 typedef std::vector<uint32_t> Words;
 
 const uint32_t SENTINEL = 0x00C0FFEEu;
-
-struct Tables {
-    int lightMap[LIGHT_MAP_SIZE * LIGHT_MAP_SIZE];
-    uint32_t blueRamp[RAMP_SIZE];
-    uint32_t redRamp[RAMP_SIZE];
-    FastShade fast;
-};
-
-const Tables &BuiltTables()
-{
-    static Tables t;
-    static bool built = false;
-    if (!built) {
-        BuildLightMap(t.lightMap);
-        BuildRamps(t.blueRamp, t.redRamp);
-        PrepareFastShade(t.lightMap, t.blueRamp, t.redRamp, &t.fast);
-        built = true;
-    }
-    return t;
-}
 
 struct HeightMap {
     std::string name;

@@ -10,6 +10,8 @@
 
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 inline std::string MakeScratchDir()
 {
     const char *base = std::getenv("TMPDIR");
@@ -18,6 +20,24 @@ inline std::string MakeScratchDir()
     buf.push_back('\0');
     return mkdtemp(buf.data()) ? std::string(buf.data()) : std::string();
 }
+
+// A test that works in a scratch folder of its own, removed afterwards with
+// everything in it.
+class InScratchFolder : public ::testing::Test {
+  protected:
+    std::string dir;
+
+    void SetUp() override
+    {
+        dir = MakeScratchDir();
+        ASSERT_FALSE(dir.empty());
+    }
+    void TearDown() override
+    {
+        std::string cmd = "rm -rf '" + dir + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+    }
+};
 
 inline void WriteBytes(const std::string &path, const std::vector<uint8_t> &bytes)
 {
