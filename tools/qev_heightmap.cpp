@@ -125,11 +125,19 @@ static int CheckOutputFolder(const char *path)
     return 0;
 }
 
+// written: the result of a write begun with errno cleared, so that errno
+// tells why it failed, when the system said.
 static int WriteOrFail(int written, const char *path)
 {
     if (!written)
         return Fail("cannot write %s: %s", path, std::strerror(errno ? errno : EIO));
     return 0;
+}
+
+static int WritePictureOrFail(const char *path, const uint8_t *heights)
+{
+    errno = 0;
+    return WriteOrFail(WritePcxFile(path, heights, PICTURE_WIDTH, PICTURE_HEIGHT), path);
 }
 
 static int CommandMake(int argc, char **argv)
@@ -141,7 +149,7 @@ static int CommandMake(int argc, char **argv)
         return STATUS_FAILED;
     static uint8_t heights[PICTURE_WIDTH * PICTURE_HEIGHT];
     DrawDefaultHeightMap(heights);
-    return WriteOrFail(WritePcxFile(out, heights, PICTURE_WIDTH, PICTURE_HEIGHT), out);
+    return WritePictureOrFail(out, heights);
 }
 
 static int ConvertImage(const char *in, const char *out, const ConvertOptions *options)
@@ -164,7 +172,7 @@ static int ConvertImage(const char *in, const char *out, const ConvertOptions *o
     static uint8_t heights[PICTURE_WIDTH * PICTURE_HEIGHT];
     if (!ConvertToHeights(grey.data(), width, height, options, heights))
         return Fail("cannot convert %s: scaling it failed", in);
-    return WriteOrFail(WritePcxFile(out, heights, PICTURE_WIDTH, PICTURE_HEIGHT), out);
+    return WritePictureOrFail(out, heights);
 }
 
 static int CommandConvert(int argc, char **argv)
@@ -243,8 +251,10 @@ static int RunPreview(const char *in, const char *out, int first, int last, int 
     StartPreview(&preview, heightMap);
     if (!gif) {
         RenderPreviewFrame(&preview, first, pixels);
+        errno = 0;
         return WriteOrFail(WritePngFile(out, pixels, FRAME_WIDTH, FRAME_HEIGHT), out);
     }
+    errno = 0;
     GifWriter *writer = OpenGif(out, preview.blueRamp, preview.redRamp, FRAME_WIDTH, FRAME_HEIGHT,
                                 GIF_CENTISECONDS);
     int ok = 1;
@@ -252,7 +262,6 @@ static int RunPreview(const char *in, const char *out, int first, int last, int 
         RenderPreviewFrame(&preview, k, pixels);
         ok = AddGifFrame(writer, pixels);
     }
-    errno = 0;
     return WriteOrFail(CloseGif(writer, ok), out);
 }
 
