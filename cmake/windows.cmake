@@ -28,6 +28,11 @@ else()
   target_link_libraries(dialogprobe PRIVATE user32)
 endif()
 
+# Windows keeps the stack 16-byte aligned, and GCC may spill 32-byte AVX2
+# values to it with aligned moves: the assembler makes every such move an
+# unaligned one, which costs nothing on aligned data.
+target_compile_options(qev_render PRIVATE -Wa,-muse-unaligned-vector-move)
+
 add_executable(qev_demo src/shell/main800x600.cpp src/shell/startupfailure_windows.cpp)
 target_link_libraries(qev_demo PRIVATE qev_render qev_pcxreader qev_sdl user32)
 # A console program; the runtime goes in statically, so the program needs no
