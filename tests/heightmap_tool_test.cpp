@@ -142,6 +142,19 @@ TEST_F(HeightmapTool, AFrameSizedGreyImageKeepsEveryValue)
         EXPECT_EQ(Convert(In(name), {}), grey) << name;
 }
 
+// JPEG is lossy: a smooth grey picture comes out within a step or two.
+TEST_F(HeightmapTool, AJpegComesOutCloseToItsGreyValues)
+{
+    Bytes grey = Image(W, H, [](int x, int) { return (uint8_t)(60 + x / 8); });
+    ASSERT_TRUE(stbi_write_jpg(In("grey.jpg").c_str(), W, H, 1, grey.data(), 95));
+    Bytes h = Convert(In("grey.jpg"), {});
+    ASSERT_EQ(h.size(), grey.size());
+    int worst = 0;
+    for (size_t i = 0; i < h.size(); i++)
+        worst = std::max(worst, std::abs((int)h[i] - (int)grey[i]));
+    EXPECT_LE(worst, 3);
+}
+
 TEST_F(HeightmapTool, FloorCeilingAndInvertLevelTheHeights)
 {
     Bytes grey = Image(W, H, [](int x, int) { return (uint8_t)(x * 255 / (W - 1)); });
