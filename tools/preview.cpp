@@ -95,6 +95,8 @@ static void BuildGifPalette(GifWriter *w, const uint32_t *blueRamp, const uint32
                 entryOf[e] = w->index[ramp[e]];
                 continue;
             }
+            if (next == map->ColorCount)
+                continue;  // only ramps unlike the renderer's get here: drawn black
             GifColorType &c = map->Colors[next];
             c.Red = (GifByteType)(ramp[e] >> 16);
             c.Green = (GifByteType)(ramp[e] >> 8);
