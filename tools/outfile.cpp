@@ -7,12 +7,16 @@
 
 #include <cstdlib>
 
+std::string FolderOf(const char *path)
+{
+    std::string p(path);
+    size_t slash = p.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
+}
+
 FILE *OpenOutputFile(const char *path, std::string *temp)
 {
-    std::string target(path);
-    size_t slash = target.rfind('/');
-    std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-    std::string name = folder + ".qev-XXXXXX";
+    std::string name = FolderOf(path) + "/.qev-XXXXXX";
     int fd = mkstemp(&name[0]);
     if (fd < 0)
         return NULL;

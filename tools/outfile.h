@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <string>
 
+// The folder a file at path goes in: "." for a bare name, "/" at the root.
+std::string FolderOf(const char *path);
+
 // Opens a new temporary file in the folder of path; its name goes to *temp.
 // Returns NULL when the folder cannot take it.
 FILE *OpenOutputFile(const char *path, std::string *temp);

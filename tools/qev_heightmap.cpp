@@ -16,6 +16,7 @@
 #include "defaultpicture.h"
 #include "heightconvert.h"
 #include "heightmap/pcx.h"
+#include "outfile.h"
 #include "pcxwrite.h"
 #include "preview.h"
 
@@ -116,9 +117,7 @@ static int ParseFrameRange(const char *text, int *first, int *last)
 // The folder an output file goes into must exist already.
 static int CheckOutputFolder(const char *path)
 {
-    std::string p(path);
-    size_t slash = p.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
+    std::string folder = FolderOf(path);
     struct stat info;
     if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
         return Fail("cannot write %s: there is no folder %s", path, folder.c_str());

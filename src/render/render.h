@@ -75,7 +75,7 @@ struct FastShade {
 int DetectShadeLevel(void);
 // Fills fast from the tables; fast->level is SHADE_SCALAR when the tables lack
 // the symmetry the fast kernels rely on, else the processor's level. The
-// slope bounds are cleared.
+// map's slopes are cleared.
 void PrepareFastShade(const int *lightMap, const uint32_t *blueRamp, const uint32_t *redRamp,
                       FastShade *fast);
 // Records the slopes of a height map; the fast kernels use them for frames of
@@ -96,7 +96,7 @@ void ShadeFrameScalar(const uint32_t *heightMap, int width, int height, int ligh
                       const int *lightMap, const uint32_t *blueRamp, const uint32_t *redRamp,
                       uint32_t *pixels);
 
-// The fast kernels, with what PrepareFastShade derived.
+// The fast kernels, with what PrepareFastShade and PrepareSlopes derived.
 void ShadeFrameSse2(const uint32_t *heightMap, int width, int height, int lightX, int lightY,
                     const FastShade *fast, uint32_t *pixels);
 void ShadeFrameAvx2(const uint32_t *heightMap, int width, int height, int lightX, int lightY,
