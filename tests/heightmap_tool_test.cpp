@@ -13,6 +13,7 @@
 #include <stb_image.h>
 #include <stb_image_write.h>
 
+#include "builttables.h"
 #include "defaultpicture.h"
 #include "heightmap/pcx.h"
 #include "pcxwrite.h"
@@ -278,20 +279,12 @@ TEST_F(HeightmapTool, MakeWritesTheDefaultPicture)
 // left black.
 std::vector<uint32_t> RendererFrame(const Bytes &heights, int k)
 {
-    static int lightMap[LIGHT_MAP_SIZE * LIGHT_MAP_SIZE];
-    static uint32_t blue[RAMP_SIZE], red[RAMP_SIZE];
-    BuildLightMap(lightMap);
-    BuildRamps(blue, red);
-    std::vector<uint32_t> map(heights.size()), frame(heights.size(), 0);
+    std::vector<uint32_t> map(heights.size());
     for (size_t i = 0; i < heights.size(); i++)
         map[i] = heights[i] * GREY_WORD;
-    LightPath path;
-    InitLightPath(&path);
-    int x = 0, y = 0;
-    for (int i = 0; i < k; i++)
-        AdvanceLight(&path, W, H, &x, &y);
-    ShadeFrameScalar(map.data(), W, H, x, y, lightMap, blue, red, frame.data());
-    return frame;
+    int x, y;
+    LightAfter(k, &x, &y);
+    return PlainFrame(map.data(), x, y, 0);
 }
 
 uint32_t Word(const uint8_t *rgb)

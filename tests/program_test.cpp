@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "builttables.h"
 #include "defaultpicture.h"
 #include "heightmap/pcx.h"
 #include "pcxwrite.h"
@@ -125,31 +126,9 @@ int Count(const Lines &log, const std::string &prefix)
 // held `before`.
 Words RendererFrame(const Words &heightMap, int k, uint32_t before)
 {
-    static int lightMap[LIGHT_MAP_SIZE * LIGHT_MAP_SIZE];
-    static uint32_t blue[RAMP_SIZE], red[RAMP_SIZE];
-    BuildLightMap(lightMap);
-    BuildRamps(blue, red);
-    LightPath path;
-    InitLightPath(&path);
-    int x = 0, y = 0;
-    for (int i = 0; i < k; i++)
-        AdvanceLight(&path, FRAME_WIDTH, FRAME_HEIGHT, &x, &y);
-    Words frame(FRAME_WORDS, before);
-    ShadeFrameScalar(heightMap.data(), FRAME_WIDTH, FRAME_HEIGHT, x, y, lightMap, blue, red,
-                     frame.data());
-    return frame;
-}
-
-Words FrameLitFrom(const Words &heightMap, int lightX, int lightY, uint32_t before)
-{
-    static int lightMap[LIGHT_MAP_SIZE * LIGHT_MAP_SIZE];
-    static uint32_t blue[RAMP_SIZE], red[RAMP_SIZE];
-    BuildLightMap(lightMap);
-    BuildRamps(blue, red);
-    Words frame(FRAME_WORDS, before);
-    ShadeFrameScalar(heightMap.data(), FRAME_WIDTH, FRAME_HEIGHT, lightX, lightY, lightMap, blue,
-                     red, frame.data());
-    return frame;
+    int x, y;
+    LightAfter(k, &x, &y);
+    return PlainFrame(heightMap.data(), x, y, before);
 }
 
 // Frames compared whole, reporting the first differing pixel.
@@ -172,7 +151,7 @@ TEST_F(Program, FirstFrameIsLitFromTheLightsFirstStep)
                           {"--help", "extra"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(Count(run.log, "SDL_UpdateRect"), 1);
-    EXPECT_TRUE(SameFrame(SavedFrame(), FrameLitFrom(map, 719, 245, HOOK_SENTINEL_WORD)));
+    EXPECT_TRUE(SameFrame(SavedFrame(), PlainFrame(map.data(), 719, 245, HOOK_SENTINEL_WORD)));
     EXPECT_EQ(run.output, "") << "the program prints nothing";
 }
 
