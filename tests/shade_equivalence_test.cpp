@@ -81,18 +81,24 @@ Words Reference(const HeightMap &m, int lightX, int lightY)
     return out;
 }
 
-// bounded: with the map's slope bounds, as the program runs it.
-Words Fast(const HeightMap &m, int lightX, int lightY, int level, bool bounded)
+// The kernel `level` set up for map m; bounded: with the map's slopes, as
+// the program runs it. One set-up serves every light on that map.
+const FastShade *Prepared(const HeightMap &m, int level, bool bounded)
 {
-    const Tables &t = BuiltTables();
     static FastShade fast;
-    fast = t.fast;
+    fast = BuiltTables().fast;
     fast.level = level;
     if (bounded)
         PrepareSlopes(m.words.data(), m.width, m.height, &fast);
+    return &fast;
+}
+
+Words Fast(const HeightMap &m, int lightX, int lightY, const FastShade *fast)
+{
+    const Tables &t = BuiltTables();
     Words out((size_t)m.width * m.height, SENTINEL);
     ShadeFrame(m.words.data(), m.width, m.height, lightX, lightY, t.lightMap, t.blueRamp, t.redRamp,
-               &fast, out.data());
+               fast, out.data());
     return out;
 }
 
@@ -124,13 +130,16 @@ TEST_P(FastKernel, EqualsTheReferenceOnWholeFrames)
 {
     static const std::vector<HeightMap> maps = FrameSizedMaps();
     static const std::vector<std::pair<int, int>> lights = LightPositions();
-    for (bool bounded : {true, false})
-        for (const HeightMap &m : maps)
+    for (bool bounded : {true, false}) {
+        for (const HeightMap &m : maps) {
+            const FastShade *fast = Prepared(m, GetParam(), bounded);
             for (const auto &light : lights)
-                ASSERT_TRUE(SameWords(Fast(m, light.first, light.second, GetParam(), bounded),
+                ASSERT_TRUE(SameWords(Fast(m, light.first, light.second, fast),
                                       Reference(m, light.first, light.second), m.width))
                     << m.name << ", light (" << light.first << ", " << light.second << ")"
                     << (bounded ? ", slope bounds" : "");
+        }
+    }
 }
 
 // Narrow and odd-sized maps put pixels in the partial vectors at row ends.
@@ -144,13 +153,14 @@ TEST_P(FastKernel, EqualsTheReferenceOnEveryRowLength)
                 unsigned r = random() % 6;
                 w = (r == 0 ? 0 : r == 1 ? 255 : random() & 0xFF) * 0x010101u;
             }
-            for (int lx = -140; lx <= width + 140; lx += 9)
-                for (int ly : {-130, 0, height / 2, height + 120})
-                    for (bool bounded : {true, false})
-                        ASSERT_TRUE(SameWords(Fast(m, lx, ly, GetParam(), bounded),
-                                              Reference(m, lx, ly), width))
+            for (bool bounded : {true, false}) {
+                const FastShade *fast = Prepared(m, GetParam(), bounded);
+                for (int lx = -140; lx <= width + 140; lx += 9)
+                    for (int ly : {-130, 0, height / 2, height + 120})
+                        ASSERT_TRUE(SameWords(Fast(m, lx, ly, fast), Reference(m, lx, ly), width))
                             << width << " x " << height << ", light (" << lx << ", " << ly << ")"
                             << (bounded ? ", slope bounds" : "");
+            }
         }
     }
 }
