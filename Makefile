@@ -14,8 +14,14 @@ TIDY_SOURCES = $(filter-out src/shell/startupfailure_windows.cpp,$(filter %.cpp,
 
 .PHONY: run test build compile unit sanitize fuzz lint format previews screenshot clean
 
+# The demo moves its light one step a presented frame, with no timer. On a
+# desktop the compatibility layer's vsync paces that at one step a screen
+# refresh; a value the user set (0: unpaced) is kept. The classic SDL 1.2
+# library has no vsync and ignores it.
+SDL12COMPAT_SYNC_TO_VBLANK ?= 1
+
 run: build
-	cd $(BUILD) && ./qev_demo_linux
+	cd $(BUILD) && SDL12COMPAT_SYNC_TO_VBLANK=$(SDL12COMPAT_SYNC_TO_VBLANK) ./qev_demo_linux
 
 build:
 	tools/install-deps.sh

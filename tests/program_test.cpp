@@ -16,6 +16,7 @@
 #include "pcxwrite.h"
 #include "render/render.h"
 #include "sdlhook.h"
+#include "shell/unseendriver.h"
 #include "testfiles.h"
 
 namespace {
@@ -29,7 +30,8 @@ const uint32_t FRAME_WORDS = FRAME_WIDTH * FRAME_HEIGHT;
 struct RunResult {
     int status;          // exit status, or -1 when killed or signalled
     Lines log;           // the preload library's call log
-    std::string output;  // everything printed on stdout and stderr
+    std::string output;  // what it printed on stdout
+    std::string errors;  // what it, or a library in it, printed on stderr
 };
 
 class Program : public InScratchFolder {
@@ -47,30 +49,37 @@ class Program : public InScratchFolder {
         return map;
     }
 
-    RunResult Start(const Lines &settings, const Lines &args = Lines())
+    // settings: the preload library's QEV_HOOK_* values, without the prefix.
+    // environment: NAME=VALUE to set, -NAME to unset, after the defaults (the
+    // dummy video driver). The program is killed after `seconds`.
+    RunResult Start(const Lines &settings, const Lines &args = Lines(),
+                    const Lines &environment = Lines(), int seconds = RUN_SECONDS)
     {
         std::string logPath = dir + "/calls.log";
         std::string outPath = dir + "/output.txt";
+        std::string errorsPath = dir + "/errors.txt";
         std::remove(logPath.c_str());
         pid_t pid = fork();
         if (pid == 0) {
             if (chdir(dir.c_str()) != 0)
                 _exit(126);
             int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int errors = open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(out, 1);
-            dup2(out, 2);
+            dup2(errors, 2);
             setenv("SDL_VIDEODRIVER", "dummy", 1);
             setenv("SDL_AUDIODRIVER", "dummy", 1);
             setenv("LD_PRELOAD", QEV_HOOK_PATH, 1);
             setenv("QEV_HOOK_LOG", logPath.c_str(), 1);
             for (const std::string &s : settings) {
-                // A failed start-up returns at once and leaves the height map
-                // to the operating system; a sanitizer build's leak check
-                // would count that.
-                if (s.rfind("FAIL=", 0) == 0)
-                    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
                 std::string key = "QEV_HOOK_" + s.substr(0, s.find('='));
                 setenv(key.c_str(), s.substr(s.find('=') + 1).c_str(), 1);
+            }
+            for (const std::string &e : environment) {
+                if (e[0] == '-')
+                    unsetenv(e.c_str() + 1);
+                else
+                    setenv(e.substr(0, e.find('=')).c_str(), e.substr(e.find('=') + 1).c_str(), 1);
             }
             std::vector<char *> argv;
             argv.push_back((char *)QEV_DEMO_PATH);
@@ -80,19 +89,19 @@ class Program : public InScratchFolder {
             execv(QEV_DEMO_PATH, argv.data());
             _exit(127);
         }
-        RunResult run{-1, {}, {}};
+        RunResult run{-1, {}, {}, {}};
         int wstatus = 0;
-        for (int i = 0; i < RUN_SECONDS * 100; i++) {
+        for (int i = 0; i < seconds * 100; i++) {
             if (waitpid(pid, &wstatus, WNOHANG) == pid) {
                 if (WIFEXITED(wstatus))
                     run.status = WEXITSTATUS(wstatus);
                 break;
             }
             usleep(10000);
-            if (i + 1 == RUN_SECONDS * 100) {
+            if (i + 1 == seconds * 100) {
                 kill(pid, SIGKILL);
                 waitpid(pid, &wstatus, 0);
-                ADD_FAILURE() << "the program did not end within " << RUN_SECONDS << " s";
+                ADD_FAILURE() << "the program did not end within " << seconds << " s";
             }
         }
         Bytes logBytes = ReadBytes(logPath);
@@ -101,6 +110,8 @@ class Program : public InScratchFolder {
             run.log.push_back(line);
         Bytes out = ReadBytes(outPath);
         run.output.assign(out.begin(), out.end());
+        Bytes errors = ReadBytes(errorsPath);
+        run.errors.assign(errors.begin(), errors.end());
         return run;
     }
 
@@ -152,7 +163,7 @@ TEST_F(Program, FirstFrameIsLitFromTheLightsFirstStep)
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(Count(run.log, "SDL_UpdateRect"), 1);
     EXPECT_TRUE(SameFrame(SavedFrame(), PlainFrame(map.data(), 719, 245, HOOK_SENTINEL_WORD)));
-    EXPECT_EQ(run.output, "") << "the program prints nothing";
+    EXPECT_EQ(run.output + run.errors, "") << "the program prints nothing";
 }
 
 TEST_F(Program, FrameKIsTheRenderersFrameForTheKthLightPosition)
@@ -174,7 +185,8 @@ TEST_F(Program, MakesTheSpecifiedCallsAndNoOthers)
     WritePicture();
     RunResult run = Start({"QUIT_AFTER=3"});
     EXPECT_EQ(run.status, 0);
-    Lines expected = {"SDL_Init", "SDL_InitSubSystem", "SDL_SetVideoMode 800 600 32 0x40000000"};
+    Lines expected = {"SDL_Init", "SDL_InitSubSystem", "SDL_SetVideoMode 800 600 32 0x40000000",
+                      "SDL_VideoDriverName"};
     for (int frame = 1; frame <= 3; frame++) {
         expected.push_back("SDL_LockSurface");
         expected.push_back("SDL_UnlockSurface");
@@ -225,8 +237,73 @@ TEST_F(Program, StartUpFailuresReturnMinusOneAndCallNothingFurther)
         RunResult run = Start({std::string("FAIL=") + c.fail, "QUIT_AFTER=1"});
         EXPECT_EQ(run.status, 255) << c.fail;
         EXPECT_EQ(run.log, c.log) << c.fail;
-        EXPECT_EQ(run.output, "") << c.fail;
+        EXPECT_EQ(run.output + run.errors, "") << c.fail;
     }
+}
+
+// SDL 2 under the compatibility layer falls back to a driver that draws
+// nowhere when no display answers; the demo takes that as a video mode that
+// could not be set up. A display-less driver named in SDL_VIDEODRIVER runs.
+// (The offscreen driver's GL libraries are unloaded by SDL_Quit before a
+// sanitizer build's leak check, which can then no longer tell their blocks
+// from the program's: that check is off for those runs.)
+TEST_F(Program, NoDisplayEndsWith255UnlessADisplayLessDriverWasAskedFor)
+{
+    WritePicture();
+    struct Case {
+        const char *what;
+        Lines environment;
+        int status;
+    } cases[] = {
+        {"no DISPLAY", {"-DISPLAY", "-WAYLAND_DISPLAY", "-SDL_VIDEODRIVER"}, 255},
+        {"a DISPLAY with no server", {"DISPLAY=:97", "-WAYLAND_DISPLAY", "-SDL_VIDEODRIVER"}, 255},
+        {"an empty SDL_VIDEODRIVER", {"-DISPLAY", "-WAYLAND_DISPLAY", "SDL_VIDEODRIVER="}, 255},
+        {"offscreen asked for",
+         {"-DISPLAY", "-WAYLAND_DISPLAY", "SDL_VIDEODRIVER=offscreen",
+          "ASAN_OPTIONS=detect_leaks=0"},
+         0},
+        {"offscreen in a list",
+         {"-DISPLAY", "-WAYLAND_DISPLAY", "SDL_VIDEODRIVER=x11,Offscreen",
+          "ASAN_OPTIONS=detect_leaks=0"},
+         0},
+    };
+    for (const Case &c : cases) {
+        RunResult run = Start({"QUIT_AFTER=1"}, {}, c.environment, 10);
+        EXPECT_EQ(run.status, c.status) << c.what;
+        EXPECT_EQ(run.output, "") << c.what;
+        EXPECT_EQ(Count(run.log, "SDL_UpdateRect"), c.status == 0 ? 1 : 0) << c.what;
+        if (c.status != 0) {
+            EXPECT_EQ(run.log.empty() ? "" : run.log.back(), "SDL_VideoDriverName")
+                << c.what << ": nothing after it";
+        }
+    }
+}
+
+TEST(UnseenDriver, OnlyAnUnrequestedDisplayLessDriverIsAFallback)
+{
+    struct Case {
+        const char *driver;
+        const char *requested;
+        bool fallback;
+    } cases[] = {
+        {"offscreen", NULL, true},
+        {"offscreen", "", true},
+        {"dummy", NULL, true},
+        {"offscreen", "x11", true},
+        {"offscreen", "offscreenx", true},
+        {"offscreen", "off", true},
+        {"offscreen", "offscreen", false},
+        {"OFFSCREEN", "offscreen", false},
+        {"offscreen", "x11,offscreen", false},
+        {"dummy", "dummy", false},
+        {"offscreen", "wayland,,x11", true},
+        {"x11", NULL, false},
+        {"windib", NULL, false},
+        {"wayland", "", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(IsUnseenFallback(c.driver, c.requested), c.fallback)
+            << c.driver << " with " << (c.requested ? c.requested : "(unset)");
 }
 
 TEST_F(Program, MissingOrDamagedPictureEndsWithStatusOneBeforeAnyFrame)

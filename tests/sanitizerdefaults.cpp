@@ -1,6 +1,7 @@
 // Sanitizer settings built into the sanitizer build of the program: the
 // tests' preload library goes in front of the sanitizer runtime, and the
-// blocks SDL keeps to the end of the process are not the program's leaks.
+// blocks SDL and the libraries it loads (X11, D-Bus) keep to the end of
+// the process are not the program's leaks.
 extern "C" const char *__asan_default_options()
 {
     return "verify_asan_link_order=0:print_suppressions=0";
@@ -8,7 +9,7 @@ extern "C" const char *__asan_default_options()
 
 extern "C" const char *__lsan_default_suppressions()
 {
-    return "leak:libSDL2\nleak:libSDL-1.2\nleak:libX11\n";
+    return "leak:libSDL2\nleak:libSDL-1.2\nleak:libX11\nleak:libdbus-1\n";
 }
 
 extern "C" const char *__ubsan_default_options()

@@ -213,6 +213,12 @@ extern "C" SDL_Surface *SDL_SetVideoMode(int width, int height, int bpp, Uint32 
     return s;
 }
 
+extern "C" char *SDL_VideoDriverName(char *name, int length)
+{
+    Log("SDL_VideoDriverName");
+    return Real<char *(*)(char *, int)>("SDL_VideoDriverName")(name, length);
+}
+
 extern "C" int SDL_LockSurface(SDL_Surface *surface)
 {
     int frame = g_frames + 1;

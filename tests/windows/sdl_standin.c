@@ -1,7 +1,9 @@
 /* A stand-in SDL.dll for trying the Windows program without SDL for Windows:
    the few SDL 1.2 calls the program makes, each logged (standinlog.h).
-   QEV_STANDIN_FAIL=init|subsystem|videomode makes that step fail; otherwise
-   the video mode is an 800 x 600 x 32 memory surface, and a quit event is
+   QEV_STANDIN_FAIL=init|subsystem|videomode makes that step fail, and
+   QEV_STANDIN_FAIL=headless names the video driver "offscreen", one that
+   shows nothing; otherwise the driver is "windib", the video mode an
+   800 x 600 x 32 memory surface, and a quit event is
    delivered once QEV_STANDIN_FRAMES frames (default 3) are presented. */
 #include <SDL.h>
 
@@ -92,6 +94,15 @@ DECLSPEC SDL_Surface *SDLCALL SDL_SetVideoMode(int width, int height, int bpp, U
     g_screen.pitch = (Uint16)(width * 4);
     g_screen.pixels = calloc((size_t)width * height, 4);
     return g_screen.pixels ? &g_screen : NULL;
+}
+
+DECLSPEC char *SDLCALL SDL_VideoDriverName(char *name, int length)
+{
+    StandinLog("SDL_VideoDriverName");
+    if (!name || length <= 0)
+        return NULL;
+    snprintf(name, (size_t)length, "%s", Failing("headless") ? "offscreen" : "windib");
+    return name;
 }
 
 DECLSPEC SDL_Surface *SDLCALL SDL_CreateRGBSurface(Uint32 flags, int width, int height, int depth,

@@ -6,6 +6,8 @@
 #                               step's text and an OK button only, the program
 #                               waits in it, and once OK is pressed the process
 #                               exits 0 with main having returned -1
+#   headless                    the video driver shows nothing: "Erreur3", as
+#                               for a failed video mode
 #   success                     no dialog; frames, then exit 0
 #   missing-picture             no qev.pcx: exit 1 from the reader, no dialog
 # usage: wine_test.sh CASE WINDOWS_BUILD_DIR PICTURE
@@ -63,11 +65,13 @@ $1"
 
 start=$'SDL_SetModuleHandle\nSDL_Init 0x20'
 case "$case_" in
-init | subsystem | videomode)
-    declare -A text=([init]=Erreur1 [subsystem]=Erreur2 [videomode]=Erreur3)
+init | subsystem | videomode | headless)
+    mode=$'\nSDL_InitSubSystem 0x20\nSDL_SetVideoMode 800 600 32 0x40000000'
+    declare -A text=([init]=Erreur1 [subsystem]=Erreur2 [videomode]=Erreur3 [headless]=Erreur3)
     declare -A calls=([init]="$start"
         [subsystem]="$start"$'\nSDL_InitSubSystem 0x20'
-        [videomode]="$start"$'\nSDL_InitSubSystem 0x20\nSDL_SetVideoMode 800 600 32 0x40000000')
+        [videomode]="$start$mode"
+        [headless]="$start$mode"$'\nSDL_VideoDriverName')
     QEV_STANDIN_FAIL=$case_ wine qev_demo.exe 2>/dev/null &
     demo_pid=$!
     shown=$(probe 60) || fail "no \"Erreur\" dialog appeared"
@@ -102,7 +106,7 @@ missing-picture)
     [ "$status" = "1" ] || fail "exit status $status instead of 1"
     # The reader ended the process: main never returned, and the start-up
     # module's exit handler still shut SDL down.
-    expect_log "$start"$'\nSDL_InitSubSystem 0x20\nSDL_SetVideoMode 800 600 32 0x40000000\nSDL_Quit'
+    expect_log "$start"$'\nSDL_InitSubSystem 0x20\nSDL_SetVideoMode 800 600 32 0x40000000\nSDL_VideoDriverName\nSDL_Quit'
     ;;
 *)
     fail "unknown case"
