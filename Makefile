@@ -3,8 +3,8 @@
 #
 # `make test` is, in order: `unit` (the normal build and its tests), `sanitize`
 # (the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer),
-# `fuzz` (the reader's fuzzer for FUZZ_SECONDS) and `lint` (clang-format,
-# clang-tidy, cppcheck). Each can be run alone.
+# `fuzz` (the PCX reader's and the image reader's fuzzers, FUZZ_SECONDS each)
+# and `lint` (clang-format, clang-tidy, cppcheck). Each can be run alone.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 120
@@ -44,18 +44,22 @@ sanitize:
 	cmake --build build-sanitize
 	cd build-sanitize && ctest --output-on-failure -j $(JOBS)
 
-# The fuzzer starts from the committed seeds and keeps what it finds in
+# Each fuzzer starts from its committed seeds and keeps what it finds in
 # build-fuzz/; a crash, a failed check or a hang fails the run and leaves the
-# input in build-fuzz/findings/.
+# input in build-fuzz/findings/. The image fuzzer runs with less memory than
+# the picture tool allows itself, and a small sanitizer quarantine to match.
 fuzz:
 	tools/install-deps.sh --test
 	CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DQEV_FUZZ=ON -DBUILD_TESTING=OFF \
 	    -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build build-fuzz --target pcx_fuzz
-	mkdir -p build-fuzz/corpus build-fuzz/findings
+	cmake --build build-fuzz --target pcx_fuzz image_fuzz
+	mkdir -p build-fuzz/corpus build-fuzz/image-corpus build-fuzz/findings
 	build-fuzz/pcx_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
 	    -print_final_stats=1 -artifact_prefix=build-fuzz/findings/ \
 	    build-fuzz/corpus tests/fuzz/corpus
+	ASAN_OPTIONS=quarantine_size_mb=16 build-fuzz/image_fuzz -max_total_time=$(FUZZ_SECONDS) \
+	    -timeout=5 -rss_limit_mb=256 -malloc_limit_mb=128 -print_final_stats=1 \
+	    -artifact_prefix=build-fuzz/findings/ build-fuzz/image-corpus tests/fuzz/image-corpus
 
 # readdir is safe here: each folder is read by one thread (readdir_r is
 # deprecated).

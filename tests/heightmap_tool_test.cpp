@@ -3,10 +3,6 @@
 // renderer; and its refusals, which must leave no file behind.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <functional>
 
@@ -19,93 +15,9 @@
 #include "pcxwrite.h"
 #include "render/render.h"
 #include "testfiles.h"
+#include "toolrun.h"
 
 namespace {
-
-typedef std::vector<std::string> Args;
-typedef std::vector<uint8_t> Bytes;
-
-const int W = FRAME_WIDTH;
-const int H = FRAME_HEIGHT;
-
-struct ToolRun {
-    int status;
-    std::string output;  // stdout and stderr
-};
-
-class HeightmapTool : public InScratchFolder {
-  protected:
-    std::string In(const std::string &name) const
-    {
-        return dir + "/" + name;
-    }
-
-    ToolRun Run(const Args &args) const
-    {
-        std::string outPath = dir + "/.output";
-        pid_t pid = fork();
-        if (pid == 0) {
-            int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(out, 1);
-            dup2(out, 2);
-            std::vector<char *> argv;
-            argv.push_back((char *)QEV_TOOL_PATH);
-            for (const std::string &a : args)
-                argv.push_back((char *)a.c_str());
-            argv.push_back(nullptr);
-            execv(QEV_TOOL_PATH, argv.data());
-            _exit(127);
-        }
-        int wstatus = 0;
-        waitpid(pid, &wstatus, 0);
-        Bytes out = ReadBytes(outPath);
-        std::remove(outPath.c_str());
-        return {WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1,
-                std::string(out.begin(), out.end())};
-    }
-
-    // The files in the scratch folder, sorted.
-    Args Files() const
-    {
-        Args names;
-        DIR *d = opendir(dir.c_str());
-        while (dirent *e = d ? readdir(d) : nullptr)
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                names.push_back(e->d_name);
-        if (d)
-            closedir(d);
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-    // Heights as the demo's reader reads them back; empty if it refuses.
-    Bytes ReadHeights(const std::string &path) const
-    {
-        std::vector<uint32_t> words((size_t)W * H);
-        if (!ReadPcxFile(path.c_str(), W * H, words.data()))
-            return Bytes();
-        Bytes heights(words.size());
-        for (size_t i = 0; i < words.size(); i++) {
-            EXPECT_EQ(words[i] % GREY_WORD, 0u) << "entry " << i << " is not grey";
-            heights[i] = (uint8_t)words[i];
-        }
-        return heights;
-    }
-
-    // Converts an image with the given options; the heights, or empty.
-    Bytes Convert(const std::string &image, Args options)
-    {
-        std::string out = In("out.pcx");
-        std::remove(out.c_str());
-        options.insert(options.begin(), "convert");
-        options.push_back(image);
-        options.push_back(out);
-        ToolRun run = Run(options);
-        EXPECT_EQ(run.status, 0) << run.output;
-        EXPECT_EQ(run.output, "");
-        return ReadHeights(out);
-    }
-};
 
 // A binary PGM of the given grey bytes.
 Bytes Pgm(int width, int height, const Bytes &grey)
@@ -138,8 +50,7 @@ TEST_F(HeightmapTool, AFrameSizedGreyImageKeepsEveryValue)
     WriteBytes(In("grey.pgm"), Pgm(W, H, grey));
     ASSERT_TRUE(stbi_write_png(In("grey.png").c_str(), W, H, 1, grey.data(), W));
     ASSERT_TRUE(stbi_write_bmp(In("grey.bmp").c_str(), W, H, 1, grey.data()));
-    ASSERT_TRUE(stbi_write_tga(In("grey.tga").c_str(), W, H, 1, grey.data()));
-    for (const char *name : {"grey.pgm", "grey.png", "grey.bmp", "grey.tga"})
+    for (const char *name : {"grey.pgm", "grey.png", "grey.bmp"})
         EXPECT_EQ(Convert(In(name), {}), grey) << name;
 }
 
@@ -371,7 +282,7 @@ TEST_F(HeightmapTool, RefusalsSayWhyAndLeaveNoFileBehind)
         const char *says;
     } cases[] = {
         {{"convert", In("missing.png"), In("out.pcx")}, 1, "cannot read"},
-        {{"convert", In("text.png"), In("out.pcx")}, 1, "not an image"},
+        {{"convert", In("text.png"), In("out.pcx")}, 1, "not a PNG, JPEG, GIF, BMP or PGM image"},
         {{"convert", In("empty.pgm"), In("out.pcx")}, 1, "no pixels"},
         {{"convert", In("grey.pgm"), In("nowhere/out.pcx")}, 1, "there is no folder"},
         {{"make", In("nowhere/out.pcx")}, 1, "there is no folder"},
@@ -381,7 +292,7 @@ TEST_F(HeightmapTool, RefusalsSayWhyAndLeaveNoFileBehind)
         {{"convert", "--floor", "300", In("grey.pgm"), In("out.pcx")}, 2, "0 to 255"},
         {{"convert", "--shiny", In("grey.pgm"), In("out.pcx")}, 2, "--help"},
         {{"convert", In("grey.pgm")}, 2, "two file names"},
-        {{"preview", "--frame", "0", In("whole.pcx"), In("out.png")}, 2, "1 or more"},
+        {{"preview", "--frame", "0", In("whole.pcx"), In("out.png")}, 2, "from 1 to"},
         {{"preview", "--frames", "5..2", In("whole.pcx"), In("out.gif")}, 2, "A <= B"},
         {{"preview", In("cut.pcx"), In("out.png")}, 1, "ends before"},
         {{"preview", In("grey.pgm"), In("out.png")}, 1, "ends before"},

@@ -156,12 +156,12 @@ void DrawCodeTestPicture(uint8_t *pixels, int width, int height)
 
 TEST_F(PcxFile, ReadsBackWhatTheWriterWrites)
 {
-    static uint8_t pictures[2][PICTURE_WIDTH * PICTURE_HEIGHT];
+    static uint8_t pictures[2][FRAME_WIDTH * FRAME_HEIGHT];
     DrawDefaultHeightMap(pictures[0]);
-    DrawCodeTestPicture(pictures[1], PICTURE_WIDTH, PICTURE_HEIGHT);
-    const unsigned count = PICTURE_WIDTH * PICTURE_HEIGHT;
+    DrawCodeTestPicture(pictures[1], FRAME_WIDTH, FRAME_HEIGHT);
+    const unsigned count = FRAME_WIDTH * FRAME_HEIGHT;
     for (const uint8_t *picture : pictures) {
-        ASSERT_EQ(WritePcxFile(path.c_str(), picture, PICTURE_WIDTH, PICTURE_HEIGHT), 1);
+        ASSERT_EQ(WritePcxFile(path.c_str(), picture, FRAME_WIDTH, FRAME_HEIGHT), 1);
         Words entries(count, GUARD);
         ASSERT_EQ(loadpcx(path.c_str(), count, entries.data()), 1);
         for (unsigned i = 0; i < count; i++)
@@ -171,9 +171,9 @@ TEST_F(PcxFile, ReadsBackWhatTheWriterWrites)
 
 TEST_F(PcxFile, WriterGivesAProperHeaderAndGreyPalette)
 {
-    static uint8_t picture[PICTURE_WIDTH * PICTURE_HEIGHT];
+    static uint8_t picture[FRAME_WIDTH * FRAME_HEIGHT];
     DrawDefaultHeightMap(picture);
-    ASSERT_EQ(WritePcxFile(path.c_str(), picture, PICTURE_WIDTH, PICTURE_HEIGHT), 1);
+    ASSERT_EQ(WritePcxFile(path.c_str(), picture, FRAME_WIDTH, FRAME_HEIGHT), 1);
     Bytes file = ReadBytes(path);
     ASSERT_GT(file.size(), 128u + 769u);
     auto le16 = [&](size_t at) { return file[at] | (file[at + 1] << 8); };

@@ -39,10 +39,10 @@ class Program : public InScratchFolder {
     // The default picture as qev.pcx in the run folder; returns its heights.
     Words WritePicture()
     {
-        static uint8_t heights[PICTURE_WIDTH * PICTURE_HEIGHT];
+        static uint8_t heights[FRAME_WIDTH * FRAME_HEIGHT];
         DrawDefaultHeightMap(heights);
         std::string path = dir + "/qev.pcx";
-        EXPECT_EQ(WritePcxFile(path.c_str(), heights, PICTURE_WIDTH, PICTURE_HEIGHT), 1);
+        EXPECT_EQ(WritePcxFile(path.c_str(), heights, FRAME_WIDTH, FRAME_HEIGHT), 1);
         Words map(FRAME_WORDS);
         for (uint32_t i = 0; i < FRAME_WORDS; i++)
             map[i] = heights[i] * 0x010101u;

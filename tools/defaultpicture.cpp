@@ -118,7 +118,7 @@ static void AddDents(std::vector<double> &field, int left, int top, int size)
         int cy = top + (int)((seed >> 8) % (uint32_t)size);
         for (int y = cy - 12; y <= cy + 12; y++)
             for (int x = cx - 12; x <= cx + 12; x++)
-                field[y * PICTURE_WIDTH + x] -= 22 * Gaussian(x - cx, y - cy, sigma);
+                field[y * FRAME_WIDTH + x] -= 22 * Gaussian(x - cx, y - cy, sigma);
     }
 }
 
@@ -156,19 +156,19 @@ static bool IsPeak(int x, int y)
 
 void DrawDefaultHeightMap(uint8_t *heights)
 {
-    std::vector<double> field((size_t)PICTURE_WIDTH * PICTURE_HEIGHT);
-    for (int y = 0; y < PICTURE_HEIGHT; y++)
-        for (int x = 0; x < PICTURE_WIDTH; x++)
-            field[y * PICTURE_WIDTH + x] = Relief(x + 0.5, y + 0.5);
+    std::vector<double> field((size_t)FRAME_WIDTH * FRAME_HEIGHT);
+    for (int y = 0; y < FRAME_HEIGHT; y++)
+        for (int x = 0; x < FRAME_WIDTH; x++)
+            field[y * FRAME_WIDTH + x] = Relief(x + 0.5, y + 0.5);
     AddDents(field, 560, 130, 160);
 
-    for (int y = 0; y < PICTURE_HEIGHT; y++) {
-        for (int x = 0; x < PICTURE_WIDTH; x++) {
-            long v = std::lround(field[y * PICTURE_WIDTH + x]);
+    for (int y = 0; y < FRAME_HEIGHT; y++) {
+        for (int x = 0; x < FRAME_WIDTH; x++) {
+            long v = std::lround(field[y * FRAME_WIDTH + x]);
             v = v < 0 ? 0 : (v > 254 ? 254 : v);
             if (IsPeak(x, y))
                 v = 255;
-            heights[y * PICTURE_WIDTH + x] = (uint8_t)v;
+            heights[y * FRAME_WIDTH + x] = (uint8_t)v;
         }
     }
 }

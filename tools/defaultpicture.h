@@ -5,10 +5,9 @@
 
 #include <cstdint>
 
-const int PICTURE_WIDTH = 800;
-const int PICTURE_HEIGHT = 600;
+#include "render/render.h"
 
-// heights: PICTURE_WIDTH * PICTURE_HEIGHT bytes, row-major.
+// heights: FRAME_WIDTH * FRAME_HEIGHT bytes, row-major.
 void DrawDefaultHeightMap(uint8_t *heights);
 
 #endif

@@ -6,7 +6,7 @@
 
 #include <stb_image_resize.h>
 
-#include "defaultpicture.h"
+#include "render/render.h"
 
 void DefaultConvertOptions(ConvertOptions *options)
 {
@@ -15,15 +15,6 @@ void DefaultConvertOptions(ConvertOptions *options)
     options->floorValue = 0;
     options->ceilingValue = 255;
     options->blurRadius = 0;
-}
-
-void RgbaToGrey(const uint8_t *rgba, int width, int height, uint8_t *grey)
-{
-    for (long i = 0; i < (long)width * height; i++) {
-        const uint8_t *p = rgba + 4 * i;
-        int luma = (77 * p[0] + 150 * p[1] + 29 * p[2] + 128) >> 8;
-        grey[i] = (uint8_t)((luma * p[3] + 127) / 255);
-    }
 }
 
 // One box pass along lines of `count` samples `stride` apart.
@@ -92,7 +83,7 @@ static int Resize(const uint8_t *grey, int w, int h, int stride, uint8_t *out, i
 int ConvertToHeights(const uint8_t *grey, int width, int height, const ConvertOptions *options,
                      uint8_t *out)
 {
-    const int W = PICTURE_WIDTH, H = PICTURE_HEIGHT;
+    const int W = FRAME_WIDTH, H = FRAME_HEIGHT;
     bool wider = (long)width * H > (long)W * height;
     if (options->scale == SCALE_FILL) {
         // The centred part of the picture with the frame's shape.

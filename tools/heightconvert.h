@@ -20,10 +20,6 @@ struct ConvertOptions {
 // Everything off: a grey picture of the frame's size comes out unchanged.
 void DefaultConvertOptions(ConvertOptions *options);
 
-// grey[i] from rgba[4i..4i+3]: luma (77 R + 150 G + 29 B + 128) / 256, laid
-// over black by its alpha; r = g = b gives back r when opaque.
-void RgbaToGrey(const uint8_t *rgba, int width, int height, uint8_t *grey);
-
 // Two passes of a (2 radius + 1)-wide box average across and down, edges
 // repeated: a soft blur close to a Gaussian.
 void BlurHeights(uint8_t *heights, int width, int height, int radius);
@@ -32,7 +28,7 @@ void BlurHeights(uint8_t *heights, int width, int height, int radius);
 void LevelHeights(uint8_t *heights, int count, const ConvertOptions *options);
 
 // The whole conversion of a width x height grey picture into out, a frame
-// of PICTURE_WIDTH x PICTURE_HEIGHT heights. Returns 0 if scaling failed.
+// of FRAME_WIDTH x FRAME_HEIGHT heights. Returns 0 if scaling failed.
 int ConvertToHeights(const uint8_t *grey, int width, int height, const ConvertOptions *options,
                      uint8_t *out);
 

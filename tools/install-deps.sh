@@ -17,6 +17,8 @@ want pkg-config
 want libgtest-dev
 want libstb-dev
 want libgif-dev
+want libpng-dev
+want libjpeg-dev
 # Either SDL 1.2 package serves: the compatibility layer or the classic one.
 pkg-config --exists sdl 2>/dev/null || want libsdl1.2-compat-dev
 if [ "${1:-}" = "--test" ]; then

@@ -5,7 +5,54 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
+
+static const int STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The temporary file being written, for the signal handler to remove. A
+// handler is given nothing but the signal, so this one path is kept where it
+// can see it; the tool writes one file at a time.
+static char g_pendingTemp[PATH_MAX];
+static volatile sig_atomic_t g_pending = 0;
+
+static void RemovePendingAndStop(int signal)
+{
+    if (g_pending)
+        unlink(g_pendingTemp);
+    std::signal(signal, SIG_DFL);
+    raise(signal);
+}
+
+static void CatchStopSignals(void)
+{
+    static int caught = 0;
+    if (caught)
+        return;
+    caught = 1;
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = RemovePendingAndStop;
+    sigemptyset(&action.sa_mask);
+    for (int s : STOP_SIGNALS)
+        sigaction(s, &action, NULL);
+}
+
+// Holds the stop signals back while the pending file changes hands.
+static void HoldStopSignals(bool hold, sigset_t *saved)
+{
+    if (!hold) {
+        sigprocmask(SIG_SETMASK, saved, NULL);
+        return;
+    }
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (int s : STOP_SIGNALS)
+        sigaddset(&stops, s);
+    sigprocmask(SIG_BLOCK, &stops, saved);
+}
 
 std::string FolderOf(const char *path)
 {
@@ -14,36 +61,115 @@ std::string FolderOf(const char *path)
     return slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
 }
 
-FILE *OpenOutputFile(const char *path, std::string *temp)
+int CanWriteOutput(const char *path, std::string *why)
 {
-    std::string name = FolderOf(path) + "/.qev-XXXXXX";
-    int fd = mkstemp(&name[0]);
-    if (fd < 0)
-        return NULL;
-    // mkstemp makes the file private; the result should be as readable as any
-    // file the user creates.
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    FILE *file = fdopen(fd, "wb");
-    if (!file) {
-        close(fd);
-        unlink(name.c_str());
-        return NULL;
+    std::string folder = FolderOf(path);
+    struct stat info;
+    if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        *why = "there is no folder " + folder;
+        return 0;
     }
-    *temp = name;
-    return file;
+    if (stat(path, &info) == 0 && !S_ISREG(info.st_mode)) {
+        *why = S_ISDIR(info.st_mode) ? "it is a folder" : "it exists and is not a regular file";
+        return 0;
+    }
+    return 1;
 }
 
-int FinishOutputFile(FILE *file, const std::string &temp, const char *path, int ok)
+// Where the file really goes: a link is followed, so that it stays a link.
+static int ResolveTarget(const char *path, char *target)
 {
-    if (std::ferror(file))
+    struct stat info;
+    if (lstat(path, &info) == 0 && S_ISLNK(info.st_mode))
+        return realpath(path, target) != NULL;
+    if (std::strlen(path) >= PATH_MAX) {
+        errno = ENAMETOOLONG;
+        return 0;
+    }
+    std::strcpy(target, path);
+    return 1;
+}
+
+// The target's permission bits when it exists; otherwise those of any new
+// file the user creates.
+static mode_t ModeFor(const char *target)
+{
+    struct stat info;
+    if (stat(target, &info) == 0)
+        return info.st_mode & 07777;
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+int OpenOutputFile(const char *path, OutputFile *out)
+{
+    out->file = NULL;
+    std::string why;
+    if (!CanWriteOutput(path, &why)) {
+        errno = EINVAL;
+        return 0;
+    }
+    if (!ResolveTarget(path, out->target))
+        return 0;
+    std::string name = FolderOf(out->target) + "/.qev-XXXXXX";
+    if (name.size() >= PATH_MAX) {
+        errno = ENAMETOOLONG;
+        return 0;
+    }
+    CatchStopSignals();
+    sigset_t saved;
+    HoldStopSignals(true, &saved);
+    std::strcpy(out->temp, name.c_str());
+    int fd = mkstemp(out->temp);
+    if (fd >= 0) {
+        std::strcpy(g_pendingTemp, out->temp);
+        g_pending = 1;
+    }
+    HoldStopSignals(false, &saved);
+    if (fd < 0)
+        return 0;
+    out->file = fchmod(fd, ModeFor(out->target)) == 0 ? fdopen(fd, "wb") : NULL;
+    if (!out->file) {
+        close(fd);
+        FinishOutputFile(out, 0);
+        return 0;
+    }
+    return 1;
+}
+
+// A rename is on the disk once its folder is.
+static void SyncFolder(const char *target)
+{
+    int fd = open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
+int FinishOutputFile(OutputFile *out, int ok)
+{
+    if (out->file) {
+        if (std::fflush(out->file) != 0 || std::ferror(out->file) || fsync(fileno(out->file)) != 0)
+            ok = 0;
+        if (std::fclose(out->file) != 0)
+            ok = 0;
+        out->file = NULL;
+    }
+    int saved = errno;
+    sigset_t mask;
+    HoldStopSignals(true, &mask);
+    if (ok && std::rename(out->temp, out->target) != 0) {
+        saved = errno;
         ok = 0;
-    if (std::fclose(file) != 0)
-        ok = 0;
-    if (ok && std::rename(temp.c_str(), path) != 0)
-        ok = 0;
+    }
     if (!ok)
-        unlink(temp.c_str());
+        unlink(out->temp);
+    g_pending = 0;
+    HoldStopSignals(false, &mask);
+    if (ok)
+        SyncFolder(out->target);
+    errno = saved;
     return ok;
 }

@@ -1,6 +1,7 @@
 // PCX writer: header, run-length pixel stream and grey palette.
 #include "pcxwrite.h"
 
+#include "heightmap/pcx.h"
 #include "outfile.h"
 
 #include <cstdio>
@@ -8,10 +9,8 @@
 #include <cstring>
 #include <string>
 
-static const size_t HEADER_BYTES = 128;
+static const size_t HEADER_BYTES = PCX_HEADER_SIZE;
 static const size_t PALETTE_BYTES = 768;
-static const int MAX_RUN = 63;
-static const uint8_t RUN_FLAGS = 0xC0;
 static const uint8_t PALETTE_MARKER = 0x0C;
 
 size_t PcxMaxFileSize(int width, int height)
@@ -53,12 +52,12 @@ static size_t EncodeLine(const uint8_t *line, int width, uint8_t *out)
     while (x < width) {
         uint8_t v = line[x];
         int run = 1;
-        while (x + run < width && run < MAX_RUN && line[x + run] == v)
+        while (x + run < width && run < PCX_RUN_COUNT && line[x + run] == v)
             run++;
-        if (run == 1 && v < RUN_FLAGS) {
+        if (run == 1 && v < PCX_RUN_FLAGS) {
             out[n++] = v;
         } else {
-            out[n++] = (uint8_t)(RUN_FLAGS | run);
+            out[n++] = (uint8_t)(PCX_RUN_FLAGS | run);
             out[n++] = v;
         }
         x += run;
@@ -87,11 +86,10 @@ int WritePcxFile(const char *path, const uint8_t *pixels, int width, int height)
     if (!bytes)
         return 0;
     size_t size = EncodePcx(pixels, width, height, bytes);
-    std::string temp;
-    FILE *file = OpenOutputFile(path, &temp);
+    OutputFile out;
     int ok = 0;
-    if (file)
-        ok = FinishOutputFile(file, temp, path, std::fwrite(bytes, 1, size, file) == size);
+    if (OpenOutputFile(path, &out))
+        ok = FinishOutputFile(&out, std::fwrite(bytes, 1, size, out.file) == size);
     std::free(bytes);
     return ok;
 }

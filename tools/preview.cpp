@@ -6,11 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <unordered_map>
 #include <vector>
-
-#include "outfile.h"
 
 void StartPreview(Preview *preview, const uint32_t *heightMap)
 {
@@ -48,22 +44,12 @@ int WritePngFile(const char *path, const uint32_t *pixels, int width, int height
         rgb[3 * i + 1] = (uint8_t)(pixels[i] >> 8);
         rgb[3 * i + 2] = (uint8_t)pixels[i];
     }
-    std::string temp;
-    FILE *file = OpenOutputFile(path, &temp);
-    if (!file)
+    OutputFile out;
+    if (!OpenOutputFile(path, &out))
         return 0;
-    int ok = stbi_write_png_to_func(WriteToFile, file, width, height, 3, rgb.data(), width * 3);
-    return FinishOutputFile(file, temp, path, ok);
+    int ok = stbi_write_png_to_func(WriteToFile, out.file, width, height, 3, rgb.data(), width * 3);
+    return FinishOutputFile(&out, ok);
 }
-
-struct GifWriter {
-    GifFileType *gif;
-    FILE *file;
-    std::string temp, path;
-    int width, height, centiseconds, ok;
-    std::unordered_map<uint32_t, GifByteType> index;  // colour word -> palette entry
-    std::vector<GifByteType> line;
-};
 
 static int WriteGifBytes(GifFileType *gif, const GifByteType *data, int size)
 {
@@ -79,34 +65,49 @@ static int PaletteRampIndex(int e)
     return e < 128 ? e : e & ~1;
 }
 
+// A frame's colour word to its GIF_KEYS table slot: red without its lowest
+// bit, and blue. Black and the renderer's ramps all have slots of their own:
+// the blue ramp is (0, 0, b) or (r, r, 255) with r even, the red ramp (r, 0, 0)
+// with r below 255 or (255, g, g) with g below 255.
+static int PaletteKey(uint32_t word)
+{
+    return (int)(((word >> 9) & 0x7F00u) | (word & 0xFFu));
+}
+
+// Another colour with the same slot (only ramps unlike the renderer's have
+// one) makes the slot black.
+static void MapColour(GifWriter *w, uint32_t word, GifByteType entry)
+{
+    int key = PaletteKey(word);
+    if (w->keyUsed[key] && w->keyWord[key] != word)
+        entry = 0;
+    w->keyUsed[key] = 1;
+    w->keyWord[key] = word;
+    w->keyEntry[key] = entry;
+}
+
 static void BuildGifPalette(GifWriter *w, const uint32_t *blueRamp, const uint32_t *redRamp,
                             ColorMapObject *map)
 {
     std::memset(map->Colors, 0, sizeof(GifColorType) * (size_t)map->ColorCount);
-    w->index[0] = 0;
+    std::memset(w->keyUsed, 0, sizeof w->keyUsed);
+    std::memset(w->keyEntry, 0, sizeof w->keyEntry);
+    MapColour(w, 0, 0);
     int next = 1;
     const uint32_t *ramps[2] = {blueRamp, redRamp};
     for (const uint32_t *ramp : ramps) {
         int entryOf[RAMP_SIZE] = {0};
-        for (int e = 65; e < RAMP_SIZE; e++) {
+        for (int e = 65; e < RAMP_SIZE && next < map->ColorCount; e++) {
             if (PaletteRampIndex(e) != e)
                 continue;
-            if (w->index.count(ramp[e])) {
-                entryOf[e] = w->index[ramp[e]];
-                continue;
-            }
-            if (next == map->ColorCount)
-                continue;  // only ramps unlike the renderer's get here: drawn black
             GifColorType &c = map->Colors[next];
             c.Red = (GifByteType)(ramp[e] >> 16);
             c.Green = (GifByteType)(ramp[e] >> 8);
             c.Blue = (GifByteType)ramp[e];
-            entryOf[e] = next;
-            w->index[ramp[e]] = (GifByteType)next++;
+            entryOf[e] = next++;
         }
         for (int e = 0; e < RAMP_SIZE; e++)
-            if (!w->index.count(ramp[e]))
-                w->index[ramp[e]] = (GifByteType)entryOf[PaletteRampIndex(e)];
+            MapColour(w, ramp[e], (GifByteType)entryOf[PaletteRampIndex(e)]);
     }
 }
 
@@ -120,18 +121,15 @@ static int PutLoopForever(GifFileType *gif)
            EGifPutExtensionBlock(gif, 3, loop) == GIF_OK && EGifPutExtensionTrailer(gif) == GIF_OK;
 }
 
-GifWriter *OpenGif(const char *path, const uint32_t *blueRamp, const uint32_t *redRamp, int width,
-                   int height, int centiseconds)
+int OpenGif(GifWriter *w, const char *path, const uint32_t *blueRamp, const uint32_t *redRamp,
+            int centiseconds)
 {
-    GifWriter *w = new GifWriter();
-    w->path = path;
-    w->width = width;
-    w->height = height;
     w->centiseconds = centiseconds;
-    w->line.resize((size_t)width);
-    w->file = OpenOutputFile(path, &w->temp);
+    w->gif = NULL;
+    w->ok = OpenOutputFile(path, &w->out);
     int error = 0;
-    w->gif = w->file ? EGifOpen(w->file, WriteGifBytes, &error) : NULL;
+    if (w->ok)
+        w->gif = EGifOpen(w->out.file, WriteGifBytes, &error);
     w->ok = w->gif != NULL;
     if (w->ok) {
         ColorMapObject *map = GifMakeMapObject(256, NULL);
@@ -139,12 +137,12 @@ GifWriter *OpenGif(const char *path, const uint32_t *blueRamp, const uint32_t *r
         if (map) {
             BuildGifPalette(w, blueRamp, redRamp, map);
             EGifSetGifVersion(w->gif, true);
-            w->ok = EGifPutScreenDesc(w->gif, width, height, 8, 0, map) == GIF_OK &&
+            w->ok = EGifPutScreenDesc(w->gif, FRAME_WIDTH, FRAME_HEIGHT, 8, 0, map) == GIF_OK &&
                     PutLoopForever(w->gif);
             GifFreeMapObject(map);
         }
     }
-    return w;
+    return w->ok;
 }
 
 int AddGifFrame(GifWriter *w, const uint32_t *pixels)
@@ -155,14 +153,12 @@ int AddGifFrame(GifWriter *w, const uint32_t *pixels)
     GifByteType extension[4];
     EGifGCBToExtension(&control, extension);
     w->ok = EGifPutExtension(w->gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_OK &&
-            EGifPutImageDesc(w->gif, 0, 0, w->width, w->height, false, NULL) == GIF_OK;
-    for (int y = 0; w->ok && y < w->height; y++) {
-        const uint32_t *row = pixels + (size_t)y * w->width;
-        for (int x = 0; x < w->width; x++) {
-            auto found = w->index.find(row[x]);
-            w->line[(size_t)x] = found == w->index.end() ? 0 : found->second;
-        }
-        w->ok = EGifPutLine(w->gif, w->line.data(), w->width) == GIF_OK;
+            EGifPutImageDesc(w->gif, 0, 0, FRAME_WIDTH, FRAME_HEIGHT, false, NULL) == GIF_OK;
+    for (int y = 0; w->ok && y < FRAME_HEIGHT; y++) {
+        const uint32_t *row = pixels + (size_t)y * FRAME_WIDTH;
+        for (int x = 0; x < FRAME_WIDTH; x++)
+            w->line[x] = w->keyEntry[PaletteKey(row[x])];
+        w->ok = EGifPutLine(w->gif, w->line, FRAME_WIDTH) == GIF_OK;
     }
     return w->ok;
 }
@@ -172,9 +168,8 @@ int CloseGif(GifWriter *w, int ok)
     int error = 0;
     if (w->gif && EGifCloseFile(w->gif, &error) != GIF_OK)
         w->ok = 0;
-    int done = 0;
-    if (w->file)
-        done = FinishOutputFile(w->file, w->temp, w->path.c_str(), ok && w->ok);
-    delete w;
-    return done;
+    w->gif = NULL;
+    if (!w->out.file)
+        return 0;
+    return FinishOutputFile(&w->out, ok && w->ok);
 }

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+#include <gif_lib.h>
+
+#include "outfile.h"
 #include "render/render.h"
 
 // The renderer's tables and the light's path, as the program sets them up.
@@ -28,13 +31,26 @@ void RenderPreviewFrame(Preview *preview, int k, uint32_t *pixels);
 // Writes colour words as an RGB PNG. Returns 1 on success.
 int WritePngFile(const char *path, const uint32_t *pixels, int width, int height);
 
-// An animated GIF being written; its palette holds black and both ramps.
-struct GifWriter;
-GifWriter *OpenGif(const char *path, const uint32_t *blueRamp, const uint32_t *redRamp, int width,
-                   int height, int centiseconds);
+// An animated GIF of frames FRAME_WIDTH x FRAME_HEIGHT being written; its
+// palette holds black and both ramps, and each colour word finds its entry
+// through a table of GIF_KEYS slots.
+const int GIF_KEYS = 1 << 15;
+struct GifWriter {
+    GifFileType *gif;
+    OutputFile out;
+    int centiseconds;
+    int ok;
+    uint8_t keyUsed[GIF_KEYS];
+    uint32_t keyWord[GIF_KEYS];
+    uint8_t keyEntry[GIF_KEYS];  // the palette entry
+    uint8_t line[FRAME_WIDTH];
+};
+// Each returns 1 while everything has gone through.
+int OpenGif(GifWriter *w, const char *path, const uint32_t *blueRamp, const uint32_t *redRamp,
+            int centiseconds);
 int AddGifFrame(GifWriter *w, const uint32_t *pixels);
-// Ends the file and frees w; with ok 0, or after any failed write, nothing
-// is left at path. Returns 1 when the GIF is complete.
+// Ends the file; with ok 0, or after any failed write, nothing is left at
+// path. Returns 1 when the GIF is complete.
 int CloseGif(GifWriter *w, int ok);
 
 #endif

@@ -2,7 +2,6 @@
 // picture, or one converted from an image) and previews the demo's frames
 // for a picture without a display.
 #include <getopt.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -11,11 +10,10 @@
 #include <string>
 #include <vector>
 
-#include <stb_image.h>
-
 #include "defaultpicture.h"
 #include "heightconvert.h"
 #include "heightmap/pcx.h"
+#include "imageread.h"
 #include "outfile.h"
 #include "pcxwrite.h"
 #include "preview.h"
@@ -24,8 +22,14 @@ static const char *PROGRAM = "qev_heightmap";
 static const int STATUS_FAILED = 1;
 static const int STATUS_USAGE = 2;
 static const int GIF_CENTISECONDS = 4;  // 25 frames a second
+// About 4.6 hours of the demo at 60 frames a second; each frame costs a
+// step of the light's path to reach.
+static const int MAX_FRAME = 1000000;
+static const int MAX_GIF_FRAMES = 10000;
+static const std::string MAX_FRAME_TEXT = std::to_string(MAX_FRAME);
 
-static const char *USAGE_TEXT =
+// printf format: the limits come from their constants.
+static const char *USAGE_FORMAT =
     "Usage: qev_heightmap make OUT.pcx\n"
     "       qev_heightmap convert [OPTION]... IN OUT.pcx\n"
     "       qev_heightmap preview [--frame K] IN.pcx OUT.png\n"
@@ -33,10 +37,10 @@ static const char *USAGE_TEXT =
     "\n"
     "Makes the height map the demo reads from \"qev.pcx\": 800 x 600 pixels whose\n"
     "values are heights. 0 is flat ground, lit red; 1 to 254 is relief, lit blue;\n"
-    "255 is drawn black. Files are written whole or not at all.\n"
+    "255 is drawn black.\n"
     "\n"
     "  make        write the demo's default picture to OUT.pcx\n"
-    "  convert     turn a PNG, JPEG, BMP, TGA, GIF or PGM image into OUT.pcx: its\n"
+    "  convert     turn a PNG, JPEG, GIF, BMP or PGM image into OUT.pcx: its\n"
     "              grey values (laid over black where it is transparent), scaled\n"
     "              to 800 x 600, become the heights\n"
     "  preview     render the demo's frames for IN.pcx with its own renderer\n"
@@ -52,15 +56,35 @@ static const char *USAGE_TEXT =
     "                the floor may not lie above the ceiling\n"
     "With none of them, an 800 x 600 grey image keeps every value as its height.\n"
     "\n"
+    "Images convert reads, told by their content, not their name: PNG (any\n"
+    "depth; 16-bit samples are scaled to 8), JPEG (grey or colour, not CMYK),\n"
+    "GIF (its first image), BMP (uncompressed) and PGM (binary or plain, any\n"
+    "maxval). It refuses, with the reason, anything else, anything damaged or\n"
+    "cut short, and any image over %d pixels a side or %ld million pixels in\n"
+    "all: it never pads what is missing, and it holds at most about 256 MB.\n"
+    "\n"
     "Options of preview:\n"
     "  --frame K       render frame K, counting from 1 (default 1), as a PNG\n"
     "  --frames A..B   render frames A to B as an animated GIF that loops,\n"
     "                  at 25 frames a second\n"
     "  --step N        with --frames, keep every Nth frame (default 1)\n"
+    "Frames are numbered up to %d, and a GIF holds at most %d.\n"
     "\n"
     "  --help        show this help and exit\n"
     "\n"
+    "Output files are written whole or not at all: to a temporary file beside\n"
+    "OUT, then renamed over it. An OUT that exists keeps its permission bits;\n"
+    "one that is not a regular file (a folder, a device, a FIFO) is refused,\n"
+    "so output cannot be piped. Stopped by Ctrl-C or a signal to end, the tool\n"
+    "removes its temporary file and leaves OUT as it was.\n"
+    "\n"
     "Exit status: 0 on success, 1 when an input or output fails, 2 on bad usage.\n";
+
+static void PrintUsage(void)
+{
+    std::printf(USAGE_FORMAT, IMAGE_MAX_SIDE, IMAGE_MAX_PIXELS / 1000000, MAX_FRAME,
+                MAX_GIF_FRAMES);
+}
 
 static int Fail(const char *format, const char *a, const char *b = "")
 {
@@ -78,9 +102,9 @@ static int Usage(const std::string &problem)
 }
 
 // The usage problem of a bad option value: what it takes, and what it got.
-static int BadValue(const char *takes, const char *got)
+static int BadValue(const std::string &takes, const char *got)
 {
-    return Usage(std::string(takes) + ", not '" + got + "'");
+    return Usage(takes + ", not '" + got + "'");
 }
 
 // getopt's answer for an option it could not take (its own messages are off).
@@ -103,24 +127,24 @@ static int ParseNumber(const char *text, int low, int high, int *value)
     return 1;
 }
 
-// "A..B" with 1 <= A <= B.
+// "A..B" with 1 <= A <= B <= MAX_FRAME.
 static int ParseFrameRange(const char *text, int *first, int *last)
 {
     const char *dots = std::strstr(text, "..");
     if (!dots)
         return 0;
     std::string a(text, (size_t)(dots - text));
-    return ParseNumber(a.c_str(), 1, 1000000000, first) &&
-           ParseNumber(dots + 2, 1, 1000000000, last) && *first <= *last;
+    return ParseNumber(a.c_str(), 1, MAX_FRAME, first) &&
+           ParseNumber(dots + 2, 1, MAX_FRAME, last) && *first <= *last;
 }
 
-// The folder an output file goes into must exist already.
+// Refused before any work: no folder for the output, or something there
+// that is not a regular file.
 static int CheckOutputFolder(const char *path)
 {
-    std::string folder = FolderOf(path);
-    struct stat info;
-    if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-        return Fail("cannot write %s: there is no folder %s", path, folder.c_str());
+    std::string why;
+    if (!CanWriteOutput(path, &why))
+        return Fail("cannot write %s: %s", path, why.c_str());
     return 0;
 }
 
@@ -136,7 +160,7 @@ static int WriteOrFail(int written, const char *path)
 static int WritePictureOrFail(const char *path, const uint8_t *heights)
 {
     errno = 0;
-    return WriteOrFail(WritePcxFile(path, heights, PICTURE_WIDTH, PICTURE_HEIGHT), path);
+    return WriteOrFail(WritePcxFile(path, heights, FRAME_WIDTH, FRAME_HEIGHT), path);
 }
 
 static int CommandMake(int argc, char **argv)
@@ -146,30 +170,26 @@ static int CommandMake(int argc, char **argv)
     const char *out = argv[0];
     if (CheckOutputFolder(out))
         return STATUS_FAILED;
-    static uint8_t heights[PICTURE_WIDTH * PICTURE_HEIGHT];
+    static uint8_t heights[FRAME_WIDTH * FRAME_HEIGHT];
     DrawDefaultHeightMap(heights);
     return WritePictureOrFail(out, heights);
 }
 
 static int ConvertImage(const char *in, const char *out, const ConvertOptions *options)
 {
-    FILE *probe = std::fopen(in, "rb");
-    if (!probe)
+    FILE *file = std::fopen(in, "rb");
+    if (!file)
         return Fail("cannot read %s: %s", in, std::strerror(errno));
-    int width = 0, height = 0, channels = 0;
-    uint8_t *rgba = stbi_load_from_file(probe, &width, &height, &channels, 4);
-    std::fclose(probe);
-    if (!rgba)
-        return Fail("cannot read %s: not an image it knows (%s)", in, stbi_failure_reason());
-    if (width <= 0 || height <= 0) {
-        stbi_image_free(rgba);
-        return Fail("cannot convert %s: the image has no pixels", in);
-    }
-    std::vector<uint8_t> grey((size_t)width * height);
-    RgbaToGrey(rgba, width, height, grey.data());
-    stbi_image_free(rgba);
-    static uint8_t heights[PICTURE_WIDTH * PICTURE_HEIGHT];
-    if (!ConvertToHeights(grey.data(), width, height, options, heights))
+    GreyImage image;
+    char why[WHY_SIZE];
+    int read = ReadImage(file, IMAGE_MAX_PIXELS, &image, why);
+    std::fclose(file);
+    if (!read)
+        return Fail("cannot convert %s: %s", in, why);
+    static uint8_t heights[FRAME_WIDTH * FRAME_HEIGHT];
+    int converted = ConvertToHeights(image.grey, image.width, image.height, options, heights);
+    FreeGreyImage(&image);
+    if (!converted)
         return Fail("cannot convert %s: scaling it failed", in);
     return WritePictureOrFail(out, heights);
 }
@@ -254,14 +274,13 @@ static int RunPreview(const char *in, const char *out, int first, int last, int 
         return WriteOrFail(WritePngFile(out, pixels, FRAME_WIDTH, FRAME_HEIGHT), out);
     }
     errno = 0;
-    GifWriter *writer = OpenGif(out, preview.blueRamp, preview.redRamp, FRAME_WIDTH, FRAME_HEIGHT,
-                                GIF_CENTISECONDS);
-    int ok = 1;
+    static GifWriter writer;
+    int ok = OpenGif(&writer, out, preview.blueRamp, preview.redRamp, GIF_CENTISECONDS);
     for (int k = first; ok && k <= last; k += step) {
         RenderPreviewFrame(&preview, k, pixels);
-        ok = AddGifFrame(writer, pixels);
+        ok = AddGifFrame(&writer, pixels);
     }
-    return WriteOrFail(CloseGif(writer, ok), out);
+    return WriteOrFail(CloseGif(&writer, ok), out);
 }
 
 static int CommandPreview(int argc, char **argv)
@@ -277,19 +296,20 @@ static int CommandPreview(int argc, char **argv)
     while ((c = getopt_long(argc, argv, ":", longOptions, NULL)) != -1) {
         switch (c) {
         case OPT_FRAME:
-            if (!ParseNumber(optarg, 1, 1000000000, &first))
-                return BadValue("--frame takes a frame number of 1 or more", optarg);
+            if (!ParseNumber(optarg, 1, MAX_FRAME, &first))
+                return BadValue("--frame takes a frame number from 1 to " + MAX_FRAME_TEXT, optarg);
             last = first;
             frameGiven = true;
             break;
         case OPT_FRAMES:
             if (!ParseFrameRange(optarg, &first, &last))
-                return BadValue("--frames takes A..B with 1 <= A <= B", optarg);
+                return BadValue("--frames takes A..B with 1 <= A <= B <= " + MAX_FRAME_TEXT,
+                                optarg);
             gif = true;
             break;
         case OPT_STEP:
-            if (!ParseNumber(optarg, 1, 1000000000, &step))
-                return BadValue("--step takes a number of 1 or more", optarg);
+            if (!ParseNumber(optarg, 1, MAX_FRAME, &step))
+                return BadValue("--step takes a number from 1 to " + MAX_FRAME_TEXT, optarg);
             stepGiven = true;
             break;
         default:
@@ -300,6 +320,11 @@ static int CommandPreview(int argc, char **argv)
         return Usage("preview takes --frame or --frames, not both");
     if (stepGiven && !gif)
         return Usage("--step goes with --frames");
+    if (gif && (last - first) / step + 1 > MAX_GIF_FRAMES)
+        return Usage("--frames " + std::to_string(first) + ".." + std::to_string(last) +
+                     " with --step " + std::to_string(step) + " makes " +
+                     std::to_string((last - first) / step + 1) + " frames, more than a GIF's " +
+                     std::to_string(MAX_GIF_FRAMES));
     if (argc - optind != 2)
         return Usage(gif ? "preview takes two file names: IN.pcx OUT.gif"
                          : "preview takes two file names: IN.pcx OUT.png");
@@ -315,14 +340,14 @@ int main(int argc, char *argv[])
         return Usage("no command given");
     std::string command = argv[1];
     if (command == "--help" || command == "-h") {
-        std::fputs(USAGE_TEXT, stdout);
+        PrintUsage();
         return 0;
     }
     for (int i = 2; i < argc; i++) {
         if (std::strcmp(argv[i], "--") == 0)
             break;
         if (std::strcmp(argv[i], "--help") == 0) {
-            std::fputs(USAGE_TEXT, stdout);
+            PrintUsage();
             return 0;
         }
     }

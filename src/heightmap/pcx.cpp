@@ -4,8 +4,6 @@
 
 #include <cstdlib>
 
-static const int PCX_RUN_FLAGS = 0xC0;
-static const int PCX_RUN_COUNT = 0x3F;
 static const int PCX_REFUSED_STATUS = 1;
 
 int DecodePcxStream(FILE *file, unsigned count, uint32_t *entries)

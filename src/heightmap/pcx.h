@@ -8,6 +8,10 @@
 
 // The header is skipped unread; the pixel stream starts here.
 const long PCX_HEADER_SIZE = 128;
+// A stream byte with both top bits set is a run: its low six bits count the
+// copies of the byte after it.
+const int PCX_RUN_FLAGS = 0xC0;
+const int PCX_RUN_COUNT = 0x3F;
 // A grey word has red = green = blue = the pixel byte.
 const uint32_t GREY_WORD = 0x010101u;
 

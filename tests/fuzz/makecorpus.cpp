@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "defaultpicture.h"
+#include "heightmap/pcx.h"
 #include "pcxwrite.h"
 
 typedef std::vector<uint8_t> Bytes;
 
-static const int W = PICTURE_WIDTH;
-static const int H = PICTURE_HEIGHT;
-static const size_t HEADER = 128;
+static const int W = FRAME_WIDTH;
+static const int H = FRAME_HEIGHT;
+static const size_t HEADER = PCX_HEADER_SIZE;
 
 static Bytes WholePicture()
 {
@@ -41,10 +42,10 @@ static Bytes Runs(int count, int length, bool emptyRuns)
 {
     Bytes s;
     for (int k = 0; k < count; k += length) {
-        s.push_back((uint8_t)(0xC0 | length));
+        s.push_back((uint8_t)(PCX_RUN_FLAGS | length));
         s.push_back((uint8_t)(k / length * 7));
         if (emptyRuns) {
-            s.push_back(0xC0);
+            s.push_back((uint8_t)PCX_RUN_FLAGS);
             s.push_back(0xAA);
         }
     }

@@ -1,0 +1,72 @@
+// Writes the image fuzzer's seeds into a folder: small pictures of each
+// format and layout the tool reads, each behind the four bytes that pick
+// convert's options, made by the test suite's own fixture writers.
+// usage: qev_makeimagecorpus FOLDER
+#include <cstdio>
+#include <string>
+
+#include "imagefixtures.h"
+
+static const int SW = 17;  // odd sizes: partial interlace passes and padding
+static const int SH = 13;
+
+static Samples Pattern(int channels, int maxval)
+{
+    Samples s((size_t)SW * SH * channels);
+    for (size_t i = 0; i < s.size(); i++)
+        s[i] = (uint16_t)(i * 2654435761u % (unsigned)(maxval + 1));
+    return s;
+}
+
+static bool Write(const std::string &path, const Bytes &options, const Bytes &image)
+{
+    Bytes b = Joined(options, image);
+    FILE *f = std::fopen(path.c_str(), "wb");
+    bool ok = f && std::fwrite(b.data(), 1, b.size(), f) == b.size();
+    if (f && std::fclose(f) != 0)
+        ok = false;
+    if (!ok)
+        std::fprintf(stderr, "qev_makeimagecorpus: cannot write %s\n", path.c_str());
+    return ok;
+}
+
+int main(int argc, char *argv[])
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: qev_makeimagecorpus FOLDER\n");
+        return 2;
+    }
+    std::string dir = argv[1] + std::string("/");
+    Samples grey = Pattern(1, 255);
+    Bytes grey8(grey.begin(), grey.end());
+    Bytes fill = {0, 0, 255, 0}, fit = {1 | 2 | 4, 20, 200, 0};  // fit, invert, blur 1
+    Bytes rows24(((SW * 3 + 3) / 4 * 4) * SH, 0x55);
+    Bytes palette = {0, 0, 0, 0, 90, 90, 90, 0, 180, 180, 180, 0, 255, 255, 255, 0};
+    Bytes rows4(((SW * 4 + 31) / 32 * 4) * SH, 0x21);
+    Bytes masks565 = {0x00, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0};
+    Bytes rows16(((SW * 2 + 3) / 4 * 4) * SH, 0x9C);
+    GifSpec gif = {SW + 4, SH + 2, {0, 60, 120, 250}, 2, 1, SW, SH, true, 3, Bytes(SW * SH, 1)};
+    for (size_t i = 0; i < gif.indices.size(); i++)
+        gif.indices[i] = (uint8_t)(i % 4);
+    bool ok =
+        Write(dir + "grey.png", fill, PngFile(SW, SH, PNG_COLOR_TYPE_GRAY, 8, false, grey)) &&
+        Write(dir + "grey2.png", fit,
+              PngFile(SW, SH, PNG_COLOR_TYPE_GRAY, 2, false, Pattern(1, 3))) &&
+        Write(dir + "rgba16-interlaced.png", fill,
+              PngFile(SW, SH, PNG_COLOR_TYPE_RGBA, 16, true, Pattern(4, 65535))) &&
+        Write(dir + "grey-alpha.png", fit,
+              PngFile(SW, SH, PNG_COLOR_TYPE_GRAY_ALPHA, 8, true, Pattern(2, 255))) &&
+        Write(dir + "grey.jpg", fill, JpegFile(SW, SH, 1, grey8, false)) &&
+        Write(dir + "rgb-progressive.jpg", fit,
+              JpegFile(SW, SH, 3, Bytes((size_t)SW * SH * 3, 0x70), true, 80)) &&
+        Write(dir + "many-scans.jpg", fill, JpegFile(SW, SH, 1, grey8, false, 90, ManyScans())) &&
+        Write(dir + "interlaced-transparent.gif", fit, GifFile(gif)) &&
+        Write(dir + "24.bmp", fill, BmpFile({SW, SH, 24, 0, 40, {}, rows24, 0})) &&
+        Write(dir + "4-palette-topdown.bmp", fit,
+              BmpFile({SW, -SH, 4, 0, 40, palette, rows4, 4})) &&
+        Write(dir + "565.bmp", fill, BmpFile({SW, SH, 16, 3, 40, masks565, rows16, 0})) &&
+        Write(dir + "8.pgm", fill, PgmFile(SW, SH, 255, grey)) &&
+        Write(dir + "16.pgm", fit, PgmFile(SW, SH, 65535, Pattern(1, 65535))) &&
+        Write(dir + "plain.pgm", fill, PgmFile(SW, SH, 15, Pattern(1, 15), true));
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,389 @@
+// qev_heightmap against the files a hostile or careless user hands it:
+// crafted and damaged images are refused with the reason, from their header
+// where it already says too much, in bounded memory and leaving no file;
+// deep and odd formats convert to the right heights; and its output side
+// neither replaces what is not a file nor leaves half-written files.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <cmath>
+#include <functional>
+
+#include "imagefixtures.h"
+#include "imageread.h"
+#include "pcxwrite.h"
+#include "toolrun.h"
+
+namespace {
+
+Samples Ramp(int width, int height, int channels, const std::function<uint16_t(int, int, int)> &f)
+{
+    Samples s((size_t)width * height * channels);
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++)
+            for (int c = 0; c < channels; c++)
+                s[((size_t)y * width + x) * channels + c] = f(x, y, c);
+    return s;
+}
+
+// 24-bit BMP rows, bottom-up, padded to four bytes, all of one grey.
+Bytes BmpRows(int width, int height, int bytesPerPixel, uint8_t value)
+{
+    size_t row = ((size_t)width * bytesPerPixel + 3) / 4 * 4;
+    return Bytes(row * height, value);
+}
+
+struct Refusal {
+    const char *name;
+    Bytes file;
+    const char *says;
+};
+
+// A file for each way in which an image can be hostile or damaged.
+std::vector<Refusal> Refusals()
+{
+    Bytes png =
+        PngFile(64, 48, PNG_COLOR_TYPE_RGB, 8, false,
+                Ramp(64, 48, 3, [](int x, int y, int c) { return (x * 3 + y * 5 + c) & 0xFF; }));
+    Bytes noise(64 * 48);
+    for (size_t i = 0; i < noise.size(); i++)
+        noise[i] = (uint8_t)(i * 7919 % 251);
+    // Mostly entropy-coded data: the tables take the first few hundred bytes.
+    Bytes jpeg = JpegFile(64, 48, 1, noise, false);
+    GifSpec gif = {64, 48, {0, 85, 170, 255}, 0, 0, 64, 48, false, -1, Bytes(64 * 48, 2)};
+    Bytes bmp = BmpFile({64, 48, 24, 0, 40, {}, BmpRows(64, 48, 3, 0x40), 0});
+    Bytes hugeBmp = BmpFile({23000, 23000, 24, 0, 40, {}, {}, 0});
+    // A 16000 x 1 PNG that says it is 16000 x 16000.
+    Bytes png16k = PngFile(16000, 1, PNG_COLOR_TYPE_GRAY, 1, false, Samples(16000, 0));
+    png16k[16 + 4 + 2] = 16000 >> 8;  // IHDR height, big-endian, after the width
+    png16k[16 + 4 + 3] = 16000 & 0xFF;
+    uint32_t crc = (uint32_t)crc32(0, &png16k[12], 17);
+    for (int i = 0; i < 4; i++)
+        png16k[29 + i] = (uint8_t)(crc >> (24 - 8 * i));
+    Bytes manyScans = JpegFile(16, 16, 1, Bytes(256, 0x30), false, 95, ManyScans());
+    // An end-of-image marker in the middle of the entropy-coded data.
+    Bytes corruptJpeg = jpeg;
+    corruptJpeg[jpeg.size() * 3 / 4] = 0xFF;
+    corruptJpeg[jpeg.size() * 3 / 4 + 1] = 0xD9;
+    Bytes badPalette = BmpFile({4, 1, 8, 0, 40, {0, 0, 0, 0, 255, 255, 255, 0}, {0, 1, 5, 0}, 2});
+    Bytes tga(18, 0);
+    tga[2] = 2;  // truecolour
+    PutLe(&tga, 12, 23000, 2);
+    PutLe(&tga, 14, 23000, 2);
+    tga[16] = 24;
+    GifSpec beyond = gif;
+    beyond.left = 10;
+    return {
+        {"empty.png", {}, "the file is empty"},
+        {"radiance.hdr", Text("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 23000 +X 230"),
+         NOT_AN_IMAGE},
+        {"photoshop.psd", Joined(Text("8BPS"), Bytes{0, 1,    0,    0, 0, 0,    0,    0, 0, 3, 0,
+                                                     0, 0x59, 0xD8, 0, 0, 0x59, 0xD8, 0, 8, 0, 3}),
+         NOT_AN_IMAGE},
+        {"huge.tga", tga, NOT_AN_IMAGE},
+        {"huge.bmp", hugeBmp, "more than 16384 a side"},
+        {"huge.pgm", Text("P5 23000 23000 255\n"), "more than 16384 a side"},
+        {"huge.png", png16k, "more than 64000000 in all"},
+        {"wrapping.pgm", Text("P5 4294967297 1 255\n\x01"), "PGM header is damaged"},
+        {"maxval0.pgm", Joined(Text("P5 2 2 0\n"), Bytes(4, 0)), "maxval is 0"},
+        {"cut.pgm", Cut(PgmFile(10, 10, 255, Samples(100, 7)), 40), "ends after"},
+        {"cut16.pgm", Cut(PgmFile(10, 10, 65535, Samples(100, 7)), 150), "ends after"},
+        {"above.pgm", PgmFile(2, 1, 15, {15, 16}), "above its maxval"},
+        {"cut.bmp", Cut(bmp, bmp.size() / 2), "ends after"},
+        {"rle.bmp", BmpFile({4, 1, 8, 1, 40, Bytes(1024, 0), {}, 0}), "compression"},
+        {"palette.bmp", badPalette, "refers to colour 5"},
+        {"cut.png", Cut(png, png.size() / 2), "PNG data ends early"},
+        {"checksum.png", PngWithBadIdat(png, false), "CRC error"},
+        {"stream.png", PngWithBadIdat(png, true), "PNG data is damaged"},
+        {"noend.png", Cut(png, PngChunk(png, "IEND")), "PNG data ends early"},
+        {"cut.jpg", Cut(jpeg, jpeg.size() * 2 / 3), "JPEG data is damaged"},
+        {"corrupt.jpg", corruptJpeg, "JPEG data is damaged"},
+        {"scans.jpg", manyScans, "more than 100 scans"},
+        {"cut.gif", Cut(GifFile(gif), GifFile(gif).size() / 2), "GIF data ends early"},
+        {"beyond.gif", GifFile(beyond), "does not lie within"},
+    };
+}
+
+TEST_F(HeightmapTool, HostileAndDamagedImagesAreRefusedWithTheReason)
+{
+    std::vector<Refusal> cases = Refusals();
+    for (const Refusal &c : cases)
+        WriteBytes(In(c.name), c.file);
+    Args inputs = Files();
+    for (const Refusal &c : cases) {
+        ToolRun run = Run({"convert", In(c.name), In("out.pcx")});
+        EXPECT_EQ(run.status, 1) << c.name << ": " << run.output;
+        std::string prefix = "qev_heightmap: cannot convert " + In(c.name) + ": ";
+        EXPECT_EQ(run.output.rfind(prefix, 0), 0u) << c.name << ": " << run.output;
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << c.name << ": " << run.output;
+        EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << c.name;
+        EXPECT_EQ(Files(), inputs) << c.name << ": no file may appear";
+    }
+}
+
+// The grey of a PGM sample of maxval m: round(v * 255 / m).
+int Scaled(int v, int maxval)
+{
+    return (v * 255 + maxval / 2) / maxval;
+}
+
+// Deep and odd pictures of the frame's size, so that no scaling blurs what
+// each value becomes.
+TEST_F(HeightmapTool, DeepAndOddFormatsConvertToTheRightHeights)
+{
+    Samples deep =
+        Ramp(W, H, 1, [](int x, int y, int) { return (uint16_t)((x * 82 + y * 3) & 0xFFFF); });
+    deep[0] = 0x8000;
+    Samples four = Ramp(W, H, 1, [](int x, int, int) { return (uint16_t)(x % 16); });
+    Samples colour = Ramp(W, H, 3, [](int x, int y, int c) {
+        return (uint16_t)(c == 0 ? x & 0xFF : c == 1 ? y & 0xFF : (x + y) & 0xFF);
+    });
+    Bytes colourGrey((size_t)W * H);
+    for (size_t i = 0; i < colourGrey.size(); i++)
+        colourGrey[i] = (uint8_t)((77 * colour[3 * i] + 150 * colour[3 * i + 1] +
+                                   29 * colour[3 * i + 2] + 128) >>
+                                  8);
+    Bytes deepGrey((size_t)W * H), fourGrey((size_t)W * H);
+    for (size_t i = 0; i < deepGrey.size(); i++) {
+        deepGrey[i] = (uint8_t)Scaled(deep[i], 65535);
+        fourGrey[i] = (uint8_t)(four[i] * 17);
+    }
+    ASSERT_EQ(deepGrey[0], 128);
+    struct Case {
+        const char *name;
+        Bytes file;
+        Bytes expected;
+        int tolerance;
+    } cases[] = {
+        {"deep.pgm", PgmFile(W, H, 65535, deep), deepGrey, 0},
+        {"deep.png", PngFile(W, H, PNG_COLOR_TYPE_GRAY, 16, false, deep), deepGrey, 1},
+        {"maxval15.pgm", PgmFile(W, H, 15, four), fourGrey, 0},
+        {"all15.pgm", PgmFile(W, H, 15, Samples((size_t)W * H, 15)), Bytes((size_t)W * H, 255), 0},
+        {"plain.pgm", PgmFile(W, H, 15, four, true), fourGrey, 0},
+        {"grey4.png", PngFile(W, H, PNG_COLOR_TYPE_GRAY, 4, false, four), fourGrey, 0},
+        {"colour.png", PngFile(W, H, PNG_COLOR_TYPE_RGB, 8, false, colour), colourGrey, 0},
+        {"interlaced.png", PngFile(W, H, PNG_COLOR_TYPE_RGB, 8, true, colour), colourGrey, 0},
+        {"interlaced16.png", PngFile(W, H, PNG_COLOR_TYPE_GRAY, 16, true, deep), deepGrey, 1},
+    };
+    for (const Case &c : cases) {
+        ASSERT_FALSE(c.file.empty()) << c.name;
+        WriteBytes(In(c.name), c.file);
+        Bytes h = Convert(In(c.name), {});
+        ASSERT_EQ(h.size(), c.expected.size()) << c.name;
+        int worst = 0;
+        for (size_t i = 0; i < h.size(); i++)
+            worst = std::max(worst, std::abs((int)h[i] - (int)c.expected[i]));
+        EXPECT_LE(worst, c.tolerance) << c.name;
+        EXPECT_EQ(h[0], c.expected[0]) << c.name;
+    }
+}
+
+// BMP's layouts and GIF's placement rules, on small pictures whose every
+// pixel has one known grey. The tool scales them up; the points looked at
+// lie where the scaling reproduces the picture's own values.
+TEST_F(HeightmapTool, BmpLayoutsAndGifImagesReadAsDrawn)
+{
+    // 4 x 3 pictures: the top row 200, the rest 40.
+    auto Grey = [](int, int y) { return y == 0 ? 200 : 40; };
+    Bytes rows24, rows32, rows16, rows8, rows1;
+    for (int y = 2; y >= 0; y--) {  // bottom-up
+        for (int x = 0; x < 4; x++) {
+            uint8_t g = (uint8_t)Grey(x, y);
+            Bytes px24 = {g, g, g};
+            rows24.insert(rows24.end(), px24.begin(), px24.end());
+            Bytes px32 = {g, g, g, 0};
+            rows32.insert(rows32.end(), px32.begin(), px32.end());
+            // 5-6-5: blue 5 bits, green 6, red 5.
+            uint16_t w565 = (uint16_t)((g >> 3) << 11 | (g >> 2) << 5 | (g >> 3));
+            rows16.push_back((uint8_t)w565);
+            rows16.push_back((uint8_t)(w565 >> 8));
+            rows8.push_back(y == 0 ? 1 : 0);
+        }
+        rows1.push_back(y == 0 ? 0xF0 : 0x00);
+        rows1.insert(rows1.end(), {0, 0, 0});
+    }
+    Bytes topDown24;
+    for (int y = 2; y >= 0; y--)
+        topDown24.insert(topDown24.end(), rows24.begin() + y * 12, rows24.begin() + y * 12 + 12);
+    Bytes masks565 = {0x00, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0};
+    Bytes palette = {40, 40, 40, 0, 200, 200, 200, 0};
+    // The 565 word of 200 keeps 5 and 6 bits: (200 >> 3) * 255 / 31 is 206
+    // for red and blue, (200 >> 2) * 255 / 63 is 202 for green: luma 204.
+    struct Case {
+        const char *name;
+        Bytes file;
+        int top, rest;
+    } cases[] = {
+        {"24.bmp", BmpFile({4, 3, 24, 0, 40, {}, rows24, 0}), 200, 40},
+        {"topdown.bmp", BmpFile({4, -3, 24, 0, 40, {}, topDown24, 0}), 200, 40},
+        {"32.bmp", BmpFile({4, 3, 32, 0, 40, {}, rows32, 0}), 200, 40},
+        {"565.bmp", BmpFile({4, 3, 16, 3, 40, masks565, rows16, 0}), 204, 40},
+        {"8.bmp", BmpFile({4, 3, 8, 0, 40, palette, rows8, 2}), 200, 40},
+        {"1.bmp", BmpFile({4, 3, 1, 0, 40, palette, rows1, 2}), 200, 40},
+        {"v5.bmp", BmpFile({4, 3, 24, 0, 124, {}, rows24, 0}), 200, 40},
+    };
+    for (const Case &c : cases) {
+        WriteBytes(In(c.name), c.file);
+        Bytes h = Convert(In(c.name), {});
+        ASSERT_EQ(h.size(), (size_t)W * H) << c.name;
+        EXPECT_EQ(h[(size_t)100 * W + 400], c.top) << c.name;
+        EXPECT_EQ(h[(size_t)590 * W + 10], c.rest) << c.name;
+    }
+
+    // GIF: an 80 x 60 screen, an interlaced 40 x 30 image at (20, 15) whose
+    // rows are their own number times 8, with index 3 transparent in row 29.
+    Bytes indices(40 * 30);
+    for (int y = 0; y < 30; y++)
+        for (int x = 0; x < 40; x++)
+            indices[(size_t)y * 40 + x] = (uint8_t)(y == 29 ? 3 : y);
+    Bytes greys(32);
+    for (int i = 0; i < 32; i++)
+        greys[(size_t)i] = (uint8_t)(i * 8);
+    greys[3] = 250;
+    Bytes gif = GifFile({80, 60, greys, 20, 15, 40, 30, true, 3, indices});
+    WriteBytes(In("placed.gif"), gif);
+    Bytes h = Convert(In("placed.gif"), {});
+    ASSERT_EQ(h.size(), (size_t)W * H);
+    // Each screen pixel is 10 x 10 in the frame.
+    EXPECT_EQ(h[(size_t)5 * W + 5], 0) << "outside the image: laid over black";
+    EXPECT_EQ(h[(size_t)255 * W + 100], 0) << "left of the image";
+    EXPECT_EQ(h[(size_t)255 * W + 400], 80) << "image row 10";
+    EXPECT_EQ(h[(size_t)355 * W + 400], 160) << "image row 20";
+    EXPECT_EQ(h[(size_t)445 * W + 400], 0) << "image row 29: transparent";
+}
+
+TEST_F(HeightmapTool, ProgressiveJpegComesOutCloseToItsGreyValues)
+{
+    Bytes grey((size_t)W * H);
+    for (size_t i = 0; i < grey.size(); i++)
+        grey[i] = (uint8_t)(60 + (i % W) / 8);
+    WriteBytes(In("progressive.jpg"), JpegFile(W, H, 1, grey, true));
+    Bytes h = Convert(In("progressive.jpg"), {});
+    ASSERT_EQ(h.size(), grey.size());
+    int worst = 0;
+    for (size_t i = 0; i < h.size(); i++)
+        worst = std::max(worst, std::abs((int)h[i] - (int)grey[i]));
+    EXPECT_LE(worst, 3);
+}
+
+// The largest picture the limits allow converts within the memory bound.
+TEST_F(HeightmapTool, ThePixelLimitItselfConvertsWithinTheMemoryBound)
+{
+    const int side = 8000;  // 64 million pixels
+    ASSERT_EQ((long)side * side, IMAGE_MAX_PIXELS);
+    Bytes file = Text("P5 8000 8000 255\n");
+    file.resize(file.size() + (size_t)side * side, 90);
+    WriteBytes(In("limit.pgm"), file);
+    file.clear();
+    file.shrink_to_fit();
+    Bytes h = Convert(In("limit.pgm"), {});
+    EXPECT_EQ(h, Bytes((size_t)W * H, 90));
+    WriteBytes(In("over.pgm"), Text("P5 8001 8000 255\n"));
+    ToolRun over = Run({"convert", In("over.pgm"), In("out.pcx")});
+    EXPECT_EQ(over.status, 1);
+    EXPECT_NE(over.output.find("more than 64000000 in all"), std::string::npos) << over.output;
+}
+
+mode_t ModeOf(const std::string &path)
+{
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0 ? info.st_mode : 0;
+}
+
+TEST_F(HeightmapTool, OutputThatIsNotAFileIsRefusedAndNeverReplaced)
+{
+    ASSERT_EQ(mkdir(In("folder").c_str(), 0755), 0);
+    ASSERT_EQ(mkfifo(In("fifo").c_str(), 0644), 0);
+    Args targets = {"folder", "fifo"};
+    // A device node can be made only by root.
+    if (mknod(In("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0)
+        targets.push_back("null");
+    else
+        std::printf("not root: the device case is skipped\n");
+    for (const std::string &t : targets) {
+        mode_t before = ModeOf(In(t));
+        ToolRun run = Run({"make", In(t)});
+        EXPECT_EQ(run.status, 1) << t;
+        EXPECT_NE(run.output.find("cannot write " + In(t)), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(t == "folder" ? "is a folder" : "not a regular file"),
+                  std::string::npos)
+            << run.output;
+        EXPECT_EQ(ModeOf(In(t)), before) << t << " was changed";
+    }
+}
+
+TEST_F(HeightmapTool, OverwritingKeepsTheModeAndALinkStaysALink)
+{
+    for (mode_t mode : {0600, 0640, 0755}) {
+        WriteBytes(In("picture.pcx"), Text("old"));
+        ASSERT_EQ(chmod(In("picture.pcx").c_str(), mode), 0);
+        ToolRun run = Run({"make", In("picture.pcx")});
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(ModeOf(In("picture.pcx")) & 07777, mode);
+        EXPECT_EQ(ReadHeights(In("picture.pcx")).size(), (size_t)W * H);
+    }
+    ASSERT_EQ(symlink("picture.pcx", In("link.pcx").c_str()), 0);
+    ASSERT_EQ(Run({"make", In("link.pcx")}).status, 0);
+    EXPECT_TRUE(S_ISLNK(ModeOf(In("link.pcx"))));
+    EXPECT_EQ(ReadHeights(In("picture.pcx")).size(), (size_t)W * H);
+    EXPECT_EQ(Files(), Args({"link.pcx", "picture.pcx"}));
+}
+
+// Stopped while it writes a long animation, the tool removes its temporary
+// file; the GIF that was there before stays as it was.
+TEST_F(HeightmapTool, StoppedMidWriteItLeavesTheOldOutputAndNoTemporaryFile)
+{
+    Bytes heights((size_t)W * H, 100);
+    ASSERT_TRUE(WritePcxFile(In("in.pcx").c_str(), heights.data(), W, H));
+    for (int signal : {SIGTERM, SIGINT}) {
+        WriteBytes(In("old.gif"), Text("the old animation"));
+        Args before = Files();
+        pid_t pid = Start({"preview", "--frames", "1..10000", In("in.pcx"), In("old.gif")});
+        // Wait for the temporary file to hold something.
+        bool writing = false;
+        for (int i = 0; i < 3000 && !writing; i++) {
+            usleep(10000);
+            for (const std::string &f : Files()) {
+                struct stat info;
+                if (f.rfind(".qev-", 0) == 0 && stat(In(f).c_str(), &info) == 0 &&
+                    info.st_size > 100000)
+                    writing = true;
+            }
+        }
+        ASSERT_TRUE(writing) << "no temporary file grew";
+        kill(pid, signal);
+        ToolRun run = Finish(pid);
+        EXPECT_EQ(run.status, -1) << "ended by the signal";
+        EXPECT_EQ(Files(), before) << "signal " << signal;
+        EXPECT_EQ(ReadBytes(In("old.gif")), Text("the old animation"));
+    }
+}
+
+TEST_F(HeightmapTool, FrameCountsHaveAnUpperBound)
+{
+    Bytes heights((size_t)W * H, 100);
+    ASSERT_TRUE(WritePcxFile(In("in.pcx").c_str(), heights.data(), W, H));
+    struct Case {
+        Args args;
+        const char *says;
+    } cases[] = {
+        {{"--frames", "1..1000000000"}, "<= 1000000"},
+        {{"--frames", "1..10001"}, "10001 frames, more than a GIF's 10000"},
+        {{"--frames", "1..30000", "--step", "2"}, "15000 frames"},
+        {{"--frame", "1000001"}, "from 1 to 1000000"},
+    };
+    for (const Case &c : cases) {
+        Args args = {"preview"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back(In("in.pcx"));
+        args.push_back(In("out.gif"));
+        ToolRun run = Run(args);
+        EXPECT_EQ(run.status, 2) << c.args[1];
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+    }
+    EXPECT_EQ(Files(), Args({"in.pcx"}));
+}
+
+}  // namespace

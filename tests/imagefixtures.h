@@ -1,0 +1,281 @@
+// Small image files made in memory for the picture tool's tests and the
+// image fuzzer's seeds: PNG, JPEG and GIF through their own libraries'
+// writers, BMP and PGM byte by byte, and the damage done to them.
+#ifndef QEV_IMAGEFIXTURES_H
+#define QEV_IMAGEFIXTURES_H
+
+#include <gif_lib.h>
+#include <jpeglib.h>
+#include <png.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+typedef std::vector<uint8_t> Bytes;
+typedef std::vector<uint16_t> Samples;
+
+inline Bytes Text(const std::string &s)
+{
+    return Bytes(s.begin(), s.end());
+}
+
+inline Bytes Cut(const Bytes &b, size_t length)
+{
+    return Bytes(b.begin(), b.begin() + (long)std::min(length, b.size()));
+}
+
+inline Bytes Joined(Bytes a, const Bytes &b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// A PGM: binary (P5) with one or two bytes a sample, or plain (P2).
+inline Bytes PgmFile(int width, int height, int maxval, const Samples &samples, bool plain = false)
+{
+    std::string head = std::string(plain ? "P2" : "P5") + "\n# made by a test\n" +
+                       std::to_string(width) + " " + std::to_string(height) + "\n" +
+                       std::to_string(maxval) + "\n";
+    Bytes b = Text(head);
+    for (uint16_t v : samples) {
+        if (plain) {
+            Bytes number = Text(std::to_string(v) + " ");
+            b.insert(b.end(), number.begin(), number.end());
+        } else if (maxval > 255) {
+            b.push_back((uint8_t)(v >> 8));
+            b.push_back((uint8_t)v);
+        } else {
+            b.push_back((uint8_t)v);
+        }
+    }
+    return b;
+}
+
+inline void PutLe(Bytes *b, size_t at, uint32_t v, int bytes)
+{
+    for (int i = 0; i < bytes; i++)
+        (*b)[at + i] = (uint8_t)(v >> (8 * i));
+}
+
+// A BMP with a 40-byte (or larger) information header, the given masks or
+// colour table after it, and rows as given (already padded to four bytes).
+struct BmpSpec {
+    int32_t width, height;  // negative height: top-down
+    int bits;
+    uint32_t compression;
+    uint32_t headerSize;
+    Bytes table;  // masks or colour table, right after the information header
+    Bytes rows;
+    uint32_t colours;  // biClrUsed
+};
+
+inline Bytes BmpFile(const BmpSpec &s)
+{
+    size_t pixelsAt = 14 + s.headerSize + s.table.size();
+    Bytes b(pixelsAt, 0);
+    b[0] = 'B';
+    b[1] = 'M';
+    PutLe(&b, 2, (uint32_t)(pixelsAt + s.rows.size()), 4);
+    PutLe(&b, 10, (uint32_t)pixelsAt, 4);
+    PutLe(&b, 14, s.headerSize, 4);
+    PutLe(&b, 18, (uint32_t)s.width, 4);
+    PutLe(&b, 22, (uint32_t)s.height, 4);
+    PutLe(&b, 26, 1, 2);
+    PutLe(&b, 28, (uint32_t)s.bits, 2);
+    PutLe(&b, 30, s.compression, 4);
+    PutLe(&b, 34, (uint32_t)s.rows.size(), 4);
+    PutLe(&b, 46, s.colours, 4);
+    std::copy(s.table.begin(), s.table.end(), b.begin() + 14 + s.headerSize);
+    b.insert(b.end(), s.rows.begin(), s.rows.end());
+    return b;
+}
+
+inline void AppendToBytes(png_structp png, png_bytep data, png_size_t length)
+{
+    Bytes *out = (Bytes *)png_get_io_ptr(png);
+    out->insert(out->end(), data, data + length);
+}
+
+inline void NoFlush(png_structp)
+{
+}
+
+// A PNG of the given colour type (no palette) and depth; samples holds each
+// pixel's channels, row-major. Depths below 8 are for grey only.
+inline Bytes PngFile(int width, int height, int colourType, int depth, bool interlaced,
+                     const Samples &samples)
+{
+    int channels = colourType == PNG_COLOR_TYPE_GRAY         ? 1
+                   : colourType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                   : colourType == PNG_COLOR_TYPE_RGB        ? 3
+                                                             : 4;
+    size_t rowBytes = ((size_t)width * channels * depth + 7) / 8;
+    std::vector<Bytes> rows((size_t)height, Bytes(rowBytes, 0));
+    for (int y = 0; y < height; y++) {
+        for (int i = 0; i < width * channels; i++) {
+            uint16_t v = samples[(size_t)y * width * channels + i];
+            Bytes &row = rows[(size_t)y];
+            if (depth == 16) {
+                row[2 * i] = (uint8_t)(v >> 8);
+                row[2 * i + 1] = (uint8_t)v;
+            } else if (depth == 8) {
+                row[i] = (uint8_t)v;
+            } else {
+                int bit = i * depth;
+                row[bit / 8] |= (uint8_t)(v << (8 - depth - bit % 8));
+            }
+        }
+    }
+    std::vector<png_bytep> pointers;
+    pointers.reserve(rows.size());
+    for (Bytes &r : rows)
+        pointers.push_back(r.data());
+    Bytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, NULL, NULL, NULL);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return Bytes();
+    }
+    png_set_write_fn(png, &out, AppendToBytes, NoFlush);
+    png_set_IHDR(png, info, (png_uint_32)width, (png_uint_32)height, depth, colourType,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_write_image(png, pointers.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+// Where a PNG's first chunk of the given type starts (its length field).
+inline size_t PngChunk(const Bytes &png, const char *type)
+{
+    for (size_t at = 8; at + 8 <= png.size();) {
+        uint32_t length =
+            (uint32_t)png[at] << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3];
+        if (std::memcmp(&png[at + 4], type, 4) == 0)
+            return at;
+        at += 12 + length;
+    }
+    return png.size();
+}
+
+// A PNG whose first IDAT is damaged: its checksum changed, or (fixCrc) its
+// compressed stream's method changed and the checksum made right again, so
+// that only the stream is broken.
+inline Bytes PngWithBadIdat(Bytes png, bool fixCrc)
+{
+    size_t at = PngChunk(png, "IDAT");
+    uint32_t length = (uint32_t)png[at] << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3];
+    if (!fixCrc) {
+        png[at + 8 + length] ^= 0x55;
+    } else {
+        png[at + 8] ^= 0x0F;  // the zlib header's method: no longer deflate
+        uint32_t crc = (uint32_t)crc32(0, &png[at + 4], length + 4);
+        for (int i = 0; i < 4; i++)
+            png[at + 8 + length + i] = (uint8_t)(crc >> (24 - 8 * i));
+    }
+    return png;
+}
+
+// A grey progressive scan script of 128 scans, every one of them valid: the
+// DC first, each AC coefficient alone at half precision, then each refined.
+inline std::vector<jpeg_scan_info> ManyScans()
+{
+    std::vector<jpeg_scan_info> scans;
+    scans.push_back({1, {0, 0, 0, 0}, 0, 0, 0, 1});
+    for (int refine = 0; refine < 2; refine++)
+        for (int k = 1; k < 64; k++)
+            scans.push_back({1, {0, 0, 0, 0}, k, k, refine, 1 - refine});
+    scans.push_back({1, {0, 0, 0, 0}, 0, 0, 1, 0});
+    return scans;
+}
+
+// A JPEG of grey (components 1) or RGB (3) samples; a grey one may take a
+// scan script of its own.
+inline Bytes JpegFile(int width, int height, int components, const Bytes &samples, bool progressive,
+                      int quality = 95, const std::vector<jpeg_scan_info> &script = {})
+{
+    jpeg_compress_struct c;
+    jpeg_error_mgr errors;
+    c.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&c);
+    unsigned char *buffer = NULL;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &buffer, &size);
+    c.image_width = (JDIMENSION)width;
+    c.image_height = (JDIMENSION)height;
+    c.input_components = components;
+    c.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, quality, TRUE);
+    if (progressive)
+        jpeg_simple_progression(&c);
+    if (!script.empty()) {
+        c.scan_info = script.data();
+        c.num_scans = (int)script.size();
+    }
+    jpeg_start_compress(&c, TRUE);
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW row = (JSAMPROW)&samples[(size_t)c.next_scanline * width * components];
+        jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    Bytes out(buffer, buffer + size);
+    free(buffer);
+    return out;
+}
+
+inline int AppendGifBytes(GifFileType *gif, const GifByteType *data, int length)
+{
+    Bytes *out = (Bytes *)gif->UserData;
+    out->insert(out->end(), data, data + length);
+    return length;
+}
+
+// A GIF: a screen of the given size with a colour table of greys (entry i is
+// grey palette[i]), and one image of indices placed at (left, top), written
+// in interlaced row order when asked. transparent: an index, or -1.
+struct GifSpec {
+    int screenWidth, screenHeight;
+    Bytes palette;  // grey levels, a power of two of them
+    int left, top, width, height;
+    bool interlaced;
+    int transparent;
+    Bytes indices;  // width * height, row-major
+};
+
+inline Bytes GifFile(const GifSpec &s)
+{
+    Bytes out;
+    int error = 0;
+    GifFileType *gif = EGifOpen(&out, AppendGifBytes, &error);
+    ColorMapObject *map = GifMakeMapObject((int)s.palette.size(), NULL);
+    for (size_t i = 0; i < s.palette.size(); i++)
+        map->Colors[i].Red = map->Colors[i].Green = map->Colors[i].Blue = s.palette[i];
+    EGifSetGifVersion(gif, true);
+    EGifPutScreenDesc(gif, s.screenWidth, s.screenHeight, 8, 0, map);
+    if (s.transparent >= 0) {
+        GraphicsControlBlock control = {DISPOSE_DO_NOT, false, 0, s.transparent};
+        GifByteType extension[4];
+        EGifGCBToExtension(&control, extension);
+        EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension);
+    }
+    EGifPutImageDesc(gif, s.left, s.top, s.width, s.height, s.interlaced, NULL);
+    static const int START[4] = {0, 4, 2, 1}, STEP[4] = {8, 8, 4, 2};
+    for (int pass = 0; pass < (s.interlaced ? 4 : 1); pass++) {
+        int start = s.interlaced ? START[pass] : 0, step = s.interlaced ? STEP[pass] : 1;
+        for (int y = start; y < s.height; y += step)
+            EGifPutLine(gif, (GifPixelType *)&s.indices[(size_t)y * s.width], s.width);
+    }
+    EGifCloseFile(gif, &error);
+    GifFreeMapObject(map);
+    return out;
+}
+
+#endif

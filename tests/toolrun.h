@@ -1,0 +1,149 @@
+// qev_heightmap run as a child process in a scratch folder, with a bound on
+// its time and, outside the sanitizer build, on its address space; and what
+// the tests read back of its work.
+#ifndef QEV_TOOLRUN_H
+#define QEV_TOOLRUN_H
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "heightmap/pcx.h"
+#include "render/render.h"
+#include "testfiles.h"
+
+typedef std::vector<std::string> Args;
+typedef std::vector<uint8_t> Bytes;
+
+const int W = FRAME_WIDTH;
+const int H = FRAME_HEIGHT;
+
+// What one convert may take, as the tool's help says, with room for the
+// program and its libraries. The sanitizers reserve far more address space
+// than they use, so their build runs without the bound.
+const rlim_t TOOL_ADDRESS_SPACE = 320u << 20;
+const int TOOL_SECONDS = 30;
+#if defined(__SANITIZE_ADDRESS__)
+const bool TOOL_MEMORY_BOUND = false;
+#else
+const bool TOOL_MEMORY_BOUND = true;
+#endif
+
+struct ToolRun {
+    int status;          // exit status; -1 when it was killed or crashed
+    std::string output;  // stdout and stderr
+};
+
+class HeightmapTool : public InScratchFolder {
+  protected:
+    std::string In(const std::string &name) const
+    {
+        return dir + "/" + name;
+    }
+
+    // Starts the tool; its output goes to a file outside the scratch folder's
+    // listing (a dot name).
+    pid_t Start(const Args &args) const
+    {
+        std::string outPath = dir + "/.output";
+        pid_t pid = fork();
+        if (pid == 0) {
+            int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out, 1);
+            dup2(out, 2);
+            if (TOOL_MEMORY_BOUND) {
+                rlimit limit = {TOOL_ADDRESS_SPACE, TOOL_ADDRESS_SPACE};
+                setrlimit(RLIMIT_AS, &limit);
+            }
+            std::vector<char *> argv;
+            argv.push_back((char *)QEV_TOOL_PATH);
+            for (const std::string &a : args)
+                argv.push_back((char *)a.c_str());
+            argv.push_back(nullptr);
+            execv(QEV_TOOL_PATH, argv.data());
+            _exit(127);
+        }
+        return pid;
+    }
+
+    // Waits for a started tool, killing it after TOOL_SECONDS.
+    ToolRun Finish(pid_t pid) const
+    {
+        int wstatus = 0;
+        bool ended = false;
+        for (int i = 0; i < TOOL_SECONDS * 100 && !ended; i++) {
+            ended = waitpid(pid, &wstatus, WNOHANG) == pid;
+            if (!ended)
+                usleep(10000);
+        }
+        if (!ended) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &wstatus, 0);
+            ADD_FAILURE() << "the tool did not end within " << TOOL_SECONDS << " s";
+        }
+        std::string outPath = dir + "/.output";
+        Bytes out = ReadBytes(outPath);
+        std::remove(outPath.c_str());
+        return {WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1,
+                std::string(out.begin(), out.end())};
+    }
+
+    ToolRun Run(const Args &args) const
+    {
+        return Finish(Start(args));
+    }
+
+    // The files in the scratch folder, sorted; dot files too, but not the
+    // tool's own output.
+    Args Files() const
+    {
+        Args names;
+        DIR *d = opendir(dir.c_str());
+        while (dirent *e = d ? readdir(d) : nullptr) {
+            std::string name = e->d_name;
+            if (name != "." && name != ".." && name != ".output")
+                names.push_back(name);
+        }
+        if (d)
+            closedir(d);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // Heights as the demo's reader reads them back; empty if it refuses.
+    Bytes ReadHeights(const std::string &path) const
+    {
+        std::vector<uint32_t> words((size_t)W * H);
+        if (!ReadPcxFile(path.c_str(), W * H, words.data()))
+            return Bytes();
+        Bytes heights(words.size());
+        for (size_t i = 0; i < words.size(); i++) {
+            EXPECT_EQ(words[i] % GREY_WORD, 0u) << "entry " << i << " is not grey";
+            heights[i] = (uint8_t)words[i];
+        }
+        return heights;
+    }
+
+    // Converts an image with the given options; the heights, or empty.
+    Bytes Convert(const std::string &image, Args options)
+    {
+        std::string out = In("out.pcx");
+        std::remove(out.c_str());
+        options.insert(options.begin(), "convert");
+        options.push_back(image);
+        options.push_back(out);
+        ToolRun run = Run(options);
+        EXPECT_EQ(run.status, 0) << image << ": " << run.output;
+        EXPECT_EQ(run.output, "");
+        return ReadHeights(out);
+    }
+};
+
+#endif

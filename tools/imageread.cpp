@@ -1,0 +1,103 @@
+// Reading a picture file: its format told by its first bytes, the limits
+// every format shares, and the grey conversion (see imageread.h).
+#include "imageread.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+
+static const size_t SIGNATURE_BYTES = 8;
+
+int Refuse(char *why, const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(why, WHY_SIZE, format, args);
+    va_end(args);
+    return 0;
+}
+
+int CheckImageSize(long width, long height, long maxPixels, char *why)
+{
+    if (width <= 0 || height <= 0)
+        return Refuse(why, "the image has no pixels (%ld x %ld)", width, height);
+    if (width > IMAGE_MAX_SIDE || height > IMAGE_MAX_SIDE)
+        return Refuse(why, "the image is %ld x %ld pixels, more than %d a side", width, height,
+                      IMAGE_MAX_SIDE);
+    if (width * height > maxPixels)
+        return Refuse(why, "the image is %ld x %ld pixels, more than %ld in all", width, height,
+                      maxPixels);
+    return 1;
+}
+
+int AllocateGreyImage(long width, long height, long maxPixels, GreyImage *image, char *why)
+{
+    if (!CheckImageSize(width, height, maxPixels, why))
+        return 0;
+    image->grey = (uint8_t *)std::malloc((size_t)(width * height));
+    if (!image->grey)
+        return Refuse(why, "there is not enough memory for %ld x %ld pixels", width, height);
+    image->width = (int)width;
+    image->height = (int)height;
+    return 1;
+}
+
+void FreeGreyImage(GreyImage *image)
+{
+    std::free(image->grey);
+    image->grey = NULL;
+    image->width = image->height = 0;
+}
+
+void RgbaToGrey(const uint8_t *rgba, long count, uint8_t *grey)
+{
+    for (long i = 0; i < count; i++) {
+        const uint8_t *p = rgba + 4 * i;
+        int luma = (77 * p[0] + 150 * p[1] + 29 * p[2] + 128) >> 8;
+        grey[i] = (uint8_t)((luma * p[3] + 127) / 255);
+    }
+}
+
+static bool StartsWith(const uint8_t *head, size_t length, const char *signature, size_t n)
+{
+    return length >= n && std::memcmp(head, signature, n) == 0;
+}
+
+// PGM's magic is followed by white space.
+static bool IsPgm(const uint8_t *head, size_t length)
+{
+    return length >= 3 && head[0] == 'P' && (head[1] == '5' || head[1] == '2') &&
+           std::strchr(" \t\r\n", head[2]) && head[2] != '\0';
+}
+
+int ReadImage(FILE *file, long maxPixels, GreyImage *image, char *why)
+{
+    image->width = image->height = 0;
+    image->grey = NULL;
+    uint8_t head[SIGNATURE_BYTES];
+    errno = 0;
+    size_t length = std::fread(head, 1, sizeof head, file);
+    if (std::ferror(file))
+        return Refuse(why, "%s", std::strerror(errno ? errno : EIO));
+    if (length == 0)
+        return Refuse(why, "the file is empty");
+    if (std::fseek(file, 0, SEEK_SET) != 0)
+        return Refuse(why, "it cannot be read twice from the start (%s)", std::strerror(errno));
+    int read = 0;
+    if (StartsWith(head, length, "\x89PNG\r\n\x1a\n", 8))
+        read = ReadPngImage(file, maxPixels, image, why);
+    else if (StartsWith(head, length, "\xff\xd8\xff", 3))
+        read = ReadJpegImage(file, maxPixels, image, why);
+    else if (StartsWith(head, length, "GIF87a", 6) || StartsWith(head, length, "GIF89a", 6))
+        read = ReadGifImage(file, maxPixels, image, why);
+    else if (StartsWith(head, length, "BM", 2))
+        read = ReadBmpImage(file, maxPixels, image, why);
+    else if (IsPgm(head, length))
+        read = ReadPgmImage(file, maxPixels, image, why);
+    else
+        return Refuse(why, "%s", NOT_AN_IMAGE);
+    if (!read)
+        FreeGreyImage(image);
+    return read;
+}
