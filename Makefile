@@ -3,8 +3,9 @@
 #
 # `make test` is, in order: `unit` (the normal build and its tests), `sanitize`
 # (the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer),
-# `fuzz` (the PCX reader's and the image reader's fuzzers, FUZZ_SECONDS each)
-# and `lint` (clang-format, clang-tidy, cppcheck). Each can be run alone.
+# `fuzz` (the PCX reader's and the image reader's fuzzers, FUZZ_SECONDS each),
+# `lint` (clang-format, clang-tidy, cppcheck) and `package-test` (the Debian
+# package). Each can be run alone.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 120
@@ -12,7 +13,8 @@ SOURCES = $(shell git ls-files '*.cpp' '*.c' '*.h')
 # What the Linux build compiles, for clang-tidy (the Windows-only files are not).
 TIDY_SOURCES = $(filter-out src/shell/startupfailure_windows.cpp,$(filter %.cpp,$(SOURCES)))
 
-.PHONY: run test build compile unit sanitize fuzz lint format previews screenshot clean
+.PHONY: run test build compile unit sanitize fuzz lint package package-test format previews \
+	screenshot clean
 
 # The demo moves its light one step a presented frame, with no timer. On a
 # desktop the compatibility layer's vsync paces that at one step a screen
@@ -31,7 +33,7 @@ compile:
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 	cmake --build $(BUILD)
 
-test: unit sanitize fuzz lint
+test: unit sanitize fuzz lint package-test
 
 unit:
 	tools/install-deps.sh --test
@@ -69,6 +71,18 @@ lint: compile
 	cppcheck --error-exitcode=1 --quiet --inline-suppr --std=c++17 --language=c++ \
 	    --library=googletest --library=posix --enable=warning,performance,portability \
 	    --suppress=readdirCalled -D__x86_64__ -I src -I tools $(SOURCES)
+
+# The Debian package, build/qev-demo_VERSION_ARCH.deb, made by CPack from
+# the install step; dpkg-shlibdeps finds what it depends on.
+package:
+	tools/install-deps.sh --package
+	$(MAKE) --no-print-directory compile
+	cd $(BUILD) && cpack
+
+# lintian on it, its file list, and as root an install, a run and a removal.
+package-test: package
+	tools/install-deps.sh --test
+	tests/package_test.sh $(BUILD) $(BUILD)/tests/libqev_sdlhook.so
 
 format:
 	clang-format -i $(SOURCES)

@@ -9,8 +9,9 @@
 //   SENTINEL=1        fill the display surface with SENTINEL_WORD once it is set up
 //   FOREIGN=bgr|pitch hand out a 32-bit surface of another layout
 //   SAVE_FRAME=K, SAVE_PATH=path   save frame K as 800 x 600 words 0x00RRGGBB
-//   HOLD_READY=path, HOLD_RELEASE=path   after frame SAVE_FRAME, create the
-//                     first and wait (up to a minute) for the second to exist
+//   HOLD_READY=path, HOLD_RELEASE=path   after frame SAVE_FRAME, write the
+//                     program's process id to the first and wait (up to a
+//                     minute) for the second to exist
 //   CLOCK=path        at exit, write "FRAMES SECONDS": the frames presented and
 //                     the time from the first presented frame to the last
 #include <SDL.h>
@@ -260,9 +261,14 @@ static void HoldUntilReleased(void)
     const char *release = Setting("HOLD_RELEASE");
     if (!ready || !release)
         return;
+    char pid[32];
+    int n = std::snprintf(pid, sizeof pid, "%d\n", (int)getpid());
     int fd = open(ready, O_WRONLY | O_CREAT, 0644);
-    if (fd >= 0)
+    if (fd >= 0) {
+        if (write(fd, pid, (size_t)n) < 0)
+            n = 0;
         close(fd);
+    }
     for (int i = 0; i < 6000 && access(release, F_OK) != 0; i++)
         usleep(10000);
 }

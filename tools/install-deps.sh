@@ -1,7 +1,7 @@
 #!/bin/bash
-# Installs, from Debian's archive, whatever the build (and with --test, the
-# test suite) needs and this machine lacks. Runs apt-get only when something
-# is missing.
+# Installs, from Debian's archive, whatever the build (with --package, the
+# Debian package; with --test, the test suite) needs and this machine lacks.
+# Runs apt-get only when something is missing.
 set -euo pipefail
 
 need=()
@@ -21,7 +21,13 @@ want libpng-dev
 want libjpeg-dev
 # Either SDL 1.2 package serves: the compatibility layer or the classic one.
 pkg-config --exists sdl 2>/dev/null || want libsdl1.2-compat-dev
+# dpkg-shlibdeps, for the package's dependencies.
+if [ "${1:-}" = "--package" ] || [ "${1:-}" = "--test" ]; then
+    want dpkg-dev
+fi
 if [ "${1:-}" = "--test" ]; then
+    want lintian
+    want man-db
     want xvfb
     want x11-apps
     want imagemagick

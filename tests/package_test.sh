@@ -1,0 +1,55 @@
+#!/bin/bash
+# The Debian package: lintian finds no error in it; its files are exactly
+# the ones `cmake --install` puts in place; and, as root on a machine where
+# it is not installed already, it installs with dpkg, runs from any folder
+# and is removed whole.
+# usage: package_test.sh BUILD_DIR HOOK
+set -euo pipefail
+build=$1 hook=$(realpath "$2")
+debs=("$build"/qev-demo_*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "expected one package in $build"; exit 1; }
+deb=${debs[0]}
+work=$(mktemp -d)
+installed=
+cleanup() {
+    [ -z "$installed" ] || dpkg -r qev-demo >/dev/null 2>&1 || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Warnings are shown; an error fails.
+lintian --fail-on error "$deb" || { echo "lintian found errors"; exit 1; }
+echo "lintian: no errors"
+
+DESTDIR="$work/dest" cmake --install "$build" --prefix /usr >/dev/null
+(cd "$work/dest" && find . ! -type d | sed 's|^\.||' | sort) >"$work/installed.txt"
+dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\.||' | sort >"$work/packaged.txt"
+if ! diff -u "$work/installed.txt" "$work/packaged.txt"; then
+    echo "the package's files differ from what the install step puts in place"
+    exit 1
+fi
+echo "files: the $(wc -l <"$work/packaged.txt") the install step promises"
+
+if [ "$(id -u)" -ne 0 ] || dpkg-query -W qev-demo >/dev/null 2>&1; then
+    echo "not root, or qev-demo is installed already: dpkg -i and -r not tried"
+    exit 0
+fi
+dpkg -i "$deb" >/dev/null
+installed=1
+while read -r f; do
+    [ -e "$f" ] || { echo "$f is missing after dpkg -i"; exit 1; }
+done <"$work/packaged.txt"
+mkdir "$work/anywhere"
+status=0
+(cd "$work/anywhere" && SDL_VIDEODRIVER=dummy LD_PRELOAD="$hook" QEV_HOOK_QUIT_AFTER=1 \
+    QEV_HOOK_LOG="$work/calls.log" qev-demo) || status=$?
+[ "$status" = 0 ] || { echo "qev-demo ended with $status"; exit 1; }
+frames=$(grep -c '^SDL_UpdateRect' "$work/calls.log" || true)
+[ "$frames" = 1 ] || { echo "qev-demo showed $frames frames, not 1"; exit 1; }
+echo "installed: qev-demo ran from $work/anywhere"
+dpkg -r qev-demo >/dev/null
+installed=
+while read -r f; do
+    [ ! -e "$f" ] || { echo "$f is left after dpkg -r"; exit 1; }
+done <"$work/packaged.txt"
+echo "removed: no file left"

@@ -1,0 +1,61 @@
+// Draws the desktop icon: frame ICON_FRAME of a picture as the demo shows
+// it, the square around the light cut out and scaled down.
+// usage: qev_makeicon IN.pcx OUT.png SIZE
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include <stb_image_resize.h>
+#include <stb_image_write.h>
+
+#include "heightmap/pcx.h"
+#include "preview.h"
+
+static const int ICON_FRAME = 61;  // the light on the embossed "Q"
+static const int ICON_CROP = 300;  // the square's side in the frame
+
+static int Clamp(int v, int low, int high)
+{
+    return v < low ? low : v > high ? high : v;
+}
+
+int main(int argc, char *argv[])
+{
+    int size = argc == 4 ? std::atoi(argv[3]) : 0;
+    if (size < 16 || size > ICON_CROP) {
+        std::fprintf(stderr, "usage: qev_makeicon IN.pcx OUT.png SIZE (16 to %d)\n", ICON_CROP);
+        return 2;
+    }
+    static uint32_t heightMap[FRAME_WIDTH * FRAME_HEIGHT];
+    static uint32_t pixels[FRAME_WIDTH * FRAME_HEIGHT];
+    if (!ReadPcxFile(argv[1], FRAME_WIDTH * FRAME_HEIGHT, heightMap)) {
+        std::fprintf(stderr, "qev_makeicon: cannot read %s\n", argv[1]);
+        return 1;
+    }
+    static Preview preview;
+    StartPreview(&preview, heightMap);
+    RenderPreviewFrame(&preview, ICON_FRAME, pixels);
+    LightPath path;
+    InitLightPath(&path);
+    int lightX = 0, lightY = 0;
+    for (int k = 0; k < ICON_FRAME; k++)
+        AdvanceLight(&path, FRAME_WIDTH, FRAME_HEIGHT, &lightX, &lightY);
+    int x0 = Clamp(lightX - ICON_CROP / 2, 0, FRAME_WIDTH - ICON_CROP);
+    int y0 = Clamp(lightY - ICON_CROP / 2, 0, FRAME_HEIGHT - ICON_CROP);
+    std::vector<uint8_t> crop((size_t)ICON_CROP * ICON_CROP * 3), icon((size_t)size * size * 3);
+    for (int y = 0; y < ICON_CROP; y++) {
+        for (int x = 0; x < ICON_CROP; x++) {
+            uint32_t w = pixels[(size_t)(y0 + y) * FRAME_WIDTH + x0 + x];
+            uint8_t *p = &crop[((size_t)y * ICON_CROP + x) * 3];
+            p[0] = (uint8_t)(w >> 16);
+            p[1] = (uint8_t)(w >> 8);
+            p[2] = (uint8_t)w;
+        }
+    }
+    if (!stbir_resize_uint8(crop.data(), ICON_CROP, ICON_CROP, 0, icon.data(), size, size, 0, 3) ||
+        !stbi_write_png(argv[2], size, size, 3, icon.data(), size * 3)) {
+        std::fprintf(stderr, "qev_makeicon: cannot write %s\n", argv[2]);
+        return 1;
+    }
+    return 0;
+}
