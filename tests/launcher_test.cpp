@@ -15,6 +15,7 @@
 #include "heightmap/pcx.h"
 #include "imagefixtures.h"
 #include "pcxwrite.h"
+#include "sdlhook.h"
 #include "testfiles.h"
 
 namespace {
@@ -75,6 +76,7 @@ class InstalledLauncher : public InScratchFolder {
             setenv("SDL_AUDIODRIVER", "dummy", 1);
             setenv("LD_PRELOAD", QEV_HOOK_PATH, 1);
             setenv("QEV_HOOK_LOG", (dir + "/calls.log").c_str(), 1);
+            setenv("QEV_HOOK_SENTINEL", "1", 1);
             setenv("QEV_HOOK_SAVE_FRAME", "1", 1);
             setenv("QEV_HOOK_SAVE_PATH", (dir + "/frame.bin").c_str(), 1);
             if (hold) {
@@ -121,12 +123,13 @@ class InstalledLauncher : public InScratchFolder {
         return std::system(cmd.c_str()) == 0;
     }
 
-    // Frame 1 as the renderer draws it for a picture file.
+    // Frame 1 as the renderer draws it for a picture file, over the surface
+    // the preload library filled.
     static std::vector<uint32_t> FrameOne(const std::string &pcx)
     {
         std::vector<uint32_t> map((size_t)FRAME_WIDTH * FRAME_HEIGHT);
         EXPECT_TRUE(ReadPcxFile(pcx.c_str(), (unsigned)map.size(), map.data())) << pcx;
-        return PlainFrame(map.data(), 719, 245, 0);
+        return PlainFrame(map.data(), 719, 245, HOOK_SENTINEL_WORD);
     }
 
     // What the installed tool makes of an image.

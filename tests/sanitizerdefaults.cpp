@@ -1,4 +1,4 @@
-// Sanitizer settings built into the sanitizer build of the program: the
+// Sanitizer settings built into the sanitizer build of the programs: the
 // tests' preload library goes in front of the sanitizer runtime, and the
 // blocks SDL and the libraries it loads (X11, D-Bus) keep to the end of
 // the process are not the program's leaks.
