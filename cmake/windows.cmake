@@ -34,7 +34,7 @@ endif()
 target_compile_options(qev_render PRIVATE -Wa,-muse-unaligned-vector-move)
 
 add_executable(qev_demo src/shell/main800x600.cpp src/shell/unseendriver.cpp
-  src/shell/startupfailure_windows.cpp)
+  src/shell/framewait_none.cpp src/shell/startupfailure_windows.cpp)
 target_link_libraries(qev_demo PRIVATE qev_render qev_pcxreader qev_sdl user32)
 # A console program; the runtime goes in statically, so the program needs no
 # DLL but SDL.dll beside it.

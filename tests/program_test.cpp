@@ -350,14 +350,22 @@ TEST_F(Program, FailedLockWritesNothingAndTheLoopGoesOn)
         << "frame 3 still shows frame 2";
 }
 
+// Red and blue swapped (a web page's canvas) is shaded straight into the
+// surface from swapped ramps; padded rows go through an off-screen surface
+// blitted each frame.
 TEST_F(Program, ForeignSurfaceLayoutStillShowsTheRightColours)
 {
     Words map = WritePicture();
-    for (const char *kind : {"bgr", "pitch"}) {
-        RunResult run = Start({std::string("FOREIGN=") + kind, "SAVE_FRAME=3",
+    struct Case {
+        const char *kind;
+        int blits;
+    } cases[] = {{"bgr", 0}, {"pitch", 3}};
+    for (const Case &c : cases) {
+        RunResult run = Start({std::string("FOREIGN=") + c.kind, "SAVE_FRAME=3",
                                "SAVE_PATH=frame.bin", "QUIT_AFTER=3"});
-        EXPECT_EQ(run.status, 0) << kind;
-        EXPECT_TRUE(SameFrame(SavedFrame(), RendererFrame(map, 3, 0))) << kind;
+        EXPECT_EQ(run.status, 0) << c.kind;
+        EXPECT_TRUE(SameFrame(SavedFrame(), RendererFrame(map, 3, 0))) << c.kind;
+        EXPECT_EQ(Count(run.log, "SDL_UpperBlit"), c.blits) << c.kind;
     }
 }
 

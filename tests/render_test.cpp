@@ -77,6 +77,23 @@ TEST(Ramps, ThreeBandsFromBlackThroughFullChannelTowardsWhite)
     }
 }
 
+// For a display with red in the low byte: each entry's red and blue trade
+// places, and the fast kernels still take the tables.
+TEST(Ramps, SwappedChannelsKeepTheFastShape)
+{
+    static Tables t;
+    BuildLightMap(t.lightMap);
+    BuildRamps(t.blueRamp, t.redRamp);
+    SwapRampChannels(t.blueRamp, t.redRamp);
+    EXPECT_EQ(t.blueRamp[65], 0x040000u);
+    EXPECT_EQ(t.blueRamp[226], 0xFFC4C4u);
+    EXPECT_EQ(t.redRamp[128], 0x0000FFu);
+    EXPECT_EQ(t.redRamp[255], 0xFEFEFFu);
+    EXPECT_EQ(t.redRamp[10], 0u);
+    PrepareFastShade(t.lightMap, t.blueRamp, t.redRamp, &t.fast);
+    EXPECT_EQ(t.fast.level, DetectShadeLevel());
+}
+
 TEST(LightPath, FirstUpdatesCircleFromTheRightOfTheCentre)
 {
     LightPath path;

@@ -7,7 +7,8 @@
 //   QUIT_AFTER=K      push SDL_QUIT once frame K is presented (0: before frame 1)
 //   KEYS=1            push key presses and mouse clicks before every frame
 //   SENTINEL=1        fill the display surface with SENTINEL_WORD once it is set up
-//   FOREIGN=bgr|pitch hand out a 32-bit surface of another layout
+//   FOREIGN=bgr|pitch hand out a 32-bit surface of another layout: red and
+//                     blue swapped, or rows padded
 //   SAVE_FRAME=K, SAVE_PATH=path   save frame K as 800 x 600 words 0x00RRGGBB
 //   HOLD_READY=path, HOLD_RELEASE=path   after frame SAVE_FRAME, write the
 //                     program's process id to the first and wait (up to a
@@ -323,6 +324,14 @@ extern "C" int SDL_PollEvent(SDL_Event *event)
     else
         Log(r ? "SDL_PollEvent event" : "SDL_PollEvent none");
     return r;
+}
+
+extern "C" int SDL_UpperBlit(SDL_Surface *from, SDL_Rect *fromRect, SDL_Surface *to,
+                             SDL_Rect *toRect)
+{
+    Log("SDL_UpperBlit");
+    return Real<int (*)(SDL_Surface *, SDL_Rect *, SDL_Surface *, SDL_Rect *)>("SDL_UpperBlit")(
+        from, fromRect, to, toRect);
 }
 
 extern "C" int SDL_Flip(SDL_Surface *screen)

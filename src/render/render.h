@@ -36,6 +36,10 @@ uint32_t RgbToInt(int r, int g, int b);
 void BuildLightMap(int *lightMap);
 // blueRamp, redRamp: RAMP_SIZE colour words each.
 void BuildRamps(uint32_t *blueRamp, uint32_t *redRamp);
+// Swaps the red and blue channels of every ramp entry, for a display that
+// holds red in the low byte; the red ramp stays the blue one with the two
+// channels swapped.
+void SwapRampChannels(uint32_t *blueRamp, uint32_t *redRamp);
 
 // The path before its first step: angle 0, scales 1.2 and 0.8, steps +0.002.
 void InitLightPath(LightPath *path);

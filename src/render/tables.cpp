@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "shadelit.h"
+
 uint32_t RgbToInt(int r, int g, int b)
 {
     return (uint32_t)((r << 16) | (g << 8) | b);
@@ -45,5 +47,15 @@ void BuildRamps(uint32_t *blueRamp, uint32_t *redRamp)
             redRamp[i] = RgbToInt(4 * i - 256, 0, 0);
         else
             redRamp[i] = RgbToInt(255, 2 * i - 256, 2 * i - 256);
+    }
+}
+
+void SwapRampChannels(uint32_t *blueRamp, uint32_t *redRamp)
+{
+    uint32_t *ramps[2] = {blueRamp, redRamp};
+    for (uint32_t *ramp : ramps) {
+        for (int i = 0; i < RAMP_SIZE; i++) {
+            ramp[i] = SwapRedBlue(ramp[i]);
+        }
     }
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "heightmap/pcx.h"
+#include "framewait.h"
 #include "render/render.h"
 #include "startupfailure.h"
 #include "unseendriver.h"
@@ -14,15 +15,26 @@
 static const char HEIGHT_MAP_FILE[] = "qev.pcx";
 static const int FRAME_DEPTH = 32;
 
-// The shading pass writes colour words 0x00RRGGBB straight into a packed
-// surface; any other layout gets an off-screen surface of that layout,
-// blitted to the display each frame.
-static bool TakesColourWords(const SDL_Surface *surface)
+// The shading pass writes colour words straight into a packed surface:
+// 0x00RRGGBB, or with red and blue the other way round (the web page's
+// canvas) from ramps built swapped. Any other layout gets an off-screen
+// surface of the colour-word layout, blitted to the display each frame.
+static bool IsPackedLayout(const SDL_Surface *surface, Uint32 red, Uint32 blue)
 {
     const SDL_PixelFormat *f = surface->format;
-    return f->BytesPerPixel == 4 && f->Rmask == 0x00FF0000u && f->Gmask == 0x0000FF00u &&
-           f->Bmask == 0x000000FFu && f->Amask == 0 &&
+    return f->BytesPerPixel == 4 && f->Rmask == red && f->Gmask == 0x0000FF00u &&
+           f->Bmask == blue && f->Amask == 0 &&
            surface->pitch == FRAME_WIDTH * (int)sizeof(uint32_t);
+}
+
+static bool TakesColourWords(const SDL_Surface *surface)
+{
+    return IsPackedLayout(surface, 0x00FF0000u, 0x000000FFu);
+}
+
+static bool TakesSwappedColourWords(const SDL_Surface *surface)
+{
+    return IsPackedLayout(surface, 0x000000FFu, 0x00FF0000u);
 }
 
 // A mode set up on a driver that shows nothing, which the user did not ask
@@ -85,7 +97,8 @@ int main(int argc, char *argv[])
     surface = SDL_SetVideoMode(FRAME_WIDTH, FRAME_HEIGHT, FRAME_DEPTH, SDL_DOUBLEBUF);
     if (surface && IsUnseen())
         surface = NULL;
-    if (surface && !TakesColourWords(surface)) {
+    bool swapped = surface && TakesSwappedColourWords(surface);
+    if (surface && !swapped && !TakesColourWords(surface)) {
         offscreen = CreateColourWordSurface();
         if (!offscreen)
             surface = NULL;
@@ -97,6 +110,8 @@ int main(int argc, char *argv[])
 
     BuildLightMap(lightMap);
     BuildRamps(blueRamp, redRamp);
+    if (swapped)
+        SwapRampChannels(blueRamp, redRamp);
     PrepareFastShade(lightMap, blueRamp, redRamp, &fast);
     loadpcx(HEIGHT_MAP_FILE, (unsigned)(width * height), heightMap);
     PrepareSlopes(heightMap, width, height, &fast);
@@ -113,6 +128,7 @@ int main(int argc, char *argv[])
                 SDL_BlitSurface(offscreen, NULL, surface, NULL);
         }
         SDL_UpdateRect(surface, 0, 0, 0, 0);
+        WaitForNextFrame();
         AdvanceLight(&path, width, height, &lightX, &lightY);
         while (SDL_PollEvent(&event)) {
             if (event.type == SDL_QUIT)
