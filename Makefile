@@ -4,17 +4,22 @@
 # `make test` is, in order: `unit` (the normal build and its tests), `sanitize`
 # (the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer),
 # `fuzz` (the PCX reader's and the image reader's fuzzers, FUZZ_SECONDS each),
-# `lint` (clang-format, clang-tidy, cppcheck) and `package-test` (the Debian
-# package). Each can be run alone.
+# `lint` (clang-format, clang-tidy, cppcheck), `package-test` (the Debian
+# package) and `web-test` (the web page in a real browser). Each can be run
+# alone.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 120
 SOURCES = $(shell git ls-files '*.cpp' '*.c' '*.h')
-# What the Linux build compiles, for clang-tidy (the Windows-only files are not).
-TIDY_SOURCES = $(filter-out src/shell/startupfailure_windows.cpp,$(filter %.cpp,$(SOURCES)))
+# What the Linux build compiles, for clang-tidy (the Windows-only and
+# web-only files are not).
+TIDY_SOURCES = $(filter-out src/shell/startupfailure_windows.cpp src/shell/framewait_web.cpp,\
+	$(filter %.cpp,$(SOURCES)))
+# cppcheck reads C++ only; the web layer is mostly JavaScript.
+CPPCHECK_SOURCES = $(filter-out src/shell/framewait_web.cpp,$(SOURCES))
 
-.PHONY: run test build compile unit sanitize fuzz lint package package-test format previews \
-	screenshot clean
+.PHONY: run test build compile unit sanitize fuzz lint package package-test web serve web-test \
+	format previews screenshot clean
 
 # The demo moves its light one step a presented frame, with no timer. On a
 # desktop the compatibility layer's vsync paces that at one step a screen
@@ -33,7 +38,7 @@ compile:
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 	cmake --build $(BUILD)
 
-test: unit sanitize fuzz lint package-test
+test: unit sanitize fuzz lint package-test web-test
 
 unit:
 	tools/install-deps.sh --test
@@ -70,7 +75,7 @@ lint: compile
 	clang-tidy -p $(BUILD) --quiet $(TIDY_SOURCES)
 	cppcheck --error-exitcode=1 --quiet --inline-suppr --std=c++17 --language=c++ \
 	    --library=googletest --library=posix --enable=warning,performance,portability \
-	    --suppress=readdirCalled -D__x86_64__ -I src -I tools $(SOURCES)
+	    --suppress=readdirCalled -D__x86_64__ -I src -I tools $(CPPCHECK_SOURCES)
 
 # The Debian package, build/qev-demo_VERSION_ARCH.deb, made by CPack from
 # the install step; dpkg-shlibdeps finds what it depends on.
@@ -83,6 +88,31 @@ package:
 package-test: package
 	tools/install-deps.sh --test
 	tests/package_test.sh $(BUILD) $(BUILD)/tests/libqev_sdlhook.so
+
+# The web page, build-web/qev_demo.html, from the same sources through
+# Debian's Emscripten; the picture is the one the native build drew. Debian's
+# emcc finds its own Node.js modules only through NODE_PATH when the
+# machine's node is another one.
+EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs
+WEB_PORT ?= 8000
+
+web: build
+	tools/install-deps.sh --web
+	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	    -DQEV_PICTURE=$(CURDIR)/$(BUILD)/qev.pcx
+	$(EMSCRIPTEN_ENV) cmake --build build-web
+
+# A page must come over HTTP, not from a file: serves it on this machine only.
+serve: web
+	@echo "Open http://127.0.0.1:$(WEB_PORT)/qev_demo.html (Ctrl-C to stop)"
+	python3 -m http.server --bind 127.0.0.1 --directory build-web $(WEB_PORT)
+
+# The page in headless Chromium, against the native renderer's frame.
+web-test: web
+	tools/install-deps.sh --test
+	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
+	node tests/web/web_test.mjs build-web $(BUILD)/qev_heightmap $(BUILD)/qev.pcx \
+	    build-web/screenshot.png
 
 format:
 	clang-format -i $(SOURCES)
@@ -98,4 +128,4 @@ screenshot: unit
 	cp $(BUILD)/screenshot.png docs/screenshot.png
 
 clean:
-	rm -rf $(BUILD) build-sanitize build-fuzz
+	rm -rf $(BUILD) build-sanitize build-fuzz build-web

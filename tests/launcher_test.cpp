@@ -37,8 +37,9 @@ class InstalledLauncher : public InScratchFolder {
     {
         dest = MakeScratchDir();
         ASSERT_FALSE(dest.empty());
-        std::string cmd = "DESTDIR='" + dest + "' cmake --install '" QEV_BUILD_DIR
-                          "' --prefix /usr > '" + dest + "/install.log' 2>&1";
+        std::string cmd = "DESTDIR='" + dest +
+                          "' cmake --install '" QEV_BUILD_DIR "' --prefix /usr > '" + dest +
+                          "/install.log' 2>&1";
         ASSERT_EQ(std::system(cmd.c_str()), 0) << "cmake --install failed";
         prefix = dest + "/usr";
     }

@@ -359,7 +359,7 @@ TEST_F(Program, ForeignSurfaceLayoutStillShowsTheRightColours)
     struct Case {
         const char *kind;
         int blits;
-    } cases[] = {{"bgr", 0}, {"pitch", 3}};
+    } cases[] = {{"bgr", 0}, {"canvas", 0}, {"pitch", 3}};
     for (const Case &c : cases) {
         RunResult run = Start({std::string("FOREIGN=") + c.kind, "SAVE_FRAME=3",
                                "SAVE_PATH=frame.bin", "QUIT_AFTER=3"});

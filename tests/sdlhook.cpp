@@ -7,8 +7,9 @@
 //   QUIT_AFTER=K      push SDL_QUIT once frame K is presented (0: before frame 1)
 //   KEYS=1            push key presses and mouse clicks before every frame
 //   SENTINEL=1        fill the display surface with SENTINEL_WORD once it is set up
-//   FOREIGN=bgr|pitch hand out a 32-bit surface of another layout: red and
-//                     blue swapped, or rows padded
+//   FOREIGN=bgr|canvas|pitch   hand out a 32-bit surface of another layout:
+//                     red and blue swapped (canvas: with an alpha byte), or
+//                     rows padded
 //   SAVE_FRAME=K, SAVE_PATH=path   save frame K as 800 x 600 words 0x00RRGGBB
 //   HOLD_READY=path, HOLD_RELEASE=path   after frame SAVE_FRAME, write the
 //                     program's process id to the first and wait (up to a
@@ -169,17 +170,19 @@ static void PushQuit(void)
     PushEvent(SDL_QUIT);
 }
 
-// bgr: blue in the high byte, packed rows; pitch: the right masks on rows
-// padded to HOOK_FOREIGN_PITCH bytes.
+// bgr: blue in the high byte, packed rows; canvas: the same with the top
+// byte named alpha, as a web page's canvas has it; pitch: the right masks on
+// rows padded to HOOK_FOREIGN_PITCH bytes.
 static SDL_Surface *MakeForeignSurface(const char *kind)
 {
-    int bgr = std::strcmp(kind, "bgr") == 0;
+    int canvas = std::strcmp(kind, "canvas") == 0;
+    int bgr = canvas || std::strcmp(kind, "bgr") == 0;
     int pitch = bgr ? HOOK_WIDTH * 4 : HOOK_FOREIGN_PITCH;
     g_foreignPixels = (uint8_t *)std::calloc((size_t)pitch, HOOK_HEIGHT);
     Uint32 r = bgr ? 0x000000FFu : 0x00FF0000u;
     Uint32 b = bgr ? 0x00FF0000u : 0x000000FFu;
     return SDL_CreateRGBSurfaceFrom(g_foreignPixels, HOOK_WIDTH, HOOK_HEIGHT, 32, pitch, r,
-                                    0x0000FF00u, b, 0);
+                                    0x0000FF00u, b, canvas ? 0xFF000000u : 0);
 }
 
 static void FillSurface(SDL_Surface *s, Uint32 colourWord)

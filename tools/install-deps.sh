@@ -1,6 +1,7 @@
 #!/bin/bash
 # Installs, from Debian's archive, whatever the build (with --package, the
-# Debian package; with --test, the test suite) needs and this machine lacks.
+# Debian package; with --web, the web page; with --test, the test suite)
+# needs and this machine lacks.
 # Runs apt-get only when something is missing.
 set -euo pipefail
 
@@ -25,7 +26,15 @@ pkg-config --exists sdl 2>/dev/null || want libsdl1.2-compat-dev
 if [ "${1:-}" = "--package" ] || [ "${1:-}" = "--test" ]; then
     want dpkg-dev
 fi
+# The web page: Debian's Emscripten, with its own SDL 1.2.
+if [ "${1:-}" = "--web" ] || [ "${1:-}" = "--test" ]; then
+    want emscripten
+fi
 if [ "${1:-}" = "--test" ]; then
+    # The web page's test: the system's Chromium, driven from Node.js.
+    want chromium
+    command -v node >/dev/null || want nodejs
+    command -v npm >/dev/null || want npm
     want lintian
     want man-db
     want xvfb

@@ -4,19 +4,26 @@
 
 #include "shadelit.h"
 
+// The SSE2 kernel builds for x86, and for WebAssembly SIMD through
+// Emscripten's SSE2 headers (-msimd128 -msse2), where it is the widest.
 #if defined(__x86_64__) || defined(__i386__)
-#include <emmintrin.h>
 #define QEV_X86 1
+#endif
+#if defined(QEV_X86) || (defined(__wasm_simd128__) && defined(__SSE2__))
+#include <emmintrin.h>
+#define QEV_SSE2 1
 #endif
 
 int DetectShadeLevel(void)
 {
-#ifdef QEV_X86
+#if defined(QEV_X86)
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx2"))
         return SHADE_AVX2;
     if (__builtin_cpu_supports("sse2"))
         return SHADE_SSE2;
+#elif defined(QEV_SSE2)
+    return SHADE_SSE2;
 #endif
     return SHADE_SCALAR;
 }
@@ -93,7 +100,7 @@ void PrepareSlopes(const uint32_t *heightMap, int width, int height, FastShade *
     fast->slopeColumns = width;
 }
 
-#ifdef QEV_X86
+#ifdef QEV_SSE2
 
 static inline __m128i Load4(const uint32_t *p)
 {

@@ -7,13 +7,20 @@
 
 #include "framewait.h"
 
+// A callback asked for while the browser resumes the program from the last
+// one can come in the same display frame: its time stamp tells, and then it
+// waits for the next.
 // clang-format off
 EM_ASYNC_JS(int, AwaitAnimationFrame, (), {
     if (!Module.qevWatchingPage) {
         Module.qevWatchingPage = true;
         window.addEventListener('pagehide', function() { Module.qevPageGone = true; });
     }
-    await new Promise(function(resolve) { requestAnimationFrame(resolve); });
+    var frameTime;
+    do {
+        frameTime = await new Promise(function(resolve) { requestAnimationFrame(resolve); });
+    } while (frameTime === Module.qevLastFrameTime);
+    Module.qevLastFrameTime = frameTime;
     return Module.qevPageGone ? 1 : 0;
 });
 // clang-format on

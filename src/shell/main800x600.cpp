@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "heightmap/pcx.h"
 #include "framewait.h"
+#include "heightmap/pcx.h"
 #include "render/render.h"
 #include "startupfailure.h"
 #include "unseendriver.h"
@@ -23,18 +23,21 @@ static bool IsPackedLayout(const SDL_Surface *surface, Uint32 red, Uint32 blue)
 {
     const SDL_PixelFormat *f = surface->format;
     return f->BytesPerPixel == 4 && f->Rmask == red && f->Gmask == 0x0000FF00u &&
-           f->Bmask == blue && f->Amask == 0 &&
-           surface->pitch == FRAME_WIDTH * (int)sizeof(uint32_t);
+           f->Bmask == blue && surface->pitch == FRAME_WIDTH * (int)sizeof(uint32_t);
 }
 
 static bool TakesColourWords(const SDL_Surface *surface)
 {
-    return IsPackedLayout(surface, 0x00FF0000u, 0x000000FFu);
+    return IsPackedLayout(surface, 0x00FF0000u, 0x000000FFu) && surface->format->Amask == 0;
 }
 
+// The canvas names its top byte alpha, and its SDL makes that byte opaque
+// whatever the program wrote there.
 static bool TakesSwappedColourWords(const SDL_Surface *surface)
 {
-    return IsPackedLayout(surface, 0x000000FFu, 0x00FF0000u);
+    Uint32 alpha = surface->format->Amask;
+    return IsPackedLayout(surface, 0x000000FFu, 0x00FF0000u) &&
+           (alpha == 0 || alpha == 0xFF000000u);
 }
 
 // A mode set up on a driver that shows nothing, which the user did not ask

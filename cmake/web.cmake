@@ -1,0 +1,25 @@
+# The web page qev_demo.html (with its .js, .wasm and the picture as .data),
+# from the same sources as the two programs, through Emscripten and its own
+# SDL 1.2. Asyncify lets main keep its one loop: it gives the browser control
+# back once a frame (src/shell/framewait_web.cpp). The picture is made by the
+# native build's qev_heightmap and preloaded as qev.pcx.
+set(QEV_PICTURE "" CACHE FILEPATH "The height map the page preloads as qev.pcx")
+if(NOT EXISTS "${QEV_PICTURE}")
+  message(FATAL_ERROR "QEV_PICTURE must name the picture to preload (build/qev.pcx)")
+endif()
+find_path(QEV_WEB_SDL_HEADERS SDL.h PATH_SUFFIXES SDL REQUIRED)
+
+# The SSE2 kernel, through Emscripten's SSE2 headers on WebAssembly SIMD.
+target_compile_options(qev_render PRIVATE -msimd128 -msse2)
+
+add_executable(qev_demo src/shell/main800x600.cpp src/shell/unseendriver.cpp
+  src/shell/framewait_web.cpp src/shell/startupfailure_silent.cpp)
+target_include_directories(qev_demo PRIVATE ${QEV_WEB_SDL_HEADERS})
+target_link_libraries(qev_demo PRIVATE qev_render qev_pcxreader)
+set_target_properties(qev_demo PROPERTIES SUFFIX .html)
+target_link_options(qev_demo PRIVATE -sASYNCIFY -sEXPORTED_RUNTIME_METHODS=ccall
+  -sALLOW_MEMORY_GROWTH=1
+  -sMINIFY_HTML=0 --shell-file ${CMAKE_SOURCE_DIR}/web/shell.html
+  --preload-file ${QEV_PICTURE}@qev.pcx)
+set_property(TARGET qev_demo APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/shell.html
+  ${QEV_PICTURE})
