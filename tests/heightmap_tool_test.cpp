@@ -12,6 +12,7 @@
 #include "builttables.h"
 #include "defaultpicture.h"
 #include "heightmap/pcx.h"
+#include "imagefixtures.h"
 #include "pcxwrite.h"
 #include "render/render.h"
 #include "testfiles.h"
@@ -54,17 +55,21 @@ TEST_F(HeightmapTool, AFrameSizedGreyImageKeepsEveryValue)
         EXPECT_EQ(Convert(In(name), {}), grey) << name;
 }
 
-// JPEG is lossy: a smooth grey picture comes out within a step or two.
+// JPEG is lossy: a smooth grey picture comes out within a step or two,
+// baseline (written by stb) or progressive (by libjpeg).
 TEST_F(HeightmapTool, AJpegComesOutCloseToItsGreyValues)
 {
     Bytes grey = Image(W, H, [](int x, int) { return (uint8_t)(60 + x / 8); });
     ASSERT_TRUE(stbi_write_jpg(In("grey.jpg").c_str(), W, H, 1, grey.data(), 95));
-    Bytes h = Convert(In("grey.jpg"), {});
-    ASSERT_EQ(h.size(), grey.size());
-    int worst = 0;
-    for (size_t i = 0; i < h.size(); i++)
-        worst = std::max(worst, std::abs((int)h[i] - (int)grey[i]));
-    EXPECT_LE(worst, 3);
+    WriteBytes(In("progressive.jpg"), JpegFile(W, H, 1, grey, true));
+    for (const char *name : {"grey.jpg", "progressive.jpg"}) {
+        Bytes h = Convert(In(name), {});
+        ASSERT_EQ(h.size(), grey.size()) << name;
+        int worst = 0;
+        for (size_t i = 0; i < h.size(); i++)
+            worst = std::max(worst, std::abs((int)h[i] - (int)grey[i]));
+        EXPECT_LE(worst, 3) << name;
+    }
 }
 
 TEST_F(HeightmapTool, FloorCeilingAndInvertLevelTheHeights)

@@ -254,20 +254,6 @@ TEST_F(HeightmapTool, BmpLayoutsAndGifImagesReadAsDrawn)
     EXPECT_EQ(h[(size_t)445 * W + 400], 0) << "image row 29: transparent";
 }
 
-TEST_F(HeightmapTool, ProgressiveJpegComesOutCloseToItsGreyValues)
-{
-    Bytes grey((size_t)W * H);
-    for (size_t i = 0; i < grey.size(); i++)
-        grey[i] = (uint8_t)(60 + (i % W) / 8);
-    WriteBytes(In("progressive.jpg"), JpegFile(W, H, 1, grey, true));
-    Bytes h = Convert(In("progressive.jpg"), {});
-    ASSERT_EQ(h.size(), grey.size());
-    int worst = 0;
-    for (size_t i = 0; i < h.size(); i++)
-        worst = std::max(worst, std::abs((int)h[i] - (int)grey[i]));
-    EXPECT_LE(worst, 3);
-}
-
 // The largest picture the limits allow converts within the memory bound.
 TEST_F(HeightmapTool, ThePixelLimitItselfConvertsWithinTheMemoryBound)
 {

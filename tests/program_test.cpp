@@ -91,19 +91,10 @@ class Program : public InScratchFolder {
         }
         RunResult run{-1, {}, {}, {}};
         int wstatus = 0;
-        for (int i = 0; i < seconds * 100; i++) {
-            if (waitpid(pid, &wstatus, WNOHANG) == pid) {
-                if (WIFEXITED(wstatus))
-                    run.status = WEXITSTATUS(wstatus);
-                break;
-            }
-            usleep(10000);
-            if (i + 1 == seconds * 100) {
-                kill(pid, SIGKILL);
-                waitpid(pid, &wstatus, 0);
-                ADD_FAILURE() << "the program did not end within " << seconds << " s";
-            }
-        }
+        if (!WaitOrKill(pid, seconds, &wstatus))
+            ADD_FAILURE() << "the program did not end within " << seconds << " s";
+        else if (WIFEXITED(wstatus))
+            run.status = WEXITSTATUS(wstatus);
         Bytes logBytes = ReadBytes(logPath);
         std::istringstream log(std::string(logBytes.begin(), logBytes.end()));
         for (std::string line; std::getline(log, line);)

@@ -77,17 +77,8 @@ class HeightmapTool : public InScratchFolder {
     ToolRun Finish(pid_t pid) const
     {
         int wstatus = 0;
-        bool ended = false;
-        for (int i = 0; i < TOOL_SECONDS * 100 && !ended; i++) {
-            ended = waitpid(pid, &wstatus, WNOHANG) == pid;
-            if (!ended)
-                usleep(10000);
-        }
-        if (!ended) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &wstatus, 0);
+        if (!WaitOrKill(pid, TOOL_SECONDS, &wstatus))
             ADD_FAILURE() << "the tool did not end within " << TOOL_SECONDS << " s";
-        }
         std::string outPath = dir + "/.output";
         Bytes out = ReadBytes(outPath);
         std::remove(outPath.c_str());

@@ -6,11 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
-static const int STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+#include "stopsignals.h"
 
 // The temporary file being written, for the signal handler to remove. A
 // handler is given nothing but the signal, so this one path is kept where it
@@ -22,36 +21,7 @@ static void RemovePendingAndStop(int signal)
 {
     if (g_pending)
         unlink(g_pendingTemp);
-    std::signal(signal, SIG_DFL);
-    raise(signal);
-}
-
-static void CatchStopSignals(void)
-{
-    static int caught = 0;
-    if (caught)
-        return;
-    caught = 1;
-    struct sigaction action;
-    std::memset(&action, 0, sizeof action);
-    action.sa_handler = RemovePendingAndStop;
-    sigemptyset(&action.sa_mask);
-    for (int s : STOP_SIGNALS)
-        sigaction(s, &action, NULL);
-}
-
-// Holds the stop signals back while the pending file changes hands.
-static void HoldStopSignals(bool hold, sigset_t *saved)
-{
-    if (!hold) {
-        sigprocmask(SIG_SETMASK, saved, NULL);
-        return;
-    }
-    sigset_t stops;
-    sigemptyset(&stops);
-    for (int s : STOP_SIGNALS)
-        sigaddset(&stops, s);
-    sigprocmask(SIG_BLOCK, &stops, saved);
+    EndBySignal(signal);
 }
 
 std::string FolderOf(const char *path)
@@ -117,16 +87,19 @@ int OpenOutputFile(const char *path, OutputFile *out)
         errno = ENAMETOOLONG;
         return 0;
     }
-    CatchStopSignals();
+    static bool caught = false;
+    if (!caught)
+        CatchStopSignals(RemovePendingAndStop);
+    caught = true;
     sigset_t saved;
-    HoldStopSignals(true, &saved);
+    HoldStopSignals(&saved);
     std::strcpy(out->temp, name.c_str());
     int fd = mkstemp(out->temp);
     if (fd >= 0) {
         std::strcpy(g_pendingTemp, out->temp);
         g_pending = 1;
     }
-    HoldStopSignals(false, &saved);
+    RestoreSignalMask(&saved);
     if (fd < 0)
         return 0;
     out->file = fchmod(fd, ModeFor(out->target)) == 0 ? fdopen(fd, "wb") : NULL;
@@ -159,7 +132,7 @@ int FinishOutputFile(OutputFile *out, int ok)
     }
     int saved = errno;
     sigset_t mask;
-    HoldStopSignals(true, &mask);
+    HoldStopSignals(&mask);
     if (ok && std::rename(out->temp, out->target) != 0) {
         saved = errno;
         ok = 0;
@@ -167,7 +140,7 @@ int FinishOutputFile(OutputFile *out, int ok)
     if (!ok)
         unlink(out->temp);
     g_pending = 0;
-    HoldStopSignals(false, &mask);
+    RestoreSignalMask(&mask);
     if (ok)
         SyncFolder(out->target);
     errno = saved;

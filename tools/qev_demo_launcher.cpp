@@ -10,7 +10,6 @@
 // accepts with the demo's own reader, and it can hand a signal on to the
 // demo and still clean up before it ends the same way.
 #include <dirent.h>
-#include <fcntl.h>
 #include <getopt.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,7 +17,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +25,7 @@
 
 #include "heightmap/pcx.h"
 #include "render/render.h"
+#include "stopsignals.h"
 
 static const char *PROGRAM = "qev-demo";
 static const int STATUS_FAILED = 1;
@@ -38,7 +37,6 @@ static const char *PICTURE = "qev.pcx";
 // installed, and in the build folder.
 static const char *INSTALLED_PICTURE = "/../share/qev/qev.pcx";
 static const char *PACE_SETTING = "SDL12COMPAT_SYNC_TO_VBLANK";
-static const int STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 // PCX header fields: maker 10, RLE, 8 bits, one plane, lines of the width.
 static const uint8_t PCX_MAKER = 10;
 
@@ -74,25 +72,6 @@ static void PassOnStop(int signal)
     g_stopSignal = signal;
     if (g_child > 0)
         kill((pid_t)g_child, signal);
-}
-
-static void CatchStopSignals(void)
-{
-    struct sigaction action;
-    std::memset(&action, 0, sizeof action);
-    action.sa_handler = PassOnStop;
-    sigemptyset(&action.sa_mask);
-    for (int s : STOP_SIGNALS)
-        sigaction(s, &action, NULL);
-}
-
-static void BlockStopSignals(int how, sigset_t *saved)
-{
-    sigset_t stops;
-    sigemptyset(&stops);
-    for (int s : STOP_SIGNALS)
-        sigaddset(&stops, s);
-    sigprocmask(how, &stops, saved);
 }
 
 static int Fail(const std::string &message)
@@ -199,16 +178,15 @@ static int RunAndWait(const std::vector<std::string> &args, const char *folder)
         argv.push_back((char *)a.c_str());
     argv.push_back(NULL);
     sigset_t saved;
-    BlockStopSignals(SIG_BLOCK, &saved);
+    HoldStopSignals(&saved);
     if (g_stopSignal) {
-        sigprocmask(SIG_SETMASK, &saved, NULL);
+        RestoreSignalMask(&saved);
         return 128 + g_stopSignal;
     }
     pid_t pid = fork();
     if (pid == 0) {
-        for (int s : STOP_SIGNALS)
-            std::signal(s, SIG_DFL);
-        sigprocmask(SIG_SETMASK, &saved, NULL);
+        ResetStopSignals();
+        RestoreSignalMask(&saved);
         if (folder && chdir(folder) != 0)
             _exit(126);
         execv(argv[0], argv.data());
@@ -216,7 +194,7 @@ static int RunAndWait(const std::vector<std::string> &args, const char *folder)
         _exit(126);
     }
     g_child = pid > 0 ? pid : 0;
-    sigprocmask(SIG_SETMASK, &saved, NULL);
+    RestoreSignalMask(&saved);
     if (pid < 0)
         return Fail(std::string("cannot start ") + argv[0] + ": " + std::strerror(errno));
     int status = 0;
@@ -325,7 +303,7 @@ int main(int argc, char *argv[])
         return status;
     const char *picture = optind < argc ? argv[optind] : NULL;
     std::string own = OwnFolder();
-    CatchStopSignals();
+    CatchStopSignals(PassOnStop);
     std::string folder = MakePrivateFolder();
     if (folder.empty())
         return Fail(std::string("cannot make a temporary folder: ") + std::strerror(errno));
@@ -335,9 +313,7 @@ int main(int argc, char *argv[])
         status = RunAndWait({own + "/" + DEMO}, folder.c_str());
     }
     RemoveFolder(folder);
-    if (g_stopSignal) {
-        std::signal(g_stopSignal, SIG_DFL);
-        raise(g_stopSignal);
-    }
+    if (g_stopSignal)
+        EndBySignal(g_stopSignal);
     return status;
 }
