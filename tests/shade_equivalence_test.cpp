@@ -54,12 +54,37 @@ std::vector<HeightMap> FrameSizedMaps()
 }
 
 // Light positions: along the path (every 13th of its first 1300 steps, which
-// cover both scales' extremes), and at and beyond the window's edges.
+// cover both scales' extremes), at and beyond the window's edges, and just
+// inside and outside the reach of the steepest slope, 127 + 255 pixels past
+// the interior's edges, where the AVX2 kernel's 16-bit offsets are largest.
 std::vector<std::pair<int, int>> LightPositions()
 {
+    const int reach = 127 + MAX_SLOPE;
     std::vector<std::pair<int, int>> lights = {
-        {0, 0},      {799, 599},  {0, 599},   {799, 0},    {139, 104}, {781, 585},
-        {-127, 300}, {-300, 300}, {926, 300}, {400, -127}, {400, 726}, {1200, -400},
+        {0, 0},
+        {799, 599},
+        {0, 599},
+        {799, 0},
+        {139, 104},
+        {781, 585},
+        {-127, 300},
+        {-300, 300},
+        {926, 300},
+        {400, -127},
+        {400, 726},
+        {1200, -400},
+        {1 - reach, 300},
+        {-reach, 300},
+        {798 + reach, 300},
+        {799 + reach, 300},
+        {400, 1 - reach},
+        {400, -reach},
+        {400, 598 + reach},
+        {400, 599 + reach},
+        {1 - reach, 1 - reach},
+        {798 + reach, 598 + reach},
+        {-100000, 300},
+        {400, 100000},
     };
     LightPath path;
     InitLightPath(&path);
@@ -142,12 +167,13 @@ TEST_P(FastKernel, EqualsTheReferenceOnWholeFrames)
     }
 }
 
-// Narrow and odd-sized maps put pixels in the partial vectors at row ends.
+// Narrow and odd-sized maps put pixels in the partial vectors at row ends;
+// maps of fewer than 3 rows or columns have no interior at all.
 TEST_P(FastKernel, EqualsTheReferenceOnEveryRowLength)
 {
     std::mt19937 random(7);
-    for (int width = 3; width <= 40; width++) {
-        for (int height : {3, 4, 9}) {
+    for (int width = 1; width <= 40; width++) {
+        for (int height : {1, 2, 3, 4, 9}) {
             HeightMap m{"noise", width, height, Words((size_t)width * height)};
             for (uint32_t &w : m.words) {
                 unsigned r = random() % 6;
@@ -163,6 +189,19 @@ TEST_P(FastKernel, EqualsTheReferenceOnEveryRowLength)
             }
         }
     }
+}
+
+// Slopes prepared for one map never shade another of the same size: the
+// kernels see that they are not that map's, and do without them.
+TEST_P(FastKernel, SlopesOfAnotherMapAreNotUsed)
+{
+    static const std::vector<HeightMap> maps = FrameSizedMaps();
+    const HeightMap &noise = maps[1], &picture = maps[5];
+    const FastShade *fast = Prepared(noise, GetParam(), true);
+    for (int lightX : {160, 400, 719})
+        ASSERT_TRUE(SameWords(Fast(picture, lightX, 300, fast), Reference(picture, lightX, 300),
+                              picture.width))
+            << "picture shaded with the noise's slopes, light (" << lightX << ", 300)";
 }
 
 }  // namespace

@@ -68,7 +68,8 @@ const int SHADE_AVX2 = 2;
 struct FastShade {
     int level;  // one of SHADE_*: the widest kernel this processor and these tables allow
     uint32_t lit[LIT_QUADRANT * LIT_QUADRANT];
-    int slopeRows;  // the size of the map the slopes below describe; 0 until PrepareSlopes
+    const uint32_t *slopeMap;  // the map the slopes below describe; NULL until PrepareSlopes
+    int slopeRows;             // and its size
     int slopeColumns;
     int rowSlopeX[FRAME_HEIGHT];  // largest |dx| of each row's interior pixels
     int rowSlopeY[FRAME_HEIGHT];  // largest |dy|
@@ -82,8 +83,9 @@ int DetectShadeLevel(void);
 // map's slopes are cleared.
 void PrepareFastShade(const int *lightMap, const uint32_t *blueRamp, const uint32_t *redRamp,
                       FastShade *fast);
-// Records the slopes of a height map; the fast kernels use them for frames of
-// that same map (a map larger than a frame gets none, and is shaded without).
+// Records the slopes of a height map; the fast kernels use them only for
+// frames of that same map, at the same address and size (a map larger than a
+// frame gets none, and any other map is shaded without them).
 void PrepareSlopes(const uint32_t *heightMap, int width, int height, FastShade *fast);
 
 // Writes every interior pixel (rows 1..height-2, columns 1..width-2) into

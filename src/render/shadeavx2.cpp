@@ -12,9 +12,11 @@
 #define QEV_AVX2 __attribute__((target("avx2")))
 
 // Eight pixels on their way to a colour: |nx| in the low and |ny| in the
-// high half of each lane (16-bit arithmetic: slopes and offsets stay well
-// inside it), and the lanes that are lit at all (both in range, which a peak
-// never is).
+// high half of each lane, and the lanes that are lit at all (both in range,
+// which a peak never is). The halves are 16-bit: that holds only because
+// LitSpan hands the kernel no pixel further than 127 + MAX_SLOPE from the
+// light on either axis, so an offset plus a slope (or PEAK_SLOPE) stays
+// within 382 + 0x4000 of zero.
 struct Pixels8 {
     __m256i offset, lit;
 };
@@ -103,14 +105,14 @@ QEV_AVX2 static void ShadeSpanAvx2(const uint32_t *row, const uint32_t *slopes, 
 QEV_AVX2 void ShadeFrameAvx2(const uint32_t *heightMap, int width, int height, int lightX,
                              int lightY, const FastShade *fast, uint32_t *pixels)
 {
-    if (!HasSlopes(fast, width, height)) {
+    if (!HasSlopes(fast, heightMap, width, height)) {
         ShadeFrameSse2(heightMap, width, height, lightX, lightY, fast, pixels);
         return;
     }
     for (int y = 1; y < height - 1; y++) {
         int at = y * width;
         int first, last;
-        if (LitSpan(fast, y, width, height, lightX, lightY, pixels + at, &first, &last))
+        if (LitSpan(fast, heightMap, y, width, height, lightX, lightY, pixels + at, &first, &last))
             ShadeSpanAvx2(heightMap + at, fast->slopes + at, pixels + at, first, last, width,
                           lightX, y - lightY, fast->lit);
     }

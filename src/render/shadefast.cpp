@@ -60,6 +60,7 @@ void PrepareFastShade(const int *lightMap, const uint32_t *blueRamp, const uint3
                 blueRamp[lightMap[(a + 128) * LIGHT_MAP_SIZE + (b + 128)]];
     fast->level =
         TablesHaveFastShape(lightMap, blueRamp, redRamp) ? DetectShadeLevel() : SHADE_SCALAR;
+    fast->slopeMap = NULL;
     fast->slopeRows = 0;
     fast->slopeColumns = 0;
 }
@@ -76,6 +77,7 @@ static inline int Magnitude(int d)
 
 void PrepareSlopes(const uint32_t *heightMap, int width, int height, FastShade *fast)
 {
+    fast->slopeMap = NULL;
     fast->slopeRows = 0;
     fast->slopeColumns = 0;
     if (height > FRAME_HEIGHT || width * height > FRAME_WIDTH * FRAME_HEIGHT)
@@ -96,6 +98,7 @@ void PrepareSlopes(const uint32_t *heightMap, int width, int height, FastShade *
         fast->rowSlopeX[y] = sx;
         fast->rowSlopeY[y] = sy;
     }
+    fast->slopeMap = heightMap;
     fast->slopeRows = height;
     fast->slopeColumns = width;
 }
@@ -123,7 +126,7 @@ void ShadeFrameSse2(const uint32_t *heightMap, int width, int height, int lightX
         const uint32_t *row = heightMap + y * width;
         uint32_t *out = pixels + y * width;
         int x, last;
-        if (!LitSpan(fast, y, width, height, lightX, lightY, out, &x, &last))
+        if (!LitSpan(fast, heightMap, y, width, height, lightX, lightY, out, &x, &last))
             continue;
         const int nyBase = y - lightY;
         const __m128i yoff = _mm_set1_epi32(nyBase);
@@ -157,7 +160,7 @@ void ShadeFrameSse2(const uint32_t *heightMap, int width, int height, int lightX
     for (int y = 1; y < height - 1; y++) {
         uint32_t *out = pixels + y * width;
         int x, last;
-        if (!LitSpan(fast, y, width, height, lightX, lightY, out, &x, &last))
+        if (!LitSpan(fast, heightMap, y, width, height, lightX, lightY, out, &x, &last))
             continue;
         for (; x <= last; x++)
             out[x] =

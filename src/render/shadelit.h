@@ -25,18 +25,23 @@ static inline uint32_t ShadeLitPixel(const uint32_t *row, int x, int width, int 
     return v == HEIGHT_ENTRY_GROUND ? SwapRedBlue(c) : c;
 }
 
-// Whether fast holds the slopes of a map of this size.
-static inline bool HasSlopes(const FastShade *fast, int width, int height)
+// Whether fast holds the slopes of this very map.
+static inline bool HasSlopes(const FastShade *fast, const uint32_t *heightMap, int width,
+                             int height)
 {
-    return fast->slopeRows == height && fast->slopeColumns == width;
+    return fast->slopeMap == heightMap && fast->slopeRows == height && fast->slopeColumns == width;
 }
 
 // Columns first..last of row y may be lit; every other interior pixel of the
-// row is black and is cleared here. Returns 0 when no pixel of the row can be.
-static inline int LitSpan(const FastShade *fast, int y, int width, int height, int lightX,
-                          int lightY, uint32_t *out, int *first, int *last)
+// row is black and is cleared here. Returns 0 when no pixel of the row can be
+// (and in a frame narrower than 3 pixels, which has none). The span keeps
+// every offset within 127 + MAX_SLOPE of the light on each axis.
+static inline int LitSpan(const FastShade *fast, const uint32_t *heightMap, int y, int width,
+                          int height, int lightX, int lightY, uint32_t *out, int *first, int *last)
 {
-    bool bounded = HasSlopes(fast, width, height);
+    if (width < 3)
+        return 0;
+    bool bounded = HasSlopes(fast, heightMap, width, height);
     int slopeX = bounded ? fast->rowSlopeX[y] : MAX_SLOPE;
     int slopeY = bounded ? fast->rowSlopeY[y] : MAX_SLOPE;
     int reach = 127 + slopeX;
