@@ -218,10 +218,10 @@ extern "C" SDL_Surface *SDL_SetVideoMode(int width, int height, int bpp, Uint32 
     return s;
 }
 
-extern "C" char *SDL_VideoDriverName(char *name, int length)
+extern "C" char *SDL_VideoDriverName(char *namebuf, int maxlen)
 {
     Log("SDL_VideoDriverName");
-    return Real<char *(*)(char *, int)>("SDL_VideoDriverName")(name, length);
+    return Real<char *(*)(char *, int)>("SDL_VideoDriverName")(namebuf, maxlen);
 }
 
 extern "C" int SDL_LockSurface(SDL_Surface *surface)
@@ -329,12 +329,12 @@ extern "C" int SDL_PollEvent(SDL_Event *event)
     return r;
 }
 
-extern "C" int SDL_UpperBlit(SDL_Surface *from, SDL_Rect *fromRect, SDL_Surface *to,
-                             SDL_Rect *toRect)
+extern "C" int SDL_UpperBlit(SDL_Surface *src, SDL_Rect *srcrect, SDL_Surface *dst,
+                             SDL_Rect *dstrect)
 {
     Log("SDL_UpperBlit");
     return Real<int (*)(SDL_Surface *, SDL_Rect *, SDL_Surface *, SDL_Rect *)>("SDL_UpperBlit")(
-        from, fromRect, to, toRect);
+        src, srcrect, dst, dstrect);
 }
 
 extern "C" int SDL_Flip(SDL_Surface *screen)

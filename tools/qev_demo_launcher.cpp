@@ -174,6 +174,7 @@ static int CopyFile(const std::string &from, const std::string &to)
 static int RunAndWait(const std::vector<std::string> &args, const char *folder)
 {
     std::vector<char *> argv;
+    argv.reserve(args.size() + 1);
     for (const std::string &a : args)
         argv.push_back((char *)a.c_str());
     argv.push_back(NULL);
@@ -210,7 +211,7 @@ static void RemoveFolder(const std::string &folder)
     while (dirent *e = d ? readdir(d) : NULL) {
         std::string name = e->d_name;
         if (name != "." && name != "..")
-            unlink((folder + "/" + name).c_str());
+            unlink((folder + "/").append(name).c_str());
     }
     if (d)
         closedir(d);
