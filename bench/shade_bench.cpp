@@ -18,7 +18,7 @@
 #include "builttables.h"
 #include "defaultpicture.h"
 #include "pcxwrite.h"
-#include "render/render.h"
+#include "render/fastshade.h"
 
 namespace {
 

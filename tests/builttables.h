@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "render/render.h"
+#include "render/fastshade.h"
 
 struct Tables {
     int lightMap[LIGHT_MAP_SIZE * LIGHT_MAP_SIZE];

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "builttables.h"
-#include "render/render.h"
+#include "render/fastshade.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "builttables.h"
 #include "defaultpicture.h"
-#include "render/render.h"
+#include "render/fastshade.h"
 
 namespace {
 

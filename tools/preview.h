@@ -8,6 +8,7 @@
 #include <gif_lib.h>
 
 #include "outfile.h"
+#include "render/fastshade.h"  // the make-up of the FastShade held here
 #include "render/render.h"
 
 // The renderer's tables and the light's path, as the program sets them up.

@@ -50,37 +50,14 @@ void AdvanceLight(LightPath *path, int width, int height, int *lightX, int *ligh
 void AdvanceLightWith(LightPath *path, int width, int height, int *lightX, int *lightY,
                       bool cosOfDoubleSum);
 
-// What the fast shading pass derives once at start-up. The light map depends
-// only on the squared offset and the red ramp is the blue ramp with red and
-// blue swapped, so one quadrant of blue colours, indexed |ny| * 128 + |nx|,
-// stands for the light map and both ramps. From the height map: per row, the
-// largest slope, which bounds where any pixel can be lit (an offset beyond
-// 127 plus that slope is black whatever the heights); and per pixel its two
-// slopes packed in one word, dx in the low half and dy in the high half, with
-// PEAK_SLOPE for dx where the entry is a peak, so that a kernel reads one
-// word a pixel instead of five.
-const int LIT_QUADRANT = 128;
-const int MAX_SLOPE = 255;
-const int PEAK_SLOPE = 0x4000;  // out of range whatever the pixel's offset
-const int SHADE_SCALAR = 0;
-const int SHADE_SSE2 = 1;
-const int SHADE_AVX2 = 2;
-struct FastShade {
-    int level;  // one of SHADE_*: the widest kernel this processor and these tables allow
-    uint32_t lit[LIT_QUADRANT * LIT_QUADRANT];
-    const uint32_t *slopeMap;  // the map the slopes below describe; NULL until PrepareSlopes
-    int slopeRows;             // and its size
-    int slopeColumns;
-    int rowSlopeX[FRAME_HEIGHT];  // largest |dx| of each row's interior pixels
-    int rowSlopeY[FRAME_HEIGHT];  // largest |dy|
-    uint32_t slopes[FRAME_WIDTH * FRAME_HEIGHT];
-};
+// What the fast shading pass derives once at start-up, from the tables and
+// from the height map (render/fastshade.h has its make-up, for the code that
+// holds one: the shell, the tools, the kernels, the tests and the benchmark).
+struct FastShade;
 
-// The widest kernel the processor runs.
-int DetectShadeLevel(void);
-// Fills fast from the tables; fast->level is SHADE_SCALAR when the tables lack
-// the symmetry the fast kernels rely on, else the processor's level. The
-// map's slopes are cleared.
+// Fills fast from the tables; the fast kernels stand in for the plain pass
+// only when the tables have the shape they rely on and the processor has
+// their instructions. The map's slopes are cleared.
 void PrepareFastShade(const int *lightMap, const uint32_t *blueRamp, const uint32_t *redRamp,
                       FastShade *fast);
 // Records the slopes of a height map; the fast kernels use them only for
@@ -90,7 +67,7 @@ void PrepareSlopes(const uint32_t *heightMap, int width, int height, FastShade *
 
 // Writes every interior pixel (rows 1..height-2, columns 1..width-2) into
 // pixels, a packed array of width * height colour words; the outermost rows
-// and columns are never touched. Runs the kernel fast->level names; every
+// and columns are never touched. Runs the widest kernel fast allows; every
 // kernel gives the same words as ShadeFrameScalar for heights 0..255, the
 // grey words the reader stores.
 void ShadeFrame(const uint32_t *heightMap, int width, int height, int lightX, int lightY,
@@ -101,11 +78,5 @@ void ShadeFrame(const uint32_t *heightMap, int width, int height, int lightX, in
 void ShadeFrameScalar(const uint32_t *heightMap, int width, int height, int lightX, int lightY,
                       const int *lightMap, const uint32_t *blueRamp, const uint32_t *redRamp,
                       uint32_t *pixels);
-
-// The fast kernels, with what PrepareFastShade and PrepareSlopes derived.
-void ShadeFrameSse2(const uint32_t *heightMap, int width, int height, int lightX, int lightY,
-                    const FastShade *fast, uint32_t *pixels);
-void ShadeFrameAvx2(const uint32_t *heightMap, int width, int height, int lightX, int lightY,
-                    const FastShade *fast, uint32_t *pixels);
 
 #endif

@@ -1,6 +1,6 @@
 // The shading pass: each interior pixel's colour from the slope of the height
 // field, offset by the pixel's position relative to the light. This file holds
-// the plain reference pass and the choice of kernel.
+// the plain reference pass; shadekernel.cpp chooses the kernel that runs.
 #include "render.h"
 
 static inline int HeightAt(const uint32_t *entry)
@@ -35,23 +35,5 @@ void ShadeFrameScalar(const uint32_t *heightMap, int width, int height, int ligh
             else
                 out[x] = blueRamp[e];
         }
-    }
-}
-
-void ShadeFrame(const uint32_t *heightMap, int width, int height, int lightX, int lightY,
-                const int *lightMap, const uint32_t *blueRamp, const uint32_t *redRamp,
-                const FastShade *fast, uint32_t *pixels)
-{
-    switch (fast->level) {
-    case SHADE_AVX2:
-        ShadeFrameAvx2(heightMap, width, height, lightX, lightY, fast, pixels);
-        break;
-    case SHADE_SSE2:
-        ShadeFrameSse2(heightMap, width, height, lightX, lightY, fast, pixels);
-        break;
-    default:
-        ShadeFrameScalar(heightMap, width, height, lightX, lightY, lightMap, blueRamp, redRamp,
-                         pixels);
-        break;
     }
 }

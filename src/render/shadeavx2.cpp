@@ -2,11 +2,10 @@
 // the packed slope words, with a masked gather from the quadrant of lit
 // colours once any of them is lit. Built for AVX2 through function
 // attributes, so no other code needs the flag.
-#include "render.h"
-
+#include "fastshade.h"
 #include "shadelit.h"
 
-#if defined(__x86_64__) || defined(__i386__)
+#ifdef QEV_X86
 #include <immintrin.h>
 
 #define QEV_AVX2 __attribute__((target("avx2")))

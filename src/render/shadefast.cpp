@@ -1,32 +1,11 @@
-// The fast shading pass: the derived quadrant of lit colours, the choice of
-// kernel, and the SSE2 kernel (four pixels at a time, lookups one by one).
-#include "render.h"
-
+// The fast shading pass: the derived quadrant of lit colours and slopes, and
+// the SSE2 kernel (four pixels at a time, lookups one by one).
+#include "fastshade.h"
 #include "shadelit.h"
 
-// The SSE2 kernel builds for x86, and for WebAssembly SIMD through
-// Emscripten's SSE2 headers (-msimd128 -msse2), where it is the widest.
-#if defined(__x86_64__) || defined(__i386__)
-#define QEV_X86 1
-#endif
-#if defined(QEV_X86) || (defined(__wasm_simd128__) && defined(__SSE2__))
+#ifdef QEV_SSE2
 #include <emmintrin.h>
-#define QEV_SSE2 1
 #endif
-
-int DetectShadeLevel(void)
-{
-#if defined(QEV_X86)
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2"))
-        return SHADE_AVX2;
-    if (__builtin_cpu_supports("sse2"))
-        return SHADE_SSE2;
-#elif defined(QEV_SSE2)
-    return SHADE_SSE2;
-#endif
-    return SHADE_SCALAR;
-}
 
 // The fast kernels stand for the reference pass only when every offset's
 // entry equals that of its mirror in the first quadrant, the red ramp is the

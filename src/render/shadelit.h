@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "render.h"
+#include "fastshade.h"
 
 // Colour word with red and blue exchanged: the red ramp from the blue one.
 static inline uint32_t SwapRedBlue(uint32_t c)

@@ -8,6 +8,7 @@
 
 #include "framewait.h"
 #include "heightmap/pcx.h"
+#include "render/fastshade.h"  // the make-up of the FastShade held here
 #include "render/render.h"
 #include "startupfailure.h"
 #include "unseendriver.h"

@@ -1,0 +1,53 @@
+// The fast shading pass's make-up: what it derives at start-up and the
+// kernels that read it. The renderer's interface is render.h.
+#ifndef QEV_FASTSHADE_H
+#define QEV_FASTSHADE_H
+
+#include <cstdint>
+
+#include "render.h"
+
+// The processors the kernels are built for: AVX2 and SSE2 on x86; SSE2 also
+// on WebAssembly SIMD, through Emscripten's SSE2 headers (-msimd128 -msse2).
+#if defined(__x86_64__) || defined(__i386__)
+#define QEV_X86 1
+#endif
+#if defined(QEV_X86) || (defined(__wasm_simd128__) && defined(__SSE2__))
+#define QEV_SSE2 1
+#endif
+
+// The light map depends only on the squared offset and the red ramp is the
+// blue ramp with red and blue swapped, so one quadrant of blue colours,
+// indexed |ny| * 128 + |nx|, stands for the light map and both ramps. From
+// the height map: per row, the largest slope, which bounds where any pixel
+// can be lit (an offset beyond 127 plus that slope is black whatever the
+// heights); and per pixel its two slopes packed in one word, dx in the low
+// half and dy in the high half, with PEAK_SLOPE for dx where the entry is a
+// peak, so that a kernel reads one word a pixel instead of five.
+const int LIT_QUADRANT = 128;
+const int MAX_SLOPE = 255;
+const int PEAK_SLOPE = 0x4000;  // out of range whatever the pixel's offset
+const int SHADE_SCALAR = 0;
+const int SHADE_SSE2 = 1;
+const int SHADE_AVX2 = 2;
+struct FastShade {
+    int level;  // one of SHADE_*: the widest kernel this processor and these tables allow
+    uint32_t lit[LIT_QUADRANT * LIT_QUADRANT];
+    const uint32_t *slopeMap;  // the map the slopes below describe; NULL until PrepareSlopes
+    int slopeRows;             // and its size
+    int slopeColumns;
+    int rowSlopeX[FRAME_HEIGHT];  // largest |dx| of each row's interior pixels
+    int rowSlopeY[FRAME_HEIGHT];  // largest |dy|
+    uint32_t slopes[FRAME_WIDTH * FRAME_HEIGHT];
+};
+
+// The widest kernel the processor runs.
+int DetectShadeLevel(void);
+
+// The fast kernels, with what PrepareFastShade and PrepareSlopes derived.
+void ShadeFrameSse2(const uint32_t *heightMap, int width, int height, int lightX, int lightY,
+                    const FastShade *fast, uint32_t *pixels);
+void ShadeFrameAvx2(const uint32_t *heightMap, int width, int height, int lightX, int lightY,
+                    const FastShade *fast, uint32_t *pixels);
+
+#endif
