@@ -45,7 +45,7 @@ const uint32_t *HeightMapWords(int which)
         m.resize(N);
         std::mt19937 random(99);
         for (int i = 0; i < N; i++)
-            m[i] = (which == 0 ? PictureBytes()[i] : (random() & 0xFF)) * 0x010101u;
+            m[i] = (which == 0 ? PictureBytes()[i] : (random() & 0xFF)) * GREY_WORD;
     }
     return m.data();
 }

@@ -165,7 +165,7 @@ TEST_F(PcxFile, ReadsBackWhatTheWriterWrites)
         Words entries(count, GUARD);
         ASSERT_EQ(loadpcx(path.c_str(), count, entries.data()), 1);
         for (unsigned i = 0; i < count; i++)
-            ASSERT_EQ(entries[i], picture[i] * 0x010101u) << "entry " << i;
+            ASSERT_EQ(entries[i], picture[i] * GREY_WORD) << "entry " << i;
     }
 }
 

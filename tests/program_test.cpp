@@ -45,7 +45,7 @@ class Program : public InScratchFolder {
         EXPECT_EQ(WritePcxFile(path.c_str(), heights, FRAME_WIDTH, FRAME_HEIGHT), 1);
         Words map(FRAME_WORDS);
         for (uint32_t i = 0; i < FRAME_WORDS; i++)
-            map[i] = heights[i] * 0x010101u;
+            map[i] = heights[i] * GREY_WORD;
         return map;
     }
 

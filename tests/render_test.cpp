@@ -209,14 +209,14 @@ struct SmallFrame {
 
 SmallFrame Flat(int width, int height, int grey)
 {
-    SmallFrame f{width, height, std::vector<uint32_t>((size_t)width * height, grey * 0x010101u),
+    SmallFrame f{width, height, std::vector<uint32_t>((size_t)width * height, grey * GREY_WORD),
                  std::vector<uint32_t>((size_t)width * height, SENTINEL)};
     return f;
 }
 
 void SetHeight(SmallFrame &f, int x, int y, int grey)
 {
-    f.heights[(size_t)y * f.width + x] = (uint32_t)grey * 0x010101u;
+    f.heights[(size_t)y * f.width + x] = (uint32_t)grey * GREY_WORD;
 }
 
 uint32_t Pixel(const SmallFrame &f, int x, int y)

@@ -177,11 +177,11 @@ static SDL_Surface *MakeForeignSurface(const char *kind)
 {
     int canvas = std::strcmp(kind, "canvas") == 0;
     int bgr = canvas || std::strcmp(kind, "bgr") == 0;
-    int pitch = bgr ? HOOK_WIDTH * 4 : HOOK_FOREIGN_PITCH;
-    g_foreignPixels = (uint8_t *)std::calloc((size_t)pitch, HOOK_HEIGHT);
+    int pitch = bgr ? FRAME_WIDTH * 4 : HOOK_FOREIGN_PITCH;
+    g_foreignPixels = (uint8_t *)std::calloc((size_t)pitch, FRAME_HEIGHT);
     Uint32 r = bgr ? 0x000000FFu : 0x00FF0000u;
     Uint32 b = bgr ? 0x00FF0000u : 0x000000FFu;
-    return SDL_CreateRGBSurfaceFrom(g_foreignPixels, HOOK_WIDTH, HOOK_HEIGHT, 32, pitch, r,
+    return SDL_CreateRGBSurfaceFrom(g_foreignPixels, FRAME_WIDTH, FRAME_HEIGHT, 32, pitch, r,
                                     0x0000FF00u, b, canvas ? 0xFF000000u : 0);
 }
 

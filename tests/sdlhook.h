@@ -5,11 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 
-const int HOOK_WIDTH = 800;
-const int HOOK_HEIGHT = 600;
-const size_t HOOK_HEIGHT_MAP_BYTES = (size_t)HOOK_WIDTH * HOOK_HEIGHT * 4;
+#include "render/render.h"
+
+// The program's one allocation of this size is the height map.
+const size_t HOOK_HEIGHT_MAP_BYTES = (size_t)FRAME_WIDTH * FRAME_HEIGHT * 4;
 // What the display surface holds before the program draws, with SENTINEL=1.
 const uint32_t HOOK_SENTINEL_WORD = 0x00123456u;
-const int HOOK_FOREIGN_PITCH = HOOK_WIDTH * 4 + 64;
+const int HOOK_FOREIGN_PITCH = FRAME_WIDTH * 4 + 64;
 
 #endif

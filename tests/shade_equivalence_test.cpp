@@ -26,7 +26,7 @@ Words FromBytes(const std::vector<uint8_t> &bytes)
 {
     Words w(bytes.size());
     for (size_t i = 0; i < bytes.size(); i++)
-        w[i] = bytes[i] * 0x010101u;
+        w[i] = bytes[i] * GREY_WORD;
     return w;
 }
 

@@ -6,14 +6,16 @@
 #include <cstdint>
 #include <cstdio>
 
+// The entries it stores are the renderer's height-map entries: GREY_WORD
+// times the pixel byte.
+#include "render/render.h"
+
 // The header is skipped unread; the pixel stream starts here.
 const long PCX_HEADER_SIZE = 128;
 // A stream byte with both top bits set is a run: its low six bits count the
 // copies of the byte after it.
 const int PCX_RUN_FLAGS = 0xC0;
 const int PCX_RUN_COUNT = 0x3F;
-// A grey word has red = green = blue = the pixel byte.
-const uint32_t GREY_WORD = 0x010101u;
 
 // Decodes the stream at the current position of file into entries 0..count-1.
 // Returns 1 once all count entries are stored, 0 if the file ends first. A run

@@ -14,6 +14,9 @@ const int LIGHT_MAP_SIZE = 256;
 const int LIGHT_MAP_CENTRE = 128;
 const int RAMP_SIZE = 256;
 
+// A height-map entry is a grey word: red = green = blue = the height, that
+// is the height times GREY_WORD.
+const uint32_t GREY_WORD = 0x010101u;
 // Height-map entries the shading pass treats specially: height 0 takes the
 // red ramp, and the whole grey word 255 is always drawn black.
 const uint32_t HEIGHT_ENTRY_GROUND = 0x00000000u;
