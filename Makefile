@@ -18,8 +18,8 @@ TIDY_SOURCES = $(filter-out src/shell/startupfailure_windows.cpp src/shell/frame
 # cppcheck reads C++ only; the web layer is mostly JavaScript.
 CPPCHECK_SOURCES = $(filter-out src/shell/framewait_web.cpp,$(SOURCES))
 
-.PHONY: run test build compile unit sanitize fuzz lint package package-test web serve web-test \
-	format previews screenshot clean
+.PHONY: run test build compile unit windows sanitize fuzz lint package package-test web serve \
+	web-test bench format previews screenshot clean
 
 # The demo moves its light one step a presented frame, with no timer. On a
 # desktop the compatibility layer's vsync paces that at one step a screen
@@ -43,7 +43,12 @@ test: unit sanitize fuzz lint package-test web-test
 unit:
 	tools/install-deps.sh --test
 	$(MAKE) --no-print-directory compile
+	cmake --build $(BUILD) --target windows
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The Windows program, cross-built with MinGW-w64 into build/windows/.
+windows: build
+	cmake --build $(BUILD) --target windows
 
 sanitize:
 	tools/install-deps.sh --test
@@ -113,6 +118,11 @@ web-test: web
 	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
 	node tests/web/web_test.mjs build-web $(BUILD)/qev_heightmap $(BUILD)/qev.pcx \
 	    build-web/screenshot.png
+
+# The README's speed table, from one run of the benchmark on this machine.
+bench: unit
+	$(BUILD)/shade_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+	    --benchmark_format=json 2>/dev/null | python3 bench/table.py
 
 format:
 	clang-format -i $(SOURCES)

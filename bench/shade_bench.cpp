@@ -36,16 +36,24 @@ const std::vector<uint8_t> &PictureBytes()
     return bytes;
 }
 
-// Map 0 is the default picture, map 1 uniform noise.
+const int MAP_PICTURE = 0, MAP_NOISE = 1, MAP_MIXED = 2;
+const char *const MAP_NAMES[] = {"picture", "noise", "mixed"};
+
+// The default picture; uniform noise; and the picture with its lower right
+// quarter rough (noise), so that smooth ground, ridges and a rough patch
+// share rows.
 const uint32_t *HeightMapWords(int which)
 {
-    static std::vector<uint32_t> maps[2];
+    static std::vector<uint32_t> maps[3];
     std::vector<uint32_t> &m = maps[which];
     if (m.empty()) {
         m.resize(N);
         std::mt19937 random(99);
-        for (int i = 0; i < N; i++)
-            m[i] = (which == 0 ? PictureBytes()[i] : (random() & 0xFF)) * GREY_WORD;
+        for (int i = 0; i < N; i++) {
+            bool rough =
+                which == MAP_NOISE || (which == MAP_MIXED && i % W >= W / 2 && i / W >= H / 2);
+            m[i] = (rough ? (random() & 0xFF) : PictureBytes()[i]) * GREY_WORD;
+        }
     }
     return m.data();
 }
@@ -55,8 +63,8 @@ const int LIGHTS[][2] = {{719, 245}, {400, 300}, {160, 110}};
 void SetLabel(benchmark::State &state)
 {
     const int *light = LIGHTS[state.range(1)];
-    state.SetLabel(std::string(state.range(0) == 0 ? "picture" : "noise") + " light (" +
-                   std::to_string(light[0]) + "," + std::to_string(light[1]) + ")");
+    state.SetLabel(std::string(MAP_NAMES[state.range(0)]) + " light (" + std::to_string(light[0]) +
+                   "," + std::to_string(light[1]) + ")");
 }
 
 void BM_ShadeScalar(benchmark::State &state)
@@ -115,7 +123,7 @@ void BM_CopyFrame(benchmark::State &state)
     }
 }
 
-#define SHADE_ARGS ArgsProduct({{0, 1}, {0, 1, 2}})
+#define SHADE_ARGS ArgsProduct({{MAP_PICTURE, MAP_NOISE, MAP_MIXED}, {0, 1, 2}})
 BENCHMARK(BM_ShadeScalar)->SHADE_ARGS;
 BENCHMARK(BM_ShadeSse2)->SHADE_ARGS;
 BENCHMARK(BM_ShadeAvx2)->SHADE_ARGS;
