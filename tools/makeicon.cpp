@@ -35,13 +35,8 @@ int main(int argc, char *argv[])
     static Preview preview;
     StartPreview(&preview, heightMap);
     RenderPreviewFrame(&preview, ICON_FRAME, pixels);
-    LightPath path;
-    InitLightPath(&path);
-    int lightX = 0, lightY = 0;
-    for (int k = 0; k < ICON_FRAME; k++)
-        AdvanceLight(&path, FRAME_WIDTH, FRAME_HEIGHT, &lightX, &lightY);
-    int x0 = Clamp(lightX - ICON_CROP / 2, 0, FRAME_WIDTH - ICON_CROP);
-    int y0 = Clamp(lightY - ICON_CROP / 2, 0, FRAME_HEIGHT - ICON_CROP);
+    int x0 = Clamp(preview.lightX - ICON_CROP / 2, 0, FRAME_WIDTH - ICON_CROP);
+    int y0 = Clamp(preview.lightY - ICON_CROP / 2, 0, FRAME_HEIGHT - ICON_CROP);
     std::vector<uint8_t> crop((size_t)ICON_CROP * ICON_CROP * 3), icon((size_t)size * size * 3);
     for (int y = 0; y < ICON_CROP; y++) {
         for (int x = 0; x < ICON_CROP; x++) {

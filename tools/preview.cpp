@@ -16,18 +16,18 @@ void StartPreview(Preview *preview, const uint32_t *heightMap)
     PrepareSlopes(heightMap, FRAME_WIDTH, FRAME_HEIGHT, &preview->fast);
     InitLightPath(&preview->path);
     preview->frame = 0;
+    preview->lightX = preview->lightY = 0;
     preview->heightMap = heightMap;
 }
 
 void RenderPreviewFrame(Preview *preview, int k, uint32_t *pixels)
 {
-    int lightX = 0, lightY = 0;
     while (preview->frame < k) {
-        AdvanceLight(&preview->path, FRAME_WIDTH, FRAME_HEIGHT, &lightX, &lightY);
+        AdvanceLight(&preview->path, FRAME_WIDTH, FRAME_HEIGHT, &preview->lightX, &preview->lightY);
         preview->frame++;
     }
-    ShadeFrame(preview->heightMap, FRAME_WIDTH, FRAME_HEIGHT, lightX, lightY, preview->lightMap,
-               preview->blueRamp, preview->redRamp, &preview->fast, pixels);
+    ShadeFrame(preview->heightMap, FRAME_WIDTH, FRAME_HEIGHT, preview->lightX, preview->lightY,
+               preview->lightMap, preview->blueRamp, preview->redRamp, &preview->fast, pixels);
 }
 
 // A failed write stays on the stream's error flag for FinishOutputFile.

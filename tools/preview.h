@@ -18,14 +18,15 @@ struct Preview {
     uint32_t redRamp[RAMP_SIZE];
     FastShade fast;
     LightPath path;
-    int frame;  // frames rendered so far
+    int frame;           // frames rendered so far
+    int lightX, lightY;  // the light of the last of them
     const uint32_t *heightMap;
 };
 
 // heightMap: FRAME_WIDTH * FRAME_HEIGHT grey words; it must outlive preview.
 void StartPreview(Preview *preview, const uint32_t *heightMap);
 
-// Moves the light on to frame k (k > preview->frame, counting from 1) and
+// Moves the light on to frame k (k >= preview->frame, counting from 1) and
 // shades it into pixels, whose border the caller has cleared.
 void RenderPreviewFrame(Preview *preview, int k, uint32_t *pixels);
 
