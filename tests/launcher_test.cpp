@@ -86,13 +86,7 @@ class InstalledLauncher : public InScratchFolder {
             } else {
                 setenv("QEV_HOOK_QUIT_AFTER", "1", 1);
             }
-            std::string program = prefix + "/bin/qev-demo";
-            std::vector<char *> argv = {(char *)program.c_str()};
-            for (const std::string &a : args)
-                argv.push_back((char *)a.c_str());
-            argv.push_back(nullptr);
-            execv(program.c_str(), argv.data());
-            _exit(127);
+            ExecOrExit(prefix + "/bin/qev-demo", args);
         }
         return pid;
     }

@@ -81,13 +81,7 @@ class Program : public InScratchFolder {
                 else
                     setenv(e.substr(0, e.find('=')).c_str(), e.substr(e.find('=') + 1).c_str(), 1);
             }
-            std::vector<char *> argv;
-            argv.push_back((char *)QEV_DEMO_PATH);
-            for (const std::string &a : args)
-                argv.push_back((char *)a.c_str());
-            argv.push_back(nullptr);
-            execv(QEV_DEMO_PATH, argv.data());
-            _exit(127);
+            ExecOrExit(QEV_DEMO_PATH, args);
         }
         RunResult run{-1, {}, {}, {}};
         int wstatus = 0;

@@ -41,6 +41,19 @@ class InScratchFolder : public ::testing::Test {
     }
 };
 
+// In a forked child: runs program with args after its name; never returns.
+inline void ExecOrExit(const std::string &program, const std::vector<std::string> &args)
+{
+    std::vector<char *> argv;
+    argv.reserve(args.size() + 2);
+    argv.push_back((char *)program.c_str());
+    for (const std::string &a : args)
+        argv.push_back((char *)a.c_str());
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+}
+
 // Waits up to `seconds` for the child pid to end; kills it after that.
 // Returns whether it ended by itself, with its status in *wstatus.
 inline bool WaitOrKill(pid_t pid, int seconds, int *wstatus)

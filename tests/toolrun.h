@@ -62,13 +62,7 @@ class HeightmapTool : public InScratchFolder {
                 rlimit limit = {TOOL_ADDRESS_SPACE, TOOL_ADDRESS_SPACE};
                 setrlimit(RLIMIT_AS, &limit);
             }
-            std::vector<char *> argv;
-            argv.push_back((char *)QEV_TOOL_PATH);
-            for (const std::string &a : args)
-                argv.push_back((char *)a.c_str());
-            argv.push_back(nullptr);
-            execv(QEV_TOOL_PATH, argv.data());
-            _exit(127);
+            ExecOrExit(QEV_TOOL_PATH, args);
         }
         return pid;
     }
