@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "corpusfile.h"
 #include "defaultpicture.h"
 #include "heightmap/pcx.h"
 #include "pcxwrite.h"
@@ -54,13 +55,7 @@ static Bytes Runs(int count, int length, bool emptyRuns)
 
 static bool Write(const std::string &path, const Bytes &b)
 {
-    FILE *f = std::fopen(path.c_str(), "wb");
-    bool ok = f && std::fwrite(b.data(), 1, b.size(), f) == b.size();
-    if (f && std::fclose(f) != 0)
-        ok = false;
-    if (!ok)
-        std::fprintf(stderr, "qev_makecorpus: cannot write %s\n", path.c_str());
-    return ok;
+    return WriteCorpusFile("qev_makecorpus", path, b);
 }
 
 int main(int argc, char *argv[])

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "corpusfile.h"
 #include "imagefixtures.h"
 
 static const int SW = 17;  // odd sizes: partial interlace passes and padding
@@ -20,14 +21,7 @@ static Samples Pattern(int channels, int maxval)
 
 static bool Write(const std::string &path, const Bytes &options, const Bytes &image)
 {
-    Bytes b = Joined(options, image);
-    FILE *f = std::fopen(path.c_str(), "wb");
-    bool ok = f && std::fwrite(b.data(), 1, b.size(), f) == b.size();
-    if (f && std::fclose(f) != 0)
-        ok = false;
-    if (!ok)
-        std::fprintf(stderr, "qev_makeimagecorpus: cannot write %s\n", path.c_str());
-    return ok;
+    return WriteCorpusFile("qev_makeimagecorpus", path, Joined(options, image));
 }
 
 int main(int argc, char *argv[])
