@@ -113,13 +113,14 @@ static std::string DefaultPicture(const std::string &folder)
     return IsFile(installed) ? installed : folder + "/" + PICTURE;
 }
 
-static int StartsAsPcx(const char *path)
+// The first PCX_HEADER_SIZE bytes of path, or fewer; their count.
+static size_t ReadHead(const char *path, uint8_t *head)
 {
     FILE *f = std::fopen(path, "rb");
-    int c = f ? std::fgetc(f) : EOF;
+    size_t n = f ? std::fread(head, 1, PCX_HEADER_SIZE, f) : 0;
     if (f)
         std::fclose(f);
-    return c == PCX_MAKER;
+    return n;
 }
 
 static unsigned Le16(const uint8_t *p)
@@ -127,17 +128,12 @@ static unsigned Le16(const uint8_t *p)
     return p[0] | (unsigned)p[1] << 8;
 }
 
-// Empty when the demo shows this PCX as it is: an 800 x 600 picture of one
-// 8-bit plane, run-length encoded, lines of 800 bytes, whose stream holds
-// every pixel. Otherwise what is wrong with it.
-static std::string PcxProblem(const char *path)
+// Empty when the demo shows this PCX (path, whose first n bytes are h) as it
+// is: an 800 x 600 picture of one 8-bit plane, run-length encoded, lines of
+// 800 bytes, whose stream holds every pixel. Otherwise what is wrong with it.
+static std::string PcxProblem(const char *path, const uint8_t *h, size_t n)
 {
-    uint8_t h[PCX_HEADER_SIZE];
-    FILE *f = std::fopen(path, "rb");
-    size_t n = f ? std::fread(h, 1, sizeof h, f) : 0;
-    if (f)
-        std::fclose(f);
-    if (n != sizeof h)
+    if (n != (size_t)PCX_HEADER_SIZE)
         return "its PCX header ends early";
     unsigned width = Le16(h + 8) - Le16(h + 4) + 1, height = Le16(h + 10) - Le16(h + 6) + 1;
     if (h[2] != 1 || h[3] != 8 || h[65] != 1 || Le16(h + 66) != FRAME_WIDTH ||
@@ -237,10 +233,12 @@ static int PlacePicture(const std::string &own, const char *picture,
         std::string path = DefaultPicture(own);
         return CopyFile(path, target) ? 0 : Fail("cannot read the default picture " + path);
     }
-    if (StartsAsPcx(picture)) {
+    uint8_t head[PCX_HEADER_SIZE];
+    size_t headBytes = ReadHead(picture, head);
+    if (headBytes > 0 && head[0] == PCX_MAKER) {
         if (!convertOptions.empty())
             return Usage("conversion options go with an image to convert, not a PCX");
-        std::string problem = PcxProblem(picture);
+        std::string problem = PcxProblem(picture, head, headBytes);
         if (!problem.empty())
             return Fail(std::string("cannot show ") + picture + ": " + problem);
         return CopyFile(picture, target) ? 0 : Fail(std::string("cannot read ") + picture);
