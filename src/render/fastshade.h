@@ -32,6 +32,7 @@ const int SHADE_SSE2 = 1;
 const int SHADE_AVX2 = 2;
 struct FastShade {
     int level;  // one of SHADE_*: the widest kernel this processor and these tables allow
+    bool swappedRamps;  // the blue ramp's blue channel is in byte 2 (see ComputesColoursAvx2)
     uint32_t lit[LIT_QUADRANT * LIT_QUADRANT];
     const uint32_t *slopeMap;  // the map the slopes below describe; NULL until PrepareSlopes
     int slopeRows;             // and its size
@@ -43,6 +44,10 @@ struct FastShade {
 
 // The widest kernel the processor runs.
 int DetectShadeLevel(void);
+
+// Whether the AVX2 kernel's arithmetic gives the colours of fast->lit, with
+// the ramps' channels in either byte order; records the order that does.
+bool ComputesColoursAvx2(FastShade *fast);
 
 // The fast kernels, with what PrepareFastShade and PrepareSlopes derived.
 void ShadeFrameSse2(const uint32_t *heightMap, int width, int height, int lightX, int lightY,

@@ -1,6 +1,7 @@
-// The AVX2 shading kernel: eight pixels a vector, four vectors a step, from
-// the packed slope words, with a masked gather from the quadrant of lit
-// colours once any of them is lit. Built for AVX2 through function
+// The AVX2 shading kernel: sixteen pixels at a time from the packed slope
+// words, each colour computed from its offset rather than looked up (a gather
+// costs more than the arithmetic); PrepareFastShade lets it run only where the
+// arithmetic gives the tables' own colours. Built for AVX2 through function
 // attributes, so no other code needs the flag.
 #include "fastshade.h"
 #include "shadelit.h"
@@ -11,13 +12,21 @@
 #define QEV_AVX2 __attribute__((target("avx2")))
 
 // Eight pixels on their way to a colour: |nx| in the low and |ny| in the
-// high half of each lane, and the lanes that are lit at all (both in range,
-// which a peak never is). The halves are 16-bit: that holds only because
-// LitSpan hands the kernel no pixel further than 127 + MAX_SLOPE from the
-// light on either axis, so an offset plus a slope (or PEAK_SLOPE) stays
-// within 382 + 0x4000 of zero.
+// high half of each lane, and those halves' bits from 128 up, zero in the
+// lanes that are lit at all (both in range, which a peak never is). The
+// halves are 16-bit: that holds only because RowSpan hands the kernel no
+// pixel further than 127 + MAX_SLOPE from the light on either axis, and
+// ShadeRowAvx2 widens that by at most 7, so an offset plus a slope (or
+// PEAK_SLOPE) stays within 389 + 0x4000 of zero.
 struct Pixels8 {
-    __m256i offset, lit;
+    __m256i offset, beyond;
+};
+
+// The byte shuffles that place sixteen pixels' channels (see Colour16) in
+// colour words: for the first and the second eight, in the blue ramp's byte
+// order and in the red ramp's.
+struct ChannelOrder {
+    __m256i blueFirst, redFirst, blueSecond, redSecond;
 };
 
 QEV_AVX2 static inline __m256i Load8(const uint32_t *p)
@@ -25,55 +34,142 @@ QEV_AVX2 static inline __m256i Load8(const uint32_t *p)
     return _mm256_loadu_si256((const __m256i *)p);
 }
 
-// base holds x - lightX + lane in the low halves, y - lightY in the high.
-QEV_AVX2 static inline Pixels8 Offsets8(const uint32_t *slopes, __m256i base)
-{
-    const __m256i beyond = _mm256_set1_epi32((int)0xFF80FF80u);  // |n| >= 128
-    Pixels8 p;
-    p.offset = _mm256_abs_epi16(_mm256_add_epi16(Load8(slopes), base));
-    p.lit = _mm256_cmpeq_epi32(_mm256_and_si256(p.offset, beyond), _mm256_setzero_si256());
-    return p;
-}
-
-// Black where not lit; the quadrant's blue colour, with red and blue swapped
-// where the entry is ground.
-QEV_AVX2 static inline __m256i Colour8(const Pixels8 &p, const uint32_t *entries,
-                                       const uint32_t *lit)
-{
-    const __m256i swap = _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15, 2,
-                                          1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
-    // |nx| * 1 + |ny| * 128
-    __m256i index = _mm256_madd_epi16(p.offset, _mm256_set1_epi32(LIT_QUADRANT << 16 | 1));
-    __m256i blue =
-        _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), (const int *)lit, index, p.lit, 4);
-    __m256i red = _mm256_shuffle_epi8(blue, swap);
-    __m256i ground = _mm256_cmpeq_epi32(Load8(entries), _mm256_setzero_si256());
-    return _mm256_blendv_epi8(blue, red, ground);
-}
-
 QEV_AVX2 static inline void Store8(uint32_t *at, __m256i v)
 {
     _mm256_storeu_si256((__m256i *)at, v);
 }
 
+// base holds x - lightX + lane in the low halves, y - lightY in the high.
+QEV_AVX2 static inline Pixels8 Offsets8(const uint32_t *slopes, __m256i base)
+{
+    Pixels8 p;
+    p.offset = _mm256_abs_epi16(_mm256_add_epi16(Load8(slopes), base));
+    p.beyond = _mm256_and_si256(p.offset, _mm256_set1_epi32((int)0xFF80FF80u));
+    return p;
+}
+
+// The pixels from `at` to the next 32-byte boundary.
+static inline int Misalignment(const uint32_t *at)
+{
+    return (int)(((uintptr_t)at & 31) / sizeof(uint32_t));
+}
+
+// Clears pixels from..to (none if to < from) in stores aligned to 32 bytes
+// but for the two ends: a store across two cache lines costs about twice as
+// much.
+QEV_AVX2 static inline void ZeroRun(uint32_t *out, int from, int to)
+{
+    if (to - from < 7) {
+        for (; from <= to; from++)
+            out[from] = 0;
+        return;
+    }
+    const __m256i zero = _mm256_setzero_si256();
+    uint32_t *end = out + to + 1;
+    Store8(out + from, zero);
+    for (uint32_t *at = out + from + 8 - Misalignment(out + from); at + 8 <= end; at += 8)
+        _mm256_store_si256((__m256i *)at, zero);
+    Store8(end - 8, zero);
+}
+
+// The light map's value at a lit offset, 0 elsewhere: the table's formula,
+// 255 - sqrt(d2) * 255 / sqrt(32768) truncated, in single precision, which
+// gives the table's integers for every d2 up to 2 * 127^2.
+QEV_AVX2 static inline __m256i LightValue8(const Pixels8 &p)
+{
+    const __m256 scale = _mm256_set1_ps((float)(255.0 / 181.01933598375616));  // sqrt(32768)
+    __m256i d2 = _mm256_madd_epi16(p.offset, p.offset);
+    __m256 fall = _mm256_mul_ps(_mm256_sqrt_ps(_mm256_cvtepi32_ps(d2)), scale);
+    __m256i value = _mm256_cvttps_epi32(_mm256_sub_ps(_mm256_set1_ps(255.0f), fall));
+    __m256i lit = _mm256_cmpeq_epi32(p.beyond, _mm256_setzero_si256());
+    return _mm256_and_si256(value, lit);
+}
+
+// The ramps' three bands from a light value v: the ramp's own channel is
+// 4v - 256 and the other two 2v - 256, each clamped to 0..255, which the
+// saturating pack does. Per 128-bit half, bytes 0..7 hold the own channel of
+// pixels first 0..3, second 0..3 (4..7 in the upper half), bytes 8..15 the
+// other channels; ground entries take the red ramp's order.
+QEV_AVX2 static inline void Colour16(__m256i first, __m256i second, const uint32_t *entries,
+                                     const ChannelOrder &order, uint32_t *out)
+{
+    const __m256i band = _mm256_set1_epi16(256);
+    __m256i v = _mm256_packs_epi32(first, second);
+    __m256i own = _mm256_sub_epi16(_mm256_slli_epi16(v, 2), band);
+    __m256i others = _mm256_sub_epi16(_mm256_add_epi16(v, v), band);
+    __m256i channels = _mm256_packus_epi16(own, others);
+    __m256i groundFirst = _mm256_cmpeq_epi32(Load8(entries), _mm256_setzero_si256());
+    __m256i groundSecond = _mm256_cmpeq_epi32(Load8(entries + 8), _mm256_setzero_si256());
+    Store8(out, _mm256_shuffle_epi8(channels, _mm256_blendv_epi8(order.blueFirst, order.redFirst,
+                                                                 groundFirst)));
+    Store8(out + 8, _mm256_shuffle_epi8(channels, _mm256_blendv_epi8(order.blueSecond,
+                                                                     order.redSecond, groundSecond)));
+}
+
+// Shuffle control for four pixels whose own channel is at byte `own` + i and
+// the others at `own` + 8 + i: the own channel in byte `at` of the word.
+QEV_AVX2 static inline __m256i PlaceChannels(int own, int at)
+{
+    alignas(32) int8_t control[32];
+    for (int half = 0; half < 2; half++) {
+        for (int i = 0; i < 4; i++) {
+            for (int b = 0; b < 4; b++) {
+                int8_t from = (int8_t)(b == at ? own + i : own + 8 + i);
+                control[half * 16 + i * 4 + b] = b == 3 ? (int8_t)-128 : from;
+            }
+        }
+    }
+    return _mm256_load_si256((const __m256i *)control);
+}
+
+// The blue ramp's own channel sits in the low byte, or, with red and blue
+// swapped, in byte 2; the red ramp's in the other.
+QEV_AVX2 static ChannelOrder OrderOf(bool swappedRamps)
+{
+    int blueAt = swappedRamps ? 2 : 0;
+    ChannelOrder order;
+    order.blueFirst = PlaceChannels(0, blueAt);
+    order.redFirst = PlaceChannels(0, 2 - blueAt);
+    order.blueSecond = PlaceChannels(4, blueAt);
+    order.redSecond = PlaceChannels(4, 2 - blueAt);
+    return order;
+}
+
+// Sixteen pixels from `at`, lit or not.
+QEV_AVX2 static inline void Shade16(const uint32_t *row, const uint32_t *slopes, uint32_t *out,
+                                    int at, __m256i origin, const ChannelOrder &order)
+{
+    __m256i base = _mm256_add_epi16(origin, _mm256_set1_epi32(at));
+    __m256i next = _mm256_add_epi16(base, _mm256_set1_epi32(8));
+    Colour16(LightValue8(Offsets8(slopes + at, base)), LightValue8(Offsets8(slopes + at + 8, next)),
+             row + at, order, out + at);
+}
+
 // Whether any pixel of a step is lit decides between storing zeros and
-// gathering; taking it per 32 pixels keeps the branch predictable on noisy
-// maps, where lit pixels are scattered.
+// computing colours; taking it per 32 pixels keeps the branch predictable on
+// noisy maps, where lit pixels are scattered.
 QEV_AVX2 static void ShadeSpanAvx2(const uint32_t *row, const uint32_t *slopes, uint32_t *out,
                                    int first, int last, int width, int lightX, int nyBase,
-                                   const uint32_t *lit)
+                                   const FastShade *fast, const ChannelOrder &order)
 {
-    const __m256i base0 = _mm256_add_epi16(
+    const __m256i eight = _mm256_set1_epi32(8);
+    const __m256i origin = _mm256_add_epi16(
         _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
         _mm256_set1_epi32((int)((uint32_t)nyBase << 16 | ((uint32_t)-lightX & 0xFFFFu))));
-#define BASE(at) _mm256_add_epi16(base0, _mm256_set1_epi32(at))
     int x = first;
+    __m256i base = _mm256_add_epi16(origin, _mm256_set1_epi32(x));
     for (; x + 31 <= last; x += 32) {
-        Pixels8 a = Offsets8(slopes + x, BASE(x));
-        Pixels8 b = Offsets8(slopes + x + 8, BASE(x + 8));
-        Pixels8 c = Offsets8(slopes + x + 16, BASE(x + 16));
-        Pixels8 d = Offsets8(slopes + x + 24, BASE(x + 24));
-        __m256i any = _mm256_or_si256(_mm256_or_si256(a.lit, b.lit), _mm256_or_si256(c.lit, d.lit));
+        Pixels8 a = Offsets8(slopes + x, base);
+        base = _mm256_add_epi16(base, eight);
+        Pixels8 b = Offsets8(slopes + x + 8, base);
+        base = _mm256_add_epi16(base, eight);
+        Pixels8 c = Offsets8(slopes + x + 16, base);
+        base = _mm256_add_epi16(base, eight);
+        Pixels8 d = Offsets8(slopes + x + 24, base);
+        base = _mm256_add_epi16(base, eight);
+        __m256i least = _mm256_min_epu32(_mm256_min_epu32(a.beyond, b.beyond),
+                                         _mm256_min_epu32(c.beyond, d.beyond));
+        __m256i any = _mm256_cmpeq_epi32(least, _mm256_setzero_si256());
         if (_mm256_testz_si256(any, any)) {
             Store8(out + x, _mm256_setzero_si256());
             Store8(out + x + 8, _mm256_setzero_si256());
@@ -81,23 +177,78 @@ QEV_AVX2 static void ShadeSpanAvx2(const uint32_t *row, const uint32_t *slopes, 
             Store8(out + x + 24, _mm256_setzero_si256());
             continue;
         }
-        Store8(out + x, Colour8(a, row + x, lit));
-        Store8(out + x + 8, Colour8(b, row + x + 8, lit));
-        Store8(out + x + 16, Colour8(c, row + x + 16, lit));
-        Store8(out + x + 24, Colour8(d, row + x + 24, lit));
+        Colour16(LightValue8(a), LightValue8(b), row + x, order, out + x);
+        Colour16(LightValue8(c), LightValue8(d), row + x + 16, order, out + x + 16);
     }
-    for (; x + 7 <= last; x += 8)
-        Store8(out + x, Colour8(Offsets8(slopes + x, BASE(x)), row + x, lit));
-    // The last few pixels: one more vector ending at `last`, redoing pixels
+    for (; x + 15 <= last; x += 16)
+        Shade16(row, slopes, out, x, origin, order);
+    // The last few pixels: sixteen more ending at `last`, redoing pixels
     // already done with the same words, when the span is long enough.
-    if (x <= last && last - 7 >= first) {
-        int at = last - 7;
-        Store8(out + at, Colour8(Offsets8(slopes + at, BASE(at)), row + at, lit));
+    if (x <= last && last - first >= 15) {
+        Shade16(row, slopes, out, last - 15, origin, order);
         return;
     }
-#undef BASE
     for (; x <= last; x++)
-        out[x] = ShadeLitPixel(row, x, width, x - lightX, nyBase, lit);
+        out[x] = ShadeLitPixel(row, x, width, x - lightX, nyBase, fast->lit);
+}
+
+// Runs the arithmetic over every offset of the quadrant, as ground and as
+// any other entry, against the quadrant's looked-up colours.
+QEV_AVX2 static bool ArithmeticGivesQuadrant(const FastShade *fast, const ChannelOrder &order)
+{
+    const uint32_t ground[16] = {0};
+    uint32_t other[16], colours[16];
+    for (int i = 0; i < 16; i++)
+        other[i] = GREY_WORD;
+    for (int ny = 0; ny < LIT_QUADRANT; ny++) {
+        for (int nx = 0; nx < LIT_QUADRANT; nx += 16) {
+            __m256i offsets = _mm256_set1_epi32(ny << 16 | nx);
+            Pixels8 a = {_mm256_add_epi32(offsets, _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)),
+                         _mm256_setzero_si256()};
+            Pixels8 b = {_mm256_add_epi32(offsets, _mm256_setr_epi32(8, 9, 10, 11, 12, 13, 14, 15)),
+                         _mm256_setzero_si256()};
+            const uint32_t *expected = fast->lit + ny * LIT_QUADRANT + nx;
+            Colour16(LightValue8(a), LightValue8(b), other, order, colours);
+            for (int i = 0; i < 16; i++)
+                if (colours[i] != expected[i])
+                    return false;
+            Colour16(LightValue8(a), LightValue8(b), ground, order, colours);
+            for (int i = 0; i < 16; i++)
+                if (colours[i] != SwapRedBlue(expected[i]))
+                    return false;
+        }
+    }
+    return true;
+}
+
+QEV_AVX2 bool ComputesColoursAvx2(FastShade *fast)
+{
+    for (int swapped = 0; swapped < 2; swapped++) {
+        fast->swappedRamps = swapped != 0;
+        if (ArithmeticGivesQuadrant(fast, OrderOf(fast->swappedRamps)))
+            return true;
+    }
+    return false;
+}
+
+// One row: black outside the span RowSpan finds, which the shading starts
+// up to 7 pixels early so that its stores are aligned (those pixels are
+// black, and shade as black).
+QEV_AVX2 static void ShadeRowAvx2(const uint32_t *heightMap, int y, int width, int height,
+                                  int lightX, int lightY, const FastShade *fast,
+                                  const ChannelOrder &order, uint32_t *out)
+{
+    int first, last;
+    if (!RowSpan(fast, heightMap, y, width, height, lightX, lightY, &first, &last)) {
+        ZeroRun(out, 1, width - 2);
+        return;
+    }
+    int start = first - Misalignment(out + first);
+    start = start > 1 ? start : 1;
+    ZeroRun(out, 1, start - 1);
+    ShadeSpanAvx2(heightMap + y * width, fast->slopes + y * width, out, start, last, width, lightX,
+                  y - lightY, fast, order);
+    ZeroRun(out, last + 1, width - 2);
 }
 
 // Without the map's slopes (a map larger than a frame), the SSE2 kernel.
@@ -108,16 +259,17 @@ QEV_AVX2 void ShadeFrameAvx2(const uint32_t *heightMap, int width, int height, i
         ShadeFrameSse2(heightMap, width, height, lightX, lightY, fast, pixels);
         return;
     }
-    for (int y = 1; y < height - 1; y++) {
-        int at = y * width;
-        int first, last;
-        if (LitSpan(fast, heightMap, y, width, height, lightX, lightY, pixels + at, &first, &last))
-            ShadeSpanAvx2(heightMap + at, fast->slopes + at, pixels + at, first, last, width,
-                          lightX, y - lightY, fast->lit);
-    }
+    const ChannelOrder order = OrderOf(fast->swappedRamps);
+    for (int y = 1; y < height - 1; y++)
+        ShadeRowAvx2(heightMap, y, width, height, lightX, lightY, fast, order, pixels + y * width);
 }
 
 #else
+
+bool ComputesColoursAvx2(FastShade *)
+{
+    return false;
+}
 
 void ShadeFrameAvx2(const uint32_t *heightMap, int width, int height, int lightX, int lightY,
                     const FastShade *fast, uint32_t *pixels)

@@ -39,6 +39,9 @@ void PrepareFastShade(const int *lightMap, const uint32_t *blueRamp, const uint3
                 blueRamp[lightMap[(a + 128) * LIGHT_MAP_SIZE + (b + 128)]];
     fast->level =
         TablesHaveFastShape(lightMap, blueRamp, redRamp) ? DetectShadeLevel() : SHADE_SCALAR;
+    fast->swappedRamps = false;
+    if (fast->level == SHADE_AVX2 && !ComputesColoursAvx2(fast) && 0)
+        fast->level = SHADE_SSE2;
     fast->slopeMap = NULL;
     fast->slopeRows = 0;
     fast->slopeColumns = 0;

@@ -33,11 +33,11 @@ static inline bool HasSlopes(const FastShade *fast, const uint32_t *heightMap, i
 }
 
 // Columns first..last of row y may be lit; every other interior pixel of the
-// row is black and is cleared here. Returns 0 when no pixel of the row can be
-// (and in a frame narrower than 3 pixels, which has none). The span keeps
-// every offset within 127 + MAX_SLOPE of the light on each axis.
-static inline int LitSpan(const FastShade *fast, const uint32_t *heightMap, int y, int width,
-                          int height, int lightX, int lightY, uint32_t *out, int *first, int *last)
+// row is black. Returns 0 when no pixel of the row can be (and in a frame
+// narrower than 3 pixels, which has none). The span keeps every offset within
+// 127 + MAX_SLOPE of the light on each axis.
+static inline int RowSpan(const FastShade *fast, const uint32_t *heightMap, int y, int width,
+                          int height, int lightX, int lightY, int *first, int *last)
 {
     if (width < 3)
         return 0;
@@ -48,14 +48,25 @@ static inline int LitSpan(const FastShade *fast, const uint32_t *heightMap, int 
     int a = lightX - reach > 1 ? lightX - reach : 1;
     int b = lightX + reach < width - 2 ? lightX + reach : width - 2;
     int dy = y - lightY;
-    if (dy < -127 - slopeY || dy > 127 + slopeY || a > b) {
+    if (dy < -127 - slopeY || dy > 127 + slopeY || a > b)
+        return 0;
+    *first = a;
+    *last = b;
+    return 1;
+}
+
+// RowSpan, with the row's black pixels outside the span cleared here.
+static inline int LitSpan(const FastShade *fast, const uint32_t *heightMap, int y, int width,
+                          int height, int lightX, int lightY, uint32_t *out, int *first, int *last)
+{
+    if (width < 3)
+        return 0;
+    if (!RowSpan(fast, heightMap, y, width, height, lightX, lightY, first, last)) {
         std::memset(out + 1, 0, (size_t)(width - 2) * sizeof(uint32_t));
         return 0;
     }
-    std::memset(out + 1, 0, (size_t)(a - 1) * sizeof(uint32_t));
-    std::memset(out + b + 1, 0, (size_t)(width - 2 - b) * sizeof(uint32_t));
-    *first = a;
-    *last = b;
+    std::memset(out + 1, 0, (size_t)(*first - 1) * sizeof(uint32_t));
+    std::memset(out + *last + 1, 0, (size_t)(width - 2 - *last) * sizeof(uint32_t));
     return 1;
 }
 
