@@ -2,6 +2,7 @@
 // light map and ramps, the light's path and the shading rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -49,6 +50,34 @@ TEST(FastShade, TablesWithoutTheSymmetryKeepThePlainPass)
     t.redRamp[200] ^= 1;
     PrepareFastShade(t.lightMap, t.blueRamp, t.redRamp, &t.fast);
     EXPECT_EQ(t.fast.level, SHADE_SCALAR);
+}
+
+// A light map with the mirror symmetry that is not the built formula: the
+// AVX2 kernel, which computes the formula, stands aside for the kernel that
+// looks colours up, and the frame is still the plain pass's.
+TEST(FastShade, TablesTheArithmeticMissesKeepTheLookUpKernel)
+{
+    static Tables t;
+    BuildLightMap(t.lightMap);
+    BuildRamps(t.blueRamp, t.redRamp);
+    for (int row : {128 - 5, 128 + 5})
+        for (int column : {128 - 7, 128 + 7})
+            t.lightMap[row * LIGHT_MAP_SIZE + column] -= 20;
+    PrepareFastShade(t.lightMap, t.blueRamp, t.redRamp, &t.fast);
+    EXPECT_EQ(t.fast.level, std::min(DetectShadeLevel(), SHADE_SSE2));
+
+    const int W = 40, H = 30;
+    std::vector<uint32_t> heights((size_t)W * H, 100 * GREY_WORD);
+    std::vector<uint32_t> fast((size_t)W * H), plain((size_t)W * H);
+    PrepareSlopes(heights.data(), W, H, &t.fast);
+    ShadeFrame(heights.data(), W, H, 20 - 7, 15 - 5, t.lightMap, t.blueRamp, t.redRamp, &t.fast,
+               fast.data());
+    ShadeFrameScalar(heights.data(), W, H, 20 - 7, 15 - 5, t.lightMap, t.blueRamp, t.redRamp,
+                     plain.data());
+    for (int y = 1; y < H - 1; y++)
+        for (int x = 1; x < W - 1; x++)
+            ASSERT_EQ(fast[y * W + x], plain[y * W + x]) << "pixel (" << x << ", " << y << ")";
+    EXPECT_EQ(fast[15 * W + 20], t.blueRamp[t.lightMap[(128 + 5) * LIGHT_MAP_SIZE + 128 + 7]]);
 }
 
 TEST(LightMap, EveryEntryIsAValidRampIndex)

@@ -97,9 +97,8 @@ std::vector<std::pair<int, int>> LightPositions()
     return lights;
 }
 
-Words Reference(const HeightMap &m, int lightX, int lightY)
+Words Reference(const HeightMap &m, int lightX, int lightY, const Tables &t = BuiltTables())
 {
-    const Tables &t = BuiltTables();
     Words out((size_t)m.width * m.height, SENTINEL);
     ShadeFrameScalar(m.words.data(), m.width, m.height, lightX, lightY, t.lightMap, t.blueRamp,
                      t.redRamp, out.data());
@@ -108,23 +107,26 @@ Words Reference(const HeightMap &m, int lightX, int lightY)
 
 // The kernel `level` set up for map m; bounded: with the map's slopes, as
 // the program runs it. One set-up serves every light on that map.
-const FastShade *Prepared(const HeightMap &m, int level, bool bounded)
+const FastShade *Prepared(const HeightMap &m, int level, bool bounded,
+                          const Tables &t = BuiltTables())
 {
     static FastShade fast;
-    fast = BuiltTables().fast;
+    fast = t.fast;
     fast.level = level;
     if (bounded)
         PrepareSlopes(m.words.data(), m.width, m.height, &fast);
     return &fast;
 }
 
-Words Fast(const HeightMap &m, int lightX, int lightY, const FastShade *fast)
+// The frame is written `shift` words into its buffer, so that its rows start
+// at every alignment a vector store may meet.
+Words Fast(const HeightMap &m, int lightX, int lightY, const FastShade *fast, int shift = 0,
+           const Tables &t = BuiltTables())
 {
-    const Tables &t = BuiltTables();
-    Words out((size_t)m.width * m.height, SENTINEL);
-    ShadeFrame(m.words.data(), m.width, m.height, lightX, lightY, t.lightMap, t.blueRamp, t.redRamp,
-               fast, out.data());
-    return out;
+    Words buffer((size_t)m.width * m.height + (size_t)shift, SENTINEL);
+    ShadeFrame(m.words.data(), m.width, m.height, lightX, lightY, t.lightMap, t.blueRamp,
+               t.redRamp, fast, buffer.data() + shift);
+    return Words(buffer.begin() + shift, buffer.end());
 }
 
 ::testing::AssertionResult SameWords(const Words &got, const Words &want, int width)
@@ -177,7 +179,7 @@ TEST_P(FastKernel, EqualsTheReferenceOnEveryRowLength)
             HeightMap m{"noise", width, height, Words((size_t)width * height)};
             for (uint32_t &w : m.words) {
                 unsigned r = random() % 6;
-                w = (r == 0 ? 0 : r == 1 ? 255 : random() & 0xFF) * 0x010101u;
+                w = (r == 0 ? 0 : r == 1 ? 255 : random() & 0xFF) * GREY_WORD;
             }
             for (bool bounded : {true, false}) {
                 const FastShade *fast = Prepared(m, GetParam(), bounded);
@@ -188,6 +190,60 @@ TEST_P(FastKernel, EqualsTheReferenceOnEveryRowLength)
                             << (bounded ? ", slope bounds" : "");
             }
         }
+    }
+}
+
+// The AVX2 kernel starts a row's shading up to 7 pixels early so that its
+// stores are aligned, and clears the rest in aligned runs: frames starting at
+// every word of a 32-byte line, with light where spans begin near the edges.
+TEST_P(FastKernel, EqualsTheReferenceAtEveryBufferAlignment)
+{
+    static const std::vector<HeightMap> maps = FrameSizedMaps();
+    std::vector<HeightMap> small;
+    std::mt19937 random(11);
+    for (int width : {5, 17, 23, 40, 61}) {
+        HeightMap m{"noise", width, 7, Words((size_t)width * 7)};
+        for (uint32_t &w : m.words)
+            w = (random() & 0xFF) * GREY_WORD;
+        small.push_back(m);
+    }
+    const std::pair<int, int> lights[] = {{400, 300}, {-120, 300}, {130, 20}, {790, 590}};
+    for (int shift = 0; shift < 8; shift++) {
+        for (const HeightMap *m : {&maps[1], &maps[5]}) {
+            const FastShade *fast = Prepared(*m, GetParam(), true);
+            for (const auto &light : lights)
+                ASSERT_TRUE(SameWords(Fast(*m, light.first, light.second, fast, shift),
+                                      Reference(*m, light.first, light.second), m->width))
+                    << m->name << ", light (" << light.first << ", " << light.second
+                    << "), frame " << shift << " words into its buffer";
+        }
+        for (const HeightMap &m : small) {
+            const FastShade *fast = Prepared(m, GetParam(), true);
+            for (int lx = -130; lx <= m.width + 130; lx += 3)
+                ASSERT_TRUE(SameWords(Fast(m, lx, 3, fast, shift), Reference(m, lx, 3), m.width))
+                    << m.width << " x 7, light (" << lx << ", 3), frame " << shift
+                    << " words into its buffer";
+        }
+    }
+}
+
+// Ramps with red and blue swapped, for a display with red in the low byte:
+// the kernels still give the plain pass's words.
+TEST_P(FastKernel, EqualsTheReferenceWithSwappedRamps)
+{
+    static Tables swapped;
+    BuildLightMap(swapped.lightMap);
+    BuildRamps(swapped.blueRamp, swapped.redRamp);
+    SwapRampChannels(swapped.blueRamp, swapped.redRamp);
+    PrepareFastShade(swapped.lightMap, swapped.blueRamp, swapped.redRamp, &swapped.fast);
+    ASSERT_GE(swapped.fast.level, GetParam());
+    static const std::vector<HeightMap> maps = FrameSizedMaps();
+    for (const HeightMap &m : maps) {
+        const FastShade *fast = Prepared(m, GetParam(), true, swapped);
+        for (const auto &light : {std::make_pair(400, 300), std::make_pair(139, 104)})
+            ASSERT_TRUE(SameWords(Fast(m, light.first, light.second, fast, 0, swapped),
+                                  Reference(m, light.first, light.second, swapped), m.width))
+                << m.name << ", light (" << light.first << ", " << light.second << ")";
     }
 }
 

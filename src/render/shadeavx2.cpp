@@ -145,9 +145,9 @@ QEV_AVX2 static inline void Shade16(const uint32_t *row, const uint32_t *slopes,
              row + at, order, out + at);
 }
 
-// Whether any pixel of a step is lit decides between storing zeros and
-// computing colours; taking it per 32 pixels keeps the branch predictable on
-// noisy maps, where lit pixels are scattered.
+// Whether any of sixteen pixels is lit decides between storing zeros and
+// computing their colours (per 32 pixels computes more, per 8 mispredicts
+// more on noisy maps, where lit pixels are scattered).
 QEV_AVX2 static void ShadeSpanAvx2(const uint32_t *row, const uint32_t *slopes, uint32_t *out,
                                    int first, int last, int width, int lightX, int nyBase,
                                    const FastShade *fast, const ChannelOrder &order)
@@ -158,30 +158,20 @@ QEV_AVX2 static void ShadeSpanAvx2(const uint32_t *row, const uint32_t *slopes, 
         _mm256_set1_epi32((int)((uint32_t)nyBase << 16 | ((uint32_t)-lightX & 0xFFFFu))));
     int x = first;
     __m256i base = _mm256_add_epi16(origin, _mm256_set1_epi32(x));
-    for (; x + 31 <= last; x += 32) {
+    for (; x + 15 <= last; x += 16) {
         Pixels8 a = Offsets8(slopes + x, base);
         base = _mm256_add_epi16(base, eight);
         Pixels8 b = Offsets8(slopes + x + 8, base);
         base = _mm256_add_epi16(base, eight);
-        Pixels8 c = Offsets8(slopes + x + 16, base);
-        base = _mm256_add_epi16(base, eight);
-        Pixels8 d = Offsets8(slopes + x + 24, base);
-        base = _mm256_add_epi16(base, eight);
-        __m256i least = _mm256_min_epu32(_mm256_min_epu32(a.beyond, b.beyond),
-                                         _mm256_min_epu32(c.beyond, d.beyond));
-        __m256i any = _mm256_cmpeq_epi32(least, _mm256_setzero_si256());
+        __m256i any =
+            _mm256_cmpeq_epi32(_mm256_min_epu32(a.beyond, b.beyond), _mm256_setzero_si256());
         if (_mm256_testz_si256(any, any)) {
             Store8(out + x, _mm256_setzero_si256());
             Store8(out + x + 8, _mm256_setzero_si256());
-            Store8(out + x + 16, _mm256_setzero_si256());
-            Store8(out + x + 24, _mm256_setzero_si256());
             continue;
         }
         Colour16(LightValue8(a), LightValue8(b), row + x, order, out + x);
-        Colour16(LightValue8(c), LightValue8(d), row + x + 16, order, out + x + 16);
     }
-    for (; x + 15 <= last; x += 16)
-        Shade16(row, slopes, out, x, origin, order);
     // The last few pixels: sixteen more ending at `last`, redoing pixels
     // already done with the same words, when the span is long enough.
     if (x <= last && last - first >= 15) {

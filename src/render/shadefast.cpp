@@ -40,7 +40,7 @@ void PrepareFastShade(const int *lightMap, const uint32_t *blueRamp, const uint3
     fast->level =
         TablesHaveFastShape(lightMap, blueRamp, redRamp) ? DetectShadeLevel() : SHADE_SCALAR;
     fast->swappedRamps = false;
-    if (fast->level == SHADE_AVX2 && !ComputesColoursAvx2(fast) && 0)
+    if (fast->level == SHADE_AVX2 && !ComputesColoursAvx2(fast))
         fast->level = SHADE_SSE2;
     fast->slopeMap = NULL;
     fast->slopeRows = 0;
