@@ -7,7 +7,7 @@
 
 #include "render.h"
 
-// The processors the kernels are built for: AVX2 and SSE2 on x86; SSE2 also
+// The processors the kernels are built for: AVX2 with FMA, and SSE2, on x86; SSE2 also
 // on WebAssembly SIMD, through Emscripten's SSE2 headers (-msimd128 -msse2).
 #if defined(__x86_64__) || defined(__i386__)
 #define QEV_X86 1

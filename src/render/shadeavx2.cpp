@@ -1,15 +1,15 @@
 // The AVX2 shading kernel: sixteen pixels at a time from the packed slope
 // words, each colour computed from its offset rather than looked up (a gather
 // costs more than the arithmetic); PrepareFastShade lets it run only where the
-// arithmetic gives the tables' own colours. Built for AVX2 through function
-// attributes, so no other code needs the flag.
+// arithmetic gives the tables' own colours. Built for AVX2 and FMA through
+// function attributes, so no other code needs the flags.
 #include "fastshade.h"
 #include "shadelit.h"
 
 #ifdef QEV_X86
 #include <immintrin.h>
 
-#define QEV_AVX2 __attribute__((target("avx2")))
+#define QEV_AVX2 __attribute__((target("avx2,fma")))
 
 // Eight pixels on their way to a colour: |nx| in the low and |ny| in the
 // high half of each lane, and those halves' bits from 128 up, zero in the
@@ -72,29 +72,30 @@ QEV_AVX2 static inline void ZeroRun(uint32_t *out, int from, int to)
     Store8(end - 8, zero);
 }
 
-// The light map's value at a lit offset, 0 elsewhere: the table's formula,
+// The light map's value at a lit offset: the table's formula,
 // 255 - sqrt(d2) * 255 / sqrt(32768) truncated, in single precision, which
-// gives the table's integers for every d2 up to 2 * 127^2.
+// gives the table's integers for every d2 up to 2 * 127^2. Where the pixel
+// is not lit, adding its bits from 128 up takes the offset's half to 256 or
+// more, so the value is negative there (d2 stays below 2^31: the halves stay
+// within 2 * (389 + 0x4000)).
 QEV_AVX2 static inline __m256i LightValue8(const Pixels8 &p)
 {
     const __m256 scale = _mm256_set1_ps((float)(255.0 / 181.01933598375616));  // sqrt(32768)
-    __m256i d2 = _mm256_madd_epi16(p.offset, p.offset);
-    __m256 fall = _mm256_mul_ps(_mm256_sqrt_ps(_mm256_cvtepi32_ps(d2)), scale);
-    __m256i value = _mm256_cvttps_epi32(_mm256_sub_ps(_mm256_set1_ps(255.0f), fall));
-    __m256i lit = _mm256_cmpeq_epi32(p.beyond, _mm256_setzero_si256());
-    return _mm256_and_si256(value, lit);
+    __m256i far = _mm256_add_epi16(p.offset, p.beyond);
+    __m256 distance = _mm256_sqrt_ps(_mm256_cvtepi32_ps(_mm256_madd_epi16(far, far)));
+    return _mm256_cvttps_epi32(_mm256_fnmadd_ps(distance, scale, _mm256_set1_ps(255.0f)));
 }
 
 // The ramps' three bands from a light value v: the ramp's own channel is
 // 4v - 256 and the other two 2v - 256, each clamped to 0..255, which the
-// saturating pack does. Per 128-bit half, bytes 0..7 hold the own channel of
+// saturating packs do (the first takes a negative v to 0). Per 128-bit half, bytes 0..7 hold the own channel of
 // pixels first 0..3, second 0..3 (4..7 in the upper half), bytes 8..15 the
 // other channels; ground entries take the red ramp's order.
 QEV_AVX2 static inline void Colour16(__m256i first, __m256i second, const uint32_t *entries,
                                      const ChannelOrder &order, uint32_t *out)
 {
     const __m256i band = _mm256_set1_epi16(256);
-    __m256i v = _mm256_packs_epi32(first, second);
+    __m256i v = _mm256_packus_epi32(first, second);
     __m256i own = _mm256_sub_epi16(_mm256_slli_epi16(v, 2), band);
     __m256i others = _mm256_sub_epi16(_mm256_add_epi16(v, v), band);
     __m256i channels = _mm256_packus_epi16(own, others);

@@ -6,7 +6,7 @@ int DetectShadeLevel(void)
 {
 #if defined(QEV_X86)
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2"))
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
         return SHADE_AVX2;
     if (__builtin_cpu_supports("sse2"))
         return SHADE_SSE2;
