@@ -124,8 +124,8 @@ Words Fast(const HeightMap &m, int lightX, int lightY, const FastShade *fast, in
            const Tables &t = BuiltTables())
 {
     Words buffer((size_t)m.width * m.height + (size_t)shift, SENTINEL);
-    ShadeFrame(m.words.data(), m.width, m.height, lightX, lightY, t.lightMap, t.blueRamp,
-               t.redRamp, fast, buffer.data() + shift);
+    ShadeFrame(m.words.data(), m.width, m.height, lightX, lightY, t.lightMap, t.blueRamp, t.redRamp,
+               fast, buffer.data() + shift);
     return Words(buffer.begin() + shift, buffer.end());
 }
 
@@ -214,8 +214,8 @@ TEST_P(FastKernel, EqualsTheReferenceAtEveryBufferAlignment)
             for (const auto &light : lights)
                 ASSERT_TRUE(SameWords(Fast(*m, light.first, light.second, fast, shift),
                                       Reference(*m, light.first, light.second), m->width))
-                    << m->name << ", light (" << light.first << ", " << light.second
-                    << "), frame " << shift << " words into its buffer";
+                    << m->name << ", light (" << light.first << ", " << light.second << "), frame "
+                    << shift << " words into its buffer";
         }
         for (const HeightMap &m : small) {
             const FastShade *fast = Prepared(m, GetParam(), true);

@@ -31,7 +31,7 @@ const int SHADE_SCALAR = 0;
 const int SHADE_SSE2 = 1;
 const int SHADE_AVX2 = 2;
 struct FastShade {
-    int level;  // one of SHADE_*: the widest kernel this processor and these tables allow
+    int level;          // one of SHADE_*: the widest kernel this processor and these tables allow
     bool swappedRamps;  // the blue ramp's blue channel is in byte 2 (see ComputesColoursAvx2)
     uint32_t lit[LIT_QUADRANT * LIT_QUADRANT];
     const uint32_t *slopeMap;  // the map the slopes below describe; NULL until PrepareSlopes

@@ -12,6 +12,9 @@ const int FRAME_HEIGHT = 600;
 // The light map is indexed by a light offset plus 128 on each axis.
 const int LIGHT_MAP_SIZE = 256;
 const int LIGHT_MAP_CENTRE = 128;
+// The light falls from 255 at the centre to 0 at entry (0, 0), this squared
+// distance away.
+const int LIGHT_MAP_CORNER_SQUARED = 2 * LIGHT_MAP_CENTRE * LIGHT_MAP_CENTRE;
 const int RAMP_SIZE = 256;
 
 // A height-map entry is a grey word: red = green = blue = the height, that

@@ -9,6 +9,8 @@
 #ifdef QEV_X86
 #include <immintrin.h>
 
+#include <cmath>
+
 #define QEV_AVX2 __attribute__((target("avx2,fma")))
 
 // Eight pixels on their way to a colour: |nx| in the low and |ny| in the
@@ -80,7 +82,8 @@ QEV_AVX2 static inline void ZeroRun(uint32_t *out, int from, int to)
 // within 2 * (389 + 0x4000)).
 QEV_AVX2 static inline __m256i LightValue8(const Pixels8 &p)
 {
-    const __m256 scale = _mm256_set1_ps((float)(255.0 / 181.01933598375616));  // sqrt(32768)
+    const __m256 scale =
+        _mm256_set1_ps((float)(255.0 / std::sqrt((double)LIGHT_MAP_CORNER_SQUARED)));
     __m256i far = _mm256_add_epi16(p.offset, p.beyond);
     __m256 distance = _mm256_sqrt_ps(_mm256_cvtepi32_ps(_mm256_madd_epi16(far, far)));
     return _mm256_cvttps_epi32(_mm256_fnmadd_ps(distance, scale, _mm256_set1_ps(255.0f)));
@@ -88,9 +91,10 @@ QEV_AVX2 static inline __m256i LightValue8(const Pixels8 &p)
 
 // The ramps' three bands from a light value v: the ramp's own channel is
 // 4v - 256 and the other two 2v - 256, each clamped to 0..255, which the
-// saturating packs do (the first takes a negative v to 0). Per 128-bit half, bytes 0..7 hold the own channel of
-// pixels first 0..3, second 0..3 (4..7 in the upper half), bytes 8..15 the
-// other channels; ground entries take the red ramp's order.
+// saturating packs do (the first takes a negative v to 0). Per 128-bit half,
+// bytes 0..7 hold the own channel of pixels first 0..3 and second 0..3 (4..7
+// in the upper half), bytes 8..15 the other channels; ground entries take
+// the red ramp's order.
 QEV_AVX2 static inline void Colour16(__m256i first, __m256i second, const uint32_t *entries,
                                      const ChannelOrder &order, uint32_t *out)
 {
@@ -101,17 +105,18 @@ QEV_AVX2 static inline void Colour16(__m256i first, __m256i second, const uint32
     __m256i channels = _mm256_packus_epi16(own, others);
     __m256i groundFirst = _mm256_cmpeq_epi32(Load8(entries), _mm256_setzero_si256());
     __m256i groundSecond = _mm256_cmpeq_epi32(Load8(entries + 8), _mm256_setzero_si256());
-    Store8(out, _mm256_shuffle_epi8(channels, _mm256_blendv_epi8(order.blueFirst, order.redFirst,
-                                                                 groundFirst)));
-    Store8(out + 8, _mm256_shuffle_epi8(channels, _mm256_blendv_epi8(order.blueSecond,
-                                                                     order.redSecond, groundSecond)));
+    Store8(out, _mm256_shuffle_epi8(
+                    channels, _mm256_blendv_epi8(order.blueFirst, order.redFirst, groundFirst)));
+    Store8(out + 8,
+           _mm256_shuffle_epi8(
+               channels, _mm256_blendv_epi8(order.blueSecond, order.redSecond, groundSecond)));
 }
 
 // Shuffle control for four pixels whose own channel is at byte `own` + i and
 // the others at `own` + 8 + i: the own channel in byte `at` of the word.
 QEV_AVX2 static inline __m256i PlaceChannels(int own, int at)
 {
-    alignas(32) int8_t control[32];
+    int8_t control[32];
     for (int half = 0; half < 2; half++) {
         for (int i = 0; i < 4; i++) {
             for (int b = 0; b < 4; b++) {
@@ -120,7 +125,7 @@ QEV_AVX2 static inline __m256i PlaceChannels(int own, int at)
             }
         }
     }
-    return _mm256_load_si256((const __m256i *)control);
+    return _mm256_loadu_si256((const __m256i *)control);
 }
 
 // The blue ramp's own channel sits in the low byte, or, with red and blue

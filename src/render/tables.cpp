@@ -16,7 +16,7 @@ uint32_t RgbToInt(int r, int g, int b)
 // toward zero turns the corner's hair-below-zero result into 0, not -1.
 void BuildLightMap(int *lightMap)
 {
-    const double corner = std::sqrt(32768.0);
+    const double corner = std::sqrt((double)LIGHT_MAP_CORNER_SQUARED);
     for (int j = 0; j < LIGHT_MAP_SIZE; j++) {
         for (int i = 0; i < LIGHT_MAP_SIZE; i++) {
             int di = i - LIGHT_MAP_CENTRE;
