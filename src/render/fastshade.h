@@ -18,7 +18,9 @@
 
 // The light map depends only on the squared offset and the red ramp is the
 // blue ramp with red and blue swapped, so one quadrant of blue colours,
-// indexed |ny| * 128 + |nx|, stands for the light map and both ramps. From
+// indexed |ny| * 128 + |nx|, stands for the light map and both ramps (the
+// SSE2 kernel looks colours up in it; the AVX2 kernel computes them, and is
+// used only where that gives the quadrant's colours). From
 // the height map: per row, the largest slope, which bounds where any pixel
 // can be lit (an offset beyond 127 plus that slope is black whatever the
 // heights); and per pixel its two slopes packed in one word, dx in the low
