@@ -247,6 +247,22 @@ TEST_P(FastKernel, EqualsTheReferenceWithSwappedRamps)
     }
 }
 
+// A map wider than a frame, within a frame's pixels: no slopes are kept (a
+// lit centre, x + dx, would not fit its half word), and the kernels shade it
+// without them.
+TEST_P(FastKernel, MapsWiderThanAFrameGoWithoutSlopes)
+{
+    std::mt19937 random(5);
+    HeightMap m{"wide noise", FRAME_WIDTH * 3 / 2, 40, Words((size_t)FRAME_WIDTH * 3 / 2 * 40)};
+    for (uint32_t &w : m.words)
+        w = (random() & 0xFF) * GREY_WORD;
+    const FastShade *fast = Prepared(m, GetParam(), true);
+    EXPECT_EQ(fast->slopeMap, nullptr);
+    for (int lightX : {100, 700, 1150})
+        ASSERT_TRUE(SameWords(Fast(m, lightX, 20, fast), Reference(m, lightX, 20), m.width))
+            << "light (" << lightX << ", 20)";
+}
+
 // Slopes prepared for one map never shade another of the same size: the
 // kernels see that they are not that map's, and do without them.
 TEST_P(FastKernel, SlopesOfAnotherMapAreNotUsed)

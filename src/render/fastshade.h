@@ -20,12 +20,13 @@
 // blue ramp with red and blue swapped, so one quadrant of blue colours,
 // indexed |ny| * 128 + |nx|, stands for the light map and both ramps (the
 // SSE2 kernel looks colours up in it; the AVX2 kernel computes them, and is
-// used only where that gives the quadrant's colours). From
-// the height map: per row, the largest slope, which bounds where any pixel
-// can be lit (an offset beyond 127 plus that slope is black whatever the
-// heights); and per pixel its two slopes packed in one word, dx in the low
-// half and dy in the high half, with PEAK_SLOPE for dx where the entry is a
-// peak, so that a kernel reads one word a pixel instead of five.
+// used only where that gives the quadrant's colours). From the height map:
+// per row, the largest slope, which bounds where any pixel can be lit (an
+// offset beyond 127 plus that slope is black whatever the heights); and per
+// pixel the light position at which its offset would be zero, (x + dx,
+// y + dy) in the low and high halves of one word, with PEAK_SLOPE + x for the
+// first where the entry is a peak, so that a kernel reads one word a pixel
+// instead of five and takes the light from it to have the offset.
 const int LIT_QUADRANT = 128;
 const int MAX_SLOPE = 255;
 const int PEAK_SLOPE = 0x4000;  // out of range whatever the pixel's offset
@@ -36,12 +37,12 @@ struct FastShade {
     int level;          // one of SHADE_*: the widest kernel this processor and these tables allow
     bool swappedRamps;  // the blue ramp's blue channel is in byte 2 (see ComputesColoursAvx2)
     uint32_t lit[LIT_QUADRANT * LIT_QUADRANT];
-    const uint32_t *slopeMap;  // the map the slopes below describe; NULL until PrepareSlopes
+    const uint32_t *slopeMap;  // the map the fields below describe; NULL until PrepareSlopes
     int slopeRows;             // and its size
     int slopeColumns;
     int rowSlopeX[FRAME_HEIGHT];  // largest |dx| of each row's interior pixels
     int rowSlopeY[FRAME_HEIGHT];  // largest |dy|
-    uint32_t slopes[FRAME_WIDTH * FRAME_HEIGHT];
+    uint32_t litCentres[FRAME_WIDTH * FRAME_HEIGHT];
 };
 
 // The widest kernel the processor runs.

@@ -67,8 +67,8 @@ struct FastShade;
 void PrepareFastShade(const int *lightMap, const uint32_t *blueRamp, const uint32_t *redRamp,
                       FastShade *fast);
 // Records the slopes of a height map; the fast kernels use them only for
-// frames of that same map, at the same address and size (a map larger than a
-// frame gets none, and any other map is shaded without them).
+// frames of that same map, at the same address and size (a map wider or
+// higher than a frame gets none, and any other map is shaded without them).
 void PrepareSlopes(const uint32_t *heightMap, int width, int height, FastShade *fast);
 
 // Writes every interior pixel (rows 1..height-2, columns 1..width-2) into

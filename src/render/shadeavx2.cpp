@@ -1,5 +1,5 @@
-// The AVX2 shading kernel: sixteen pixels at a time from the packed slope
-// words, each colour computed from its offset rather than looked up (a gather
+// The AVX2 shading kernel: sixteen pixels at a time from the words of lit
+// centres, each colour computed from its offset rather than looked up (a gather
 // costs more than the arithmetic); PrepareFastShade lets it run only where the
 // arithmetic gives the tables' own colours. Built for AVX2 and FMA through
 // function attributes, so no other code needs the flags.
@@ -18,8 +18,9 @@
 // lanes that are lit at all (both in range, which a peak never is). The
 // halves are 16-bit: that holds only because RowSpan hands the kernel no
 // pixel further than 127 + MAX_SLOPE from the light on either axis, and
-// ShadeRowAvx2 widens that by at most 7, so an offset plus a slope (or
-// PEAK_SLOPE) stays within 389 + 0x4000 of zero.
+// ShadeRowAvx2 widens that by at most 7, so an offset (a centre less the
+// light) stays within 389 + PEAK_SLOPE of zero whatever the light's position
+// (the halves wrap alike).
 struct Pixels8 {
     __m256i offset, beyond;
 };
@@ -41,11 +42,11 @@ QEV_AVX2 static inline void Store8(uint32_t *at, __m256i v)
     _mm256_storeu_si256((__m256i *)at, v);
 }
 
-// base holds x - lightX + lane in the low halves, y - lightY in the high.
-QEV_AVX2 static inline Pixels8 Offsets8(const uint32_t *slopes, __m256i base)
+// light holds -lightX in the low halves, -lightY in the high.
+QEV_AVX2 static inline Pixels8 Offsets8(const uint32_t *centres, __m256i light)
 {
     Pixels8 p;
-    p.offset = _mm256_abs_epi16(_mm256_add_epi16(Load8(slopes), base));
+    p.offset = _mm256_abs_epi16(_mm256_add_epi16(Load8(centres), light));
     p.beyond = _mm256_and_si256(p.offset, _mm256_set1_epi32((int)0xFF80FF80u));
     return p;
 }
@@ -142,33 +143,26 @@ QEV_AVX2 static ChannelOrder OrderOf(bool swappedRamps)
 }
 
 // Sixteen pixels from `at`, lit or not.
-QEV_AVX2 static inline void Shade16(const uint32_t *row, const uint32_t *slopes, uint32_t *out,
-                                    int at, __m256i origin, const ChannelOrder &order)
+QEV_AVX2 static inline void Shade16(const uint32_t *row, const uint32_t *centres, uint32_t *out,
+                                    int at, __m256i light, const ChannelOrder &order)
 {
-    __m256i base = _mm256_add_epi16(origin, _mm256_set1_epi32(at));
-    __m256i next = _mm256_add_epi16(base, _mm256_set1_epi32(8));
-    Colour16(LightValue8(Offsets8(slopes + at, base)), LightValue8(Offsets8(slopes + at + 8, next)),
-             row + at, order, out + at);
+    Colour16(LightValue8(Offsets8(centres + at, light)),
+             LightValue8(Offsets8(centres + at + 8, light)), row + at, order, out + at);
 }
 
 // Whether any of sixteen pixels is lit decides between storing zeros and
 // computing their colours (per 32 pixels computes more, per 8 mispredicts
 // more on noisy maps, where lit pixels are scattered).
-QEV_AVX2 static void ShadeSpanAvx2(const uint32_t *row, const uint32_t *slopes, uint32_t *out,
-                                   int first, int last, int width, int lightX, int nyBase,
+QEV_AVX2 static void ShadeSpanAvx2(const uint32_t *row, const uint32_t *centres, uint32_t *out,
+                                   int first, int last, int width, int lightX, int lightY, int y,
                                    const FastShade *fast, const ChannelOrder &order)
 {
-    const __m256i eight = _mm256_set1_epi32(8);
-    const __m256i origin = _mm256_add_epi16(
-        _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
-        _mm256_set1_epi32((int)((uint32_t)nyBase << 16 | ((uint32_t)-lightX & 0xFFFFu))));
+    const __m256i light =
+        _mm256_set1_epi32((int)((uint32_t)-lightY << 16 | ((uint32_t)-lightX & 0xFFFFu)));
     int x = first;
-    __m256i base = _mm256_add_epi16(origin, _mm256_set1_epi32(x));
     for (; x + 15 <= last; x += 16) {
-        Pixels8 a = Offsets8(slopes + x, base);
-        base = _mm256_add_epi16(base, eight);
-        Pixels8 b = Offsets8(slopes + x + 8, base);
-        base = _mm256_add_epi16(base, eight);
+        Pixels8 a = Offsets8(centres + x, light);
+        Pixels8 b = Offsets8(centres + x + 8, light);
         __m256i any =
             _mm256_cmpeq_epi32(_mm256_min_epu32(a.beyond, b.beyond), _mm256_setzero_si256());
         if (_mm256_testz_si256(any, any)) {
@@ -181,11 +175,11 @@ QEV_AVX2 static void ShadeSpanAvx2(const uint32_t *row, const uint32_t *slopes, 
     // The last few pixels: sixteen more ending at `last`, redoing pixels
     // already done with the same words, when the span is long enough.
     if (x <= last && last - first >= 15) {
-        Shade16(row, slopes, out, last - 15, origin, order);
+        Shade16(row, centres, out, last - 15, light, order);
         return;
     }
     for (; x <= last; x++)
-        out[x] = ShadeLitPixel(row, x, width, x - lightX, nyBase, fast->lit);
+        out[x] = ShadeLitPixel(row, x, width, x - lightX, y - lightY, fast->lit);
 }
 
 // Runs the arithmetic over every offset of the quadrant, as ground and as
@@ -242,8 +236,8 @@ QEV_AVX2 static void ShadeRowAvx2(const uint32_t *heightMap, int y, int width, i
     int start = first - Misalignment(out + first);
     start = start > 1 ? start : 1;
     ZeroRun(out, 1, start - 1);
-    ShadeSpanAvx2(heightMap + y * width, fast->slopes + y * width, out, start, last, width, lightX,
-                  y - lightY, fast, order);
+    ShadeSpanAvx2(heightMap + y * width, fast->litCentres + y * width, out, start, last, width,
+                  lightX, lightY, y, fast, order);
     ZeroRun(out, last + 1, width - 2);
 }
 

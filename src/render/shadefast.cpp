@@ -62,20 +62,19 @@ void PrepareSlopes(const uint32_t *heightMap, int width, int height, FastShade *
     fast->slopeMap = NULL;
     fast->slopeRows = 0;
     fast->slopeColumns = 0;
-    if (height > FRAME_HEIGHT || width * height > FRAME_WIDTH * FRAME_HEIGHT)
+    if (width > FRAME_WIDTH || height > FRAME_HEIGHT)
         return;
     for (int y = 1; y < height - 1; y++) {
         const uint32_t *row = heightMap + y * width;
-        uint32_t *slopes = fast->slopes + y * width;
+        uint32_t *centres = fast->litCentres + y * width;
         int sx = 0, sy = 0;
         for (int x = 1; x < width - 1; x++) {
             int dx = Slope(row[x + 1], row[x - 1]);
             int dy = Slope(row[x + width], row[x - width]);
             sx = Magnitude(dx) > sx ? Magnitude(dx) : sx;
             sy = Magnitude(dy) > sy ? Magnitude(dy) : sy;
-            if (row[x] == HEIGHT_ENTRY_PEAK)
-                dx = PEAK_SLOPE;
-            slopes[x] = ((uint32_t)dy << 16) | ((uint32_t)dx & 0xFFFFu);
+            int centreX = x + (row[x] == HEIGHT_ENTRY_PEAK ? PEAK_SLOPE : dx);
+            centres[x] = ((uint32_t)(y + dy) << 16) | ((uint32_t)centreX & 0xFFFFu);
         }
         fast->rowSlopeX[y] = sx;
         fast->rowSlopeY[y] = sy;
