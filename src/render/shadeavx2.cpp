@@ -75,34 +75,34 @@ QEV_AVX2 static inline void ZeroRun(uint32_t *out, int from, int to)
     Store8(end - 8, zero);
 }
 
-// The light map's value at a lit offset: the table's formula,
-// 255 - sqrt(d2) * 255 / sqrt(32768) truncated, in single precision, which
-// gives the table's integers for every d2 up to 2 * 127^2. Where the pixel
-// is not lit, adding its bits from 128 up takes the offset's half to 256 or
-// more, so the value is negative there (d2 stays below 2^31: the halves stay
-// within 2 * (389 + 0x4000)).
+// The light map's value at a lit offset less 64, where the ramps' black
+// band ends: the table's formula, 255 - sqrt(d2) * 255 / sqrt(32768)
+// truncated, in single precision, which gives the table's integers for every
+// d2 up to 2 * 127^2 (PrepareFastShade checks). Where the pixel is not lit,
+// adding its bits from 128 up takes the offset's half to 256 or more, so the
+// value is negative there (d2 stays below 2^31: the halves stay within
+// 2 * (389 + PEAK_SLOPE)).
 QEV_AVX2 static inline __m256i LightValue8(const Pixels8 &p)
 {
     const __m256 scale =
         _mm256_set1_ps((float)(255.0 / std::sqrt((double)LIGHT_MAP_CORNER_SQUARED)));
     __m256i far = _mm256_add_epi16(p.offset, p.beyond);
     __m256 distance = _mm256_sqrt_ps(_mm256_cvtepi32_ps(_mm256_madd_epi16(far, far)));
-    return _mm256_cvttps_epi32(_mm256_fnmadd_ps(distance, scale, _mm256_set1_ps(255.0f)));
+    return _mm256_cvttps_epi32(_mm256_fnmadd_ps(distance, scale, _mm256_set1_ps(255.0f - 64.0f)));
 }
 
-// The ramps' three bands from a light value v: the ramp's own channel is
-// 4v - 256 and the other two 2v - 256, each clamped to 0..255, which the
-// saturating packs do (the first takes a negative v to 0). Per 128-bit half,
-// bytes 0..7 hold the own channel of pixels first 0..3 and second 0..3 (4..7
-// in the upper half), bytes 8..15 the other channels; ground entries take
-// the red ramp's order.
+// The ramps' three bands from light values less 64, u = v - 64: the ramp's
+// own channel is 4v - 256 = 4u and the other two 2v - 256 = 2u - 128, each
+// clamped to 0..255, which the saturating packs do (the first takes a
+// negative u to 0, the black band). Per 128-bit half, bytes 0..7 hold the own
+// channel of pixels first 0..3 and second 0..3 (4..7 in the upper half),
+// bytes 8..15 the other channels; ground entries take the red ramp's order.
 QEV_AVX2 static inline void Colour16(__m256i first, __m256i second, const uint32_t *entries,
                                      const ChannelOrder &order, uint32_t *out)
 {
-    const __m256i band = _mm256_set1_epi16(256);
-    __m256i v = _mm256_packus_epi32(first, second);
-    __m256i own = _mm256_sub_epi16(_mm256_slli_epi16(v, 2), band);
-    __m256i others = _mm256_sub_epi16(_mm256_add_epi16(v, v), band);
+    __m256i u = _mm256_packus_epi32(first, second);
+    __m256i own = _mm256_slli_epi16(u, 2);
+    __m256i others = _mm256_sub_epi16(_mm256_add_epi16(u, u), _mm256_set1_epi16(128));
     __m256i channels = _mm256_packus_epi16(own, others);
     __m256i groundFirst = _mm256_cmpeq_epi32(Load8(entries), _mm256_setzero_si256());
     __m256i groundSecond = _mm256_cmpeq_epi32(Load8(entries + 8), _mm256_setzero_si256());
