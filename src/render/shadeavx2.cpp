@@ -80,8 +80,8 @@ QEV_AVX2 static inline void ZeroRun(uint32_t *out, int from, int to)
 // truncated, in single precision, which gives the table's integers for every
 // d2 up to 2 * 127^2 (PrepareFastShade checks). Where the pixel is not lit,
 // adding its bits from 128 up takes the offset's half to 256 or more, so the
-// value is negative there (d2 stays below 2^31: the halves stay within
-// 2 * (389 + PEAK_SLOPE)).
+// value is negative there (d2 stays below 2^31: a 16-bit half squares to
+// at most 2^30, and only the low half can hold PEAK_SLOPE).
 QEV_AVX2 static inline __m256i LightValue8(const Pixels8 &p)
 {
     const __m256 scale =
