@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -123,11 +124,18 @@ void BM_CopyFrame(benchmark::State &state)
     }
 }
 
+// Besides the usual aggregates, the fastest repetition: on a shared machine
+// other work only ever adds time, so the minimum is the steadiest figure.
+double Fastest(const std::vector<double> &times)
+{
+    return *std::min_element(times.begin(), times.end());
+}
+
 #define SHADE_ARGS ArgsProduct({{MAP_PICTURE, MAP_NOISE, MAP_MIXED}, {0, 1, 2}})
-BENCHMARK(BM_ShadeScalar)->SHADE_ARGS;
-BENCHMARK(BM_ShadeSse2)->SHADE_ARGS;
-BENCHMARK(BM_ShadeAvx2)->SHADE_ARGS;
-BENCHMARK(BM_CopyFrame);
+BENCHMARK(BM_ShadeScalar)->SHADE_ARGS->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_ShadeSse2)->SHADE_ARGS->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_ShadeAvx2)->SHADE_ARGS->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_CopyFrame)->ComputeStatistics("min", Fastest);
 
 // Runs the real program for `frames` frames in a scratch folder holding the
 // default picture; the preload library reports the time from the first
