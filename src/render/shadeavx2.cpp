@@ -241,7 +241,7 @@ QEV_AVX2 static void ShadeRowAvx2(const uint32_t *heightMap, int y, int width, i
     ZeroRun(out, last + 1, width - 2);
 }
 
-// Without the map's slopes (a map larger than a frame), the SSE2 kernel.
+// Without the map's slopes (a map wider or higher than a frame), the SSE2 kernel.
 QEV_AVX2 void ShadeFrameAvx2(const uint32_t *heightMap, int width, int height, int lightX,
                              int lightY, const FastShade *fast, uint32_t *pixels)
 {
