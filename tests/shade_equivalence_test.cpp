@@ -194,8 +194,9 @@ TEST_P(FastKernel, EqualsTheReferenceOnEveryRowLength)
 }
 
 // The AVX2 kernel starts a row's shading up to 7 pixels early so that its
-// stores are aligned, and clears the rest in aligned runs: frames starting at
-// every word of a 32-byte line, with light where spans begin near the edges.
+// stores are aligned and ends it up to 15 late in whole blocks, and clears
+// the rest in aligned runs: frames starting at every word of a 32-byte line,
+// with light where spans begin or end near the edges.
 TEST_P(FastKernel, EqualsTheReferenceAtEveryBufferAlignment)
 {
     static const std::vector<HeightMap> maps = FrameSizedMaps();

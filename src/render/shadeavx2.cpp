@@ -18,8 +18,8 @@
 // lanes that are lit at all (both in range, which a peak never is). The
 // halves are 16-bit: that holds only because RowSpan hands the kernel no
 // pixel further than 127 + MAX_SLOPE from the light on either axis, and
-// ShadeRowAvx2 widens that by at most 7, so an offset (a centre less the
-// light) stays within 389 + PEAK_SLOPE of zero whatever the light's position
+// ShadeRowAvx2 widens that by at most 15, so an offset (a centre less the
+// light) stays within 397 + PEAK_SLOPE of zero whatever the light's position
 // (the halves wrap alike).
 struct Pixels8 {
     __m256i offset, beyond;
@@ -222,8 +222,10 @@ QEV_AVX2 bool ComputesColoursAvx2(FastShade *fast)
 }
 
 // One row: black outside the span RowSpan finds, which the shading starts
-// up to 7 pixels early so that its stores are aligned (those pixels are
-// black, and shade as black).
+// up to 7 pixels early so that its stores are aligned, and ends up to 15
+// late so that it is whole blocks of sixteen where the row allows (those
+// pixels are black and shade as black; an all-black block costs only its
+// test, where the overlapping last block would be computed).
 QEV_AVX2 static void ShadeRowAvx2(const uint32_t *heightMap, int y, int width, int height,
                                   int lightX, int lightY, const FastShade *fast,
                                   const ChannelOrder &order, uint32_t *out)
@@ -235,6 +237,8 @@ QEV_AVX2 static void ShadeRowAvx2(const uint32_t *heightMap, int y, int width, i
     }
     int start = first - Misalignment(out + first);
     start = start > 1 ? start : 1;
+    int whole = start + 16 * ((last - start + 16) / 16) - 1;
+    last = whole < width - 2 ? whole : width - 2;
     ZeroRun(out, 1, start - 1);
     ShadeSpanAvx2(heightMap + y * width, fast->litCentres + y * width, out, start, last, width,
                   lightX, lightY, y, fast, order);
