@@ -34,13 +34,12 @@ static inline bool HasSlopes(const FastShade *fast, const uint32_t *heightMap, i
 
 // Columns first..last of row y may be lit; every other interior pixel of the
 // row is black. Returns 0 when no pixel of the row can be (and in a frame
-// narrower than 3 pixels, which has none). The span keeps every offset within
-// 127 + MAX_SLOPE of the light on each axis.
+// narrower than 3 pixels, which has none: there the clamped span is empty).
+// The span keeps every offset within 127 + MAX_SLOPE of the light on each
+// axis.
 static inline int RowSpan(const FastShade *fast, const uint32_t *heightMap, int y, int width,
                           int height, int lightX, int lightY, int *first, int *last)
 {
-    if (width < 3)
-        return 0;
     bool bounded = HasSlopes(fast, heightMap, width, height);
     int slopeX = bounded ? fast->rowSlopeX[y] : MAX_SLOPE;
     int slopeY = bounded ? fast->rowSlopeY[y] : MAX_SLOPE;
@@ -55,7 +54,8 @@ static inline int RowSpan(const FastShade *fast, const uint32_t *heightMap, int 
     return 1;
 }
 
-// RowSpan, with the row's black pixels outside the span cleared here.
+// RowSpan, with the row's black pixels outside the span cleared here (a
+// frame narrower than 3 pixels has none to clear).
 static inline int LitSpan(const FastShade *fast, const uint32_t *heightMap, int y, int width,
                           int height, int lightX, int lightY, uint32_t *out, int *first, int *last)
 {
