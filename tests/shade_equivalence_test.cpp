@@ -30,6 +30,15 @@ Words FromBytes(const std::vector<uint8_t> &bytes)
     return w;
 }
 
+// Uniform noise of the given size, drawn from `random`.
+HeightMap NoiseMap(const char *name, int width, int height, std::mt19937 &random)
+{
+    HeightMap m{name, width, height, Words((size_t)width * height)};
+    for (uint32_t &w : m.words)
+        w = (random() & 0xFF) * GREY_WORD;
+    return m;
+}
+
 std::vector<HeightMap> FrameSizedMaps()
 {
     const int W = FRAME_WIDTH, H = FRAME_HEIGHT, N = W * H;
@@ -202,12 +211,8 @@ TEST_P(FastKernel, EqualsTheReferenceAtEveryBufferAlignment)
     static const std::vector<HeightMap> maps = FrameSizedMaps();
     std::vector<HeightMap> small;
     std::mt19937 random(11);
-    for (int width : {5, 17, 23, 40, 61}) {
-        HeightMap m{"noise", width, 7, Words((size_t)width * 7)};
-        for (uint32_t &w : m.words)
-            w = (random() & 0xFF) * GREY_WORD;
-        small.push_back(m);
-    }
+    for (int width : {5, 17, 23, 40, 61})
+        small.push_back(NoiseMap("noise", width, 7, random));
     const std::pair<int, int> lights[] = {{400, 300}, {-120, 300}, {130, 20}, {790, 590}};
     for (int shift = 0; shift < 8; shift++) {
         for (const HeightMap *m : {&maps[1], &maps[5]}) {
@@ -254,9 +259,7 @@ TEST_P(FastKernel, EqualsTheReferenceWithSwappedRamps)
 TEST_P(FastKernel, MapsWiderThanAFrameGoWithoutSlopes)
 {
     std::mt19937 random(5);
-    HeightMap m{"wide noise", FRAME_WIDTH * 3 / 2, 40, Words((size_t)FRAME_WIDTH * 3 / 2 * 40)};
-    for (uint32_t &w : m.words)
-        w = (random() & 0xFF) * GREY_WORD;
+    HeightMap m = NoiseMap("wide noise", FRAME_WIDTH * 3 / 2, 40, random);
     const FastShade *fast = Prepared(m, GetParam(), true);
     EXPECT_EQ(fast->slopeMap, nullptr);
     for (int lightX : {100, 700, 1150})
