@@ -3,6 +3,7 @@
 // positions along the path, at its extremes and near or beyond the edges.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -202,9 +203,9 @@ TEST_P(FastKernel, EqualsTheReferenceOnEveryRowLength)
     }
 }
 
-// The AVX2 kernel starts a row's shading up to 7 pixels early so that its
+// The AVX2 kernel starts a row's shading up to 15 pixels early so that its
 // stores are aligned and ends it up to 15 late in whole blocks, and clears
-// the rest in aligned runs: frames starting at every word of a 32-byte line,
+// the rest in aligned runs: frames starting at every word of a cache line,
 // with light where spans begin or end near the edges.
 TEST_P(FastKernel, EqualsTheReferenceAtEveryBufferAlignment)
 {
@@ -214,7 +215,7 @@ TEST_P(FastKernel, EqualsTheReferenceAtEveryBufferAlignment)
     for (int width : {5, 17, 23, 40, 61})
         small.push_back(NoiseMap("noise", width, 7, random));
     const std::pair<int, int> lights[] = {{400, 300}, {-120, 300}, {130, 20}, {790, 590}};
-    for (int shift = 0; shift < 8; shift++) {
+    for (int shift = 0; shift < 16; shift++) {
         for (const HeightMap *m : {&maps[1], &maps[5]}) {
             const FastShade *fast = Prepared(*m, GetParam(), true);
             for (const auto &light : lights)
@@ -231,6 +232,83 @@ TEST_P(FastKernel, EqualsTheReferenceAtEveryBufferAlignment)
                     << " words into its buffer";
         }
     }
+}
+
+// Flat ground with rough (noise) patches in chosen tiles of 32 x 8: one
+// tile alone, two neighbours, the last and partial tile column, the last
+// tile row, and a patch across tile boundaries.
+struct Patch {
+    int left, top, right, bottom;
+};
+const Patch ROUGH_PATCHES[] = {{96, 16, 127, 23},
+                               {320, 160, 383, 167},
+                               {768, 320, FRAME_WIDTH - 1, 327},
+                               {160, 592, 191, FRAME_HEIGHT - 1},
+                               {500, 300, 540, 315}};
+
+HeightMap RoughPatches()
+{
+    HeightMap m{"rough patches", FRAME_WIDTH, FRAME_HEIGHT,
+                Words((size_t)FRAME_WIDTH * FRAME_HEIGHT, 100 * GREY_WORD)};
+    std::mt19937 random(31);
+    for (const Patch &p : ROUGH_PATCHES)
+        for (int y = p.top; y <= p.bottom; y++)
+            for (int x = p.left; x <= p.right; x++)
+                m.words[(size_t)y * m.width + x] = (random() & 0xFF) * GREY_WORD;
+    return m;
+}
+
+// Where the light would stand for pixel (x, y)'s offset to be zero.
+std::pair<int, int> LitCentre(const HeightMap &m, int x, int y)
+{
+    const uint32_t *p = m.words.data() + (size_t)y * m.width + x;
+    return {x + (int)(p[1] >> 16) - (int)(p[-1] >> 16),
+            y + (int)(p[m.width] >> 16) - (int)(p[-m.width] >> 16)};
+}
+
+// For each patch and the pixels around it, the lights that just reach, and
+// just miss, the centre furthest out on each side (a lit pixel, not black:
+// its offset is 127 on one axis and 0 on the other), and the patch's corners.
+std::vector<std::pair<int, int>> LightsAtPatchEdges(const HeightMap &m)
+{
+    std::vector<std::pair<int, int>> lights;
+    for (const Patch &p : ROUGH_PATCHES) {
+        std::pair<int, int> low{1 << 20, 0}, high{-(1 << 20), 0}, top{0, 1 << 20},
+            bottom{0, -(1 << 20)};
+        for (int y = std::max(p.top - 1, 1); y <= std::min(p.bottom + 1, m.height - 2); y++) {
+            for (int x = std::max(p.left - 1, 1); x <= std::min(p.right + 1, m.width - 2); x++) {
+                if (m.words[(size_t)y * m.width + x] == HEIGHT_ENTRY_PEAK)
+                    continue;
+                std::pair<int, int> c = LitCentre(m, x, y);
+                low = c.first < low.first ? c : low;
+                high = c.first > high.first ? c : high;
+                top = c.second < top.second ? c : top;
+                bottom = c.second > bottom.second ? c : bottom;
+            }
+        }
+        for (int reach : {127, 128}) {
+            lights.push_back({low.first - reach, low.second});
+            lights.push_back({high.first + reach, high.second});
+            lights.push_back({top.first, top.second - reach});
+            lights.push_back({bottom.first, bottom.second + reach});
+        }
+        for (int x : {p.left, p.right})
+            for (int y : {p.top, p.bottom})
+                lights.push_back({x, y});
+    }
+    return lights;
+}
+
+// The tiles' boxes bound where a pixel can be lit exactly: a light one step
+// nearer or further than the edge of a rough tile's reach.
+TEST_P(FastKernel, EqualsTheReferenceAtTheEdgesOfRoughTiles)
+{
+    const HeightMap m = RoughPatches();
+    const FastShade *fast = Prepared(m, GetParam(), true);
+    for (const auto &light : LightsAtPatchEdges(m))
+        ASSERT_TRUE(SameWords(Fast(m, light.first, light.second, fast),
+                              Reference(m, light.first, light.second), m.width))
+            << "light (" << light.first << ", " << light.second << ")";
 }
 
 // Ramps with red and blue swapped, for a display with red in the low byte:

@@ -21,15 +21,21 @@
 // indexed |ny| * 128 + |nx|, stands for the light map and both ramps (the
 // SSE2 kernel looks colours up in it; the AVX2 kernel computes them, and is
 // used only where that gives the quadrant's colours). From the height map:
-// per row, the largest slope, which bounds where any pixel can be lit (an
-// offset beyond 127 plus that slope is black whatever the heights); and per
-// pixel the light position at which its offset would be zero, (x + dx,
+// per pixel the light position at which its offset would be zero, (x + dx,
 // y + dy) in the low and high halves of one word, with PEAK_SLOPE + x for the
 // first where the entry is a peak, so that a kernel reads one word a pixel
-// instead of five and takes the light from it to have the offset.
+// instead of five and takes the light from it to have the offset; and per
+// tile of TILE_WIDTH x TILE_HEIGHT pixels the box those positions span (peaks
+// left out), which bounds where any pixel can be lit: a tile whose box lies
+// more than 127 from the light on either axis is black whatever the heights,
+// so a rough patch costs only in its own tiles.
 const int LIT_QUADRANT = 128;
 const int MAX_SLOPE = 255;
 const int PEAK_SLOPE = 0x4000;  // out of range whatever the pixel's offset
+const int TILE_WIDTH = 32;
+const int TILE_HEIGHT = 8;
+const int TILE_COLUMNS = (FRAME_WIDTH + TILE_WIDTH - 1) / TILE_WIDTH;
+const int TILE_ROWS = (FRAME_HEIGHT + TILE_HEIGHT - 1) / TILE_HEIGHT;
 const int SHADE_SCALAR = 0;
 const int SHADE_SSE2 = 1;
 const int SHADE_AVX2 = 2;
@@ -40,9 +46,23 @@ struct FastShade {
     const uint32_t *slopeMap;  // the map the fields below describe; NULL until PrepareSlopes
     int slopeRows;             // and its size
     int slopeColumns;
-    int rowSlopeX[FRAME_HEIGHT];  // largest |dx| of each row's interior pixels
-    int rowSlopeY[FRAME_HEIGHT];  // largest |dy|
+    // Each tile's box of lit centres, tiles row-major by TILE_COLUMNS; left
+    // above right where the tile has none.
+    int tileLeft[TILE_ROWS * TILE_COLUMNS];
+    int tileRight[TILE_ROWS * TILE_COLUMNS];
+    int tileTop[TILE_ROWS * TILE_COLUMNS];
+    int tileBottom[TILE_ROWS * TILE_COLUMNS];
     uint32_t litCentres[FRAME_WIDTH * FRAME_HEIGHT];
+};
+
+// The columns of one row of tiles where any pixel may be lit: runs of
+// columns first[i]..last[i], in order, within the interior columns and with
+// at least TILE_WIDTH columns between two; every other interior pixel of
+// those rows is black.
+struct LitRuns {
+    int count;
+    int first[TILE_COLUMNS];
+    int last[TILE_COLUMNS];
 };
 
 // The widest kernel the processor runs.
@@ -51,6 +71,16 @@ int DetectShadeLevel(void);
 // Whether the AVX2 kernel's arithmetic gives the colours of fast->lit, with
 // the ramps' channels in either byte order; records the order that does.
 bool ComputesColoursAvx2(FastShade *fast);
+
+// The runs of the rows top..top + TILE_HEIGHT - 1 (top a multiple of
+// TILE_HEIGHT) for a light at (lightX, lightY): from the tiles where fast
+// holds this map's slopes, else from the steepest slope any map can have.
+// Every pixel of a run has its lit centre within 127 + 2 * MAX_SLOPE +
+// TILE_WIDTH (+ PEAK_SLOPE for a peak) of the light on each axis, whatever
+// the light's position: the centre of some pixel of its tile is within 127,
+// and each centre within MAX_SLOPE of its pixel.
+void FindLitRuns(const FastShade *fast, const uint32_t *heightMap, int top, int width, int height,
+                 int lightX, int lightY, LitRuns *runs);
 
 // The fast kernels, with what PrepareFastShade and PrepareSlopes derived.
 void ShadeFrameSse2(const uint32_t *heightMap, int width, int height, int lightX, int lightY,

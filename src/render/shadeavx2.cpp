@@ -16,11 +16,11 @@
 // Eight pixels on their way to a colour: |nx| in the low and |ny| in the
 // high half of each lane, and those halves' bits from 128 up, zero in the
 // lanes that are lit at all (both in range, which a peak never is). The
-// halves are 16-bit: that holds only because RowSpan hands the kernel no
-// pixel further than 127 + MAX_SLOPE from the light on either axis, and
-// ShadeRowAvx2 widens that by at most 15, so an offset (a centre less the
-// light) stays within 397 + PEAK_SLOPE of zero whatever the light's position
-// (the halves wrap alike).
+// halves are 16-bit: that holds only because FindLitRuns hands the kernel no
+// pixel whose centre is further than 127 + 2 * MAX_SLOPE + TILE_WIDTH from
+// the light on either axis, and ShadeRowAvx2 widens its runs by at most 15,
+// so an offset (a centre less the light) stays within 700 + PEAK_SLOPE of
+// zero whatever the light's position (the halves wrap alike).
 struct Pixels8 {
     __m256i offset, beyond;
 };
@@ -51,18 +51,19 @@ QEV_AVX2 static inline Pixels8 Offsets8(const uint32_t *centres, __m256i light)
     return p;
 }
 
-// The pixels from `at` to the next 32-byte boundary.
+// The pixels from the last 64-byte boundary (a cache line) to `at`.
 static inline int Misalignment(const uint32_t *at)
 {
-    return (int)(((uintptr_t)at & 31) / sizeof(uint32_t));
+    return (int)(((uintptr_t)at & 63) / sizeof(uint32_t));
 }
 
-// Clears pixels from..to (none if to < from) in stores aligned to 32 bytes
-// but for the two ends: a store across two cache lines costs about twice as
-// much.
+// Clears pixels from..to (none if to < from) a whole cache line a step, in
+// aligned stores but for the two ends: a line written in one go costs less
+// than one written in halves a step apart, and a store across two lines
+// about twice one within a line.
 QEV_AVX2 static inline void ZeroRun(uint32_t *out, int from, int to)
 {
-    if (to - from < 7) {
+    if (to - from < 15) {
         for (; from <= to; from++)
             out[from] = 0;
         return;
@@ -70,8 +71,12 @@ QEV_AVX2 static inline void ZeroRun(uint32_t *out, int from, int to)
     const __m256i zero = _mm256_setzero_si256();
     uint32_t *end = out + to + 1;
     Store8(out + from, zero);
-    for (uint32_t *at = out + from + 8 - Misalignment(out + from); at + 8 <= end; at += 8)
+    Store8(out + from + 8, zero);
+    for (uint32_t *at = out + from + 16 - Misalignment(out + from); at + 16 <= end; at += 16) {
         _mm256_store_si256((__m256i *)at, zero);
+        _mm256_store_si256((__m256i *)at + 1, zero);
+    }
+    Store8(end - 16, zero);
     Store8(end - 8, zero);
 }
 
@@ -79,9 +84,11 @@ QEV_AVX2 static inline void ZeroRun(uint32_t *out, int from, int to)
 // band ends: the table's formula, 255 - sqrt(d2) * 255 / sqrt(32768)
 // truncated, in single precision, which gives the table's integers for every
 // d2 up to 2 * 127^2 (PrepareFastShade checks). Where the pixel is not lit,
-// adding its bits from 128 up takes the offset's half to 256 or more, so the
-// value is negative there (d2 stays below 2^31: a 16-bit half squares to
-// at most 2^30, and only the low half can hold PEAK_SLOPE).
+// adding its bits from 128 up takes the offset's half to 256 or more in
+// magnitude as a 16-bit number (a half within 700 + PEAK_SLOPE less than
+// doubles to below 65536 - 256), so the value is negative there (d2 stays
+// below 2^31: a 16-bit half squares to at most 2^30, and only the low half
+// can hold PEAK_SLOPE).
 QEV_AVX2 static inline __m256i LightValue8(const Pixels8 &p)
 {
     const __m256 scale =
@@ -221,28 +228,28 @@ QEV_AVX2 bool ComputesColoursAvx2(FastShade *fast)
     return false;
 }
 
-// One row: black outside the span RowSpan finds, which the shading starts
-// up to 7 pixels early so that its stores are aligned, and ends up to 15
-// late so that it is whole blocks of sixteen where the row allows (those
-// pixels are black and shade as black; an all-black block costs only its
-// test, where the overlapping last block would be computed).
-QEV_AVX2 static void ShadeRowAvx2(const uint32_t *heightMap, int y, int width, int height,
+// One row: black outside its runs, which the shading starts up to 15 pixels
+// early so that its blocks of sixteen are whole cache lines, and ends up to
+// 15 late so that they are whole blocks where the row allows (those pixels are black
+// and shade as black; an all-black block costs only its test, where the
+// overlapping last block would be computed). The runs' gaps are wider than
+// that.
+QEV_AVX2 static void ShadeRowAvx2(const uint32_t *heightMap, int y, int width, const LitRuns *runs,
                                   int lightX, int lightY, const FastShade *fast,
                                   const ChannelOrder &order, uint32_t *out)
 {
-    int first, last;
-    if (!RowSpan(fast, heightMap, y, width, height, lightX, lightY, &first, &last)) {
-        ZeroRun(out, 1, width - 2);
-        return;
+    int done = 0;
+    for (int i = 0; i < runs->count; i++) {
+        int first = runs->first[i] - Misalignment(out + runs->first[i]);
+        first = first > done + 1 ? first : done + 1;
+        int whole = first + 16 * ((runs->last[i] - first + 16) / 16) - 1;
+        int last = whole < width - 2 ? whole : width - 2;
+        ZeroRun(out, done + 1, first - 1);
+        ShadeSpanAvx2(heightMap + y * width, fast->litCentres + y * width, out, first, last, width,
+                      lightX, lightY, y, fast, order);
+        done = last;
     }
-    int start = first - Misalignment(out + first);
-    start = start > 1 ? start : 1;
-    int whole = start + 16 * ((last - start + 16) / 16) - 1;
-    last = whole < width - 2 ? whole : width - 2;
-    ZeroRun(out, 1, start - 1);
-    ShadeSpanAvx2(heightMap + y * width, fast->litCentres + y * width, out, start, last, width,
-                  lightX, lightY, y, fast, order);
-    ZeroRun(out, last + 1, width - 2);
+    ZeroRun(out, done + 1, width - 2);
 }
 
 // Without the map's slopes (a map wider or higher than a frame), the SSE2 kernel.
@@ -254,8 +261,14 @@ QEV_AVX2 void ShadeFrameAvx2(const uint32_t *heightMap, int width, int height, i
         return;
     }
     const ChannelOrder order = OrderOf(fast->swappedRamps);
-    for (int y = 1; y < height - 1; y++)
-        ShadeRowAvx2(heightMap, y, width, height, lightX, lightY, fast, order, pixels + y * width);
+    for (int top = 0; top < height - 1; top += TILE_HEIGHT) {
+        LitRuns runs;
+        FindLitRuns(fast, heightMap, top, width, height, lightX, lightY, &runs);
+        int end = top + TILE_HEIGHT < height - 1 ? top + TILE_HEIGHT : height - 1;
+        for (int y = top > 1 ? top : 1; y < end; y++)
+            ShadeRowAvx2(heightMap, y, width, &runs, lightX, lightY, fast, order,
+                         pixels + y * width);
+    }
 }
 
 #else

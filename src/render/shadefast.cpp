@@ -57,6 +57,23 @@ static inline int Magnitude(int d)
     return d < 0 ? -d : d;
 }
 
+static void ClearTiles(int width, int height, FastShade *fast)
+{
+    int tiles = (height + TILE_HEIGHT - 1) / TILE_HEIGHT * TILE_COLUMNS;
+    for (int t = 0; t < tiles; t++) {
+        fast->tileLeft[t] = width + MAX_SLOPE;
+        fast->tileRight[t] = -MAX_SLOPE;
+        fast->tileTop[t] = height + MAX_SLOPE;
+        fast->tileBottom[t] = -MAX_SLOPE;
+    }
+}
+
+static inline void Widen(int *low, int *high, int v)
+{
+    *low = v < *low ? v : *low;
+    *high = v > *high ? v : *high;
+}
+
 void PrepareSlopes(const uint32_t *heightMap, int width, int height, FastShade *fast)
 {
     fast->slopeMap = NULL;
@@ -64,24 +81,86 @@ void PrepareSlopes(const uint32_t *heightMap, int width, int height, FastShade *
     fast->slopeColumns = 0;
     if (width > FRAME_WIDTH || height > FRAME_HEIGHT)
         return;
+    ClearTiles(width, height, fast);
     for (int y = 1; y < height - 1; y++) {
         const uint32_t *row = heightMap + y * width;
         uint32_t *centres = fast->litCentres + y * width;
-        int sx = 0, sy = 0;
         for (int x = 1; x < width - 1; x++) {
             int dx = Slope(row[x + 1], row[x - 1]);
             int dy = Slope(row[x + width], row[x - width]);
-            sx = Magnitude(dx) > sx ? Magnitude(dx) : sx;
-            sy = Magnitude(dy) > sy ? Magnitude(dy) : sy;
-            int centreX = x + (row[x] == HEIGHT_ENTRY_PEAK ? PEAK_SLOPE : dx);
-            centres[x] = ((uint32_t)(y + dy) << 16) | ((uint32_t)centreX & 0xFFFFu);
+            bool peak = row[x] == HEIGHT_ENTRY_PEAK;
+            centres[x] =
+                ((uint32_t)(y + dy) << 16) | ((uint32_t)(x + (peak ? PEAK_SLOPE : dx)) & 0xFFFFu);
+            if (peak)
+                continue;
+            int t = y / TILE_HEIGHT * TILE_COLUMNS + x / TILE_WIDTH;
+            Widen(&fast->tileLeft[t], &fast->tileRight[t], x + dx);
+            Widen(&fast->tileTop[t], &fast->tileBottom[t], y + dy);
         }
-        fast->rowSlopeX[y] = sx;
-        fast->rowSlopeY[y] = sy;
     }
     fast->slopeMap = heightMap;
     fast->slopeRows = height;
     fast->slopeColumns = width;
+}
+
+static inline int Near(int low, int high, int light)
+{
+    return low <= light + 127 && high >= light - 127;
+}
+
+// One run per tile column whose box is within reach, neighbours merged.
+static void RunsOfTiles(const FastShade *fast, int top, int width, int lightX, int lightY,
+                        LitRuns *runs)
+{
+    const int *left = fast->tileLeft + top / TILE_HEIGHT * TILE_COLUMNS;
+    const int *right = fast->tileRight + top / TILE_HEIGHT * TILE_COLUMNS;
+    const int *upper = fast->tileTop + top / TILE_HEIGHT * TILE_COLUMNS;
+    const int *lower = fast->tileBottom + top / TILE_HEIGHT * TILE_COLUMNS;
+    int columns = (width + TILE_WIDTH - 1) / TILE_WIDTH;
+    runs->count = 0;
+    for (int c = 0; c < columns; c++) {
+        if (!Near(left[c], right[c], lightX) || !Near(upper[c], lower[c], lightY))
+            continue;
+        int n = runs->count;
+        if (n > 0 && runs->last[n - 1] == c * TILE_WIDTH - 1) {
+            runs->last[n - 1] = c * TILE_WIDTH + TILE_WIDTH - 1;
+            continue;
+        }
+        runs->first[n] = c * TILE_WIDTH;
+        runs->last[n] = c * TILE_WIDTH + TILE_WIDTH - 1;
+        runs->count = n + 1;
+    }
+}
+
+// Without a map's tiles: the columns within 127 + MAX_SLOPE of the light,
+// for rows within as much.
+static void RunOfReach(int top, int width, int lightX, int lightY, LitRuns *runs)
+{
+    const int reach = 127 + MAX_SLOPE;
+    runs->count = 0;
+    if (top > lightY + reach || top + TILE_HEIGHT - 1 < lightY - reach)
+        return;
+    runs->first[0] = lightX - reach;
+    runs->last[0] = lightX + reach;
+    runs->count = lightX - reach < width && lightX + reach >= 0;
+}
+
+void FindLitRuns(const FastShade *fast, const uint32_t *heightMap, int top, int width, int height,
+                 int lightX, int lightY, LitRuns *runs)
+{
+    if (HasSlopes(fast, heightMap, width, height))
+        RunsOfTiles(fast, top, width, lightX, lightY, runs);
+    else
+        RunOfReach(top, width, lightX, lightY, runs);
+    // Within the interior columns; a run there can only empty in a frame
+    // narrower than 3 pixels, whose runs all do.
+    int n = runs->count;
+    if (n > 0 && runs->first[0] < 1)
+        runs->first[0] = 1;
+    if (n > 0 && runs->last[n - 1] > width - 2)
+        runs->last[n - 1] = width - 2;
+    if (n > 0 && runs->first[0] > runs->last[n - 1])
+        runs->count = 0;
 }
 
 #ifdef QEV_SSE2
@@ -98,55 +177,58 @@ static inline __m128i InRange4(__m128i n)
                          _mm_cmplt_epi32(n, _mm_set1_epi32(128)));
 }
 
-void ShadeFrameSse2(const uint32_t *heightMap, int width, int height, int lightX, int lightY,
-                    const FastShade *fast, uint32_t *pixels)
+// Pixels x..last of row y, four at a time where any of the four is lit.
+static void ShadeRunSse2(const uint32_t *row, int x, int last, int width, int lightX, int nyBase,
+                         const FastShade *fast, uint32_t *out)
 {
     const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
     const __m128i peak = _mm_set1_epi32((int)HEIGHT_ENTRY_PEAK);
-    for (int y = 1; y < height - 1; y++) {
-        const uint32_t *row = heightMap + y * width;
-        uint32_t *out = pixels + y * width;
-        int x, last;
-        if (!LitSpan(fast, heightMap, y, width, height, lightX, lightY, out, &x, &last))
+    const __m128i yoff = _mm_set1_epi32(nyBase);
+    for (; x + 3 <= last; x += 4) {
+        __m128i c = Load4(row + x);
+        __m128i dx = _mm_sub_epi32(_mm_srli_epi32(Load4(row + x + 1), 16),
+                                   _mm_srli_epi32(Load4(row + x - 1), 16));
+        __m128i dy = _mm_sub_epi32(_mm_srli_epi32(Load4(row + x + width), 16),
+                                   _mm_srli_epi32(Load4(row + x - width), 16));
+        __m128i nx = _mm_add_epi32(dx, _mm_add_epi32(_mm_set1_epi32(x - lightX), lanes));
+        __m128i ny = _mm_add_epi32(dy, yoff);
+        __m128i lit4 =
+            _mm_andnot_si128(_mm_cmpeq_epi32(c, peak), _mm_and_si128(InRange4(nx), InRange4(ny)));
+        if (_mm_movemask_epi8(lit4) == 0) {
+            _mm_storeu_si128((__m128i *)(out + x), _mm_setzero_si128());
             continue;
-        const int nyBase = y - lightY;
-        const __m128i yoff = _mm_set1_epi32(nyBase);
-        for (; x + 3 <= last; x += 4) {
-            __m128i c = Load4(row + x);
-            __m128i dx = _mm_sub_epi32(_mm_srli_epi32(Load4(row + x + 1), 16),
-                                       _mm_srli_epi32(Load4(row + x - 1), 16));
-            __m128i dy = _mm_sub_epi32(_mm_srli_epi32(Load4(row + x + width), 16),
-                                       _mm_srli_epi32(Load4(row + x - width), 16));
-            __m128i nx = _mm_add_epi32(dx, _mm_add_epi32(_mm_set1_epi32(x - lightX), lanes));
-            __m128i ny = _mm_add_epi32(dy, yoff);
-            __m128i lit4 = _mm_andnot_si128(_mm_cmpeq_epi32(c, peak),
-                                            _mm_and_si128(InRange4(nx), InRange4(ny)));
-            if (_mm_movemask_epi8(lit4) == 0) {
-                _mm_storeu_si128((__m128i *)(out + x), _mm_setzero_si128());
-                continue;
-            }
-            for (int i = 0; i < 4; i++)
-                out[x + i] = ShadeLitPixel(row, x + i, width, x + i - lightX, nyBase, fast->lit);
         }
-        for (; x <= last; x++)
-            out[x] = ShadeLitPixel(row, x, width, x - lightX, nyBase, fast->lit);
+        for (int i = 0; i < 4; i++)
+            out[x + i] = ShadeLitPixel(row, x + i, width, x + i - lightX, nyBase, fast->lit);
     }
+    for (; x <= last; x++)
+        out[x] = ShadeLitPixel(row, x, width, x - lightX, nyBase, fast->lit);
 }
 
 #else
 
-void ShadeFrameSse2(const uint32_t *heightMap, int width, int height, int lightX, int lightY,
-                    const FastShade *fast, uint32_t *pixels)
+static void ShadeRunSse2(const uint32_t *row, int x, int last, int width, int lightX, int nyBase,
+                         const FastShade *fast, uint32_t *out)
 {
-    for (int y = 1; y < height - 1; y++) {
-        uint32_t *out = pixels + y * width;
-        int x, last;
-        if (!LitSpan(fast, heightMap, y, width, height, lightX, lightY, out, &x, &last))
-            continue;
-        for (; x <= last; x++)
-            out[x] =
-                ShadeLitPixel(heightMap + y * width, x, width, x - lightX, y - lightY, fast->lit);
-    }
+    for (; x <= last; x++)
+        out[x] = ShadeLitPixel(row, x, width, x - lightX, nyBase, fast->lit);
 }
 
 #endif
+
+void ShadeFrameSse2(const uint32_t *heightMap, int width, int height, int lightX, int lightY,
+                    const FastShade *fast, uint32_t *pixels)
+{
+    for (int top = 0; top < height - 1; top += TILE_HEIGHT) {
+        LitRuns runs;
+        FindLitRuns(fast, heightMap, top, width, height, lightX, lightY, &runs);
+        int end = top + TILE_HEIGHT < height - 1 ? top + TILE_HEIGHT : height - 1;
+        for (int y = top > 1 ? top : 1; y < end; y++) {
+            uint32_t *out = pixels + y * width;
+            ClearOutsideRuns(&runs, width, out);
+            for (int i = 0; i < runs.count; i++)
+                ShadeRunSse2(heightMap + y * width, runs.first[i], runs.last[i], width, lightX,
+                             y - lightY, fast, out);
+        }
+    }
+}

@@ -1,5 +1,5 @@
 // Helpers the fast kernels share: one pixel shaded through the quadrant of
-// lit colours, and the span of a row where any pixel can be lit at all.
+// lit colours, and the clearing of a row's black pixels.
 #ifndef QEV_SHADELIT_H
 #define QEV_SHADELIT_H
 
@@ -32,42 +32,16 @@ static inline bool HasSlopes(const FastShade *fast, const uint32_t *heightMap, i
     return fast->slopeMap == heightMap && fast->slopeRows == height && fast->slopeColumns == width;
 }
 
-// Columns first..last of row y may be lit; every other interior pixel of the
-// row is black. Returns 0 when no pixel of the row can be (and in a frame
-// narrower than 3 pixels, which has none: there the clamped span is empty).
-// The span keeps every offset within 127 + MAX_SLOPE of the light on each
-// axis.
-static inline int RowSpan(const FastShade *fast, const uint32_t *heightMap, int y, int width,
-                          int height, int lightX, int lightY, int *first, int *last)
+// Clears the interior pixels of one row outside its runs.
+static inline void ClearOutsideRuns(const LitRuns *runs, int width, uint32_t *out)
 {
-    bool bounded = HasSlopes(fast, heightMap, width, height);
-    int slopeX = bounded ? fast->rowSlopeX[y] : MAX_SLOPE;
-    int slopeY = bounded ? fast->rowSlopeY[y] : MAX_SLOPE;
-    int reach = 127 + slopeX;
-    int a = lightX - reach > 1 ? lightX - reach : 1;
-    int b = lightX + reach < width - 2 ? lightX + reach : width - 2;
-    int dy = y - lightY;
-    if (dy < -127 - slopeY || dy > 127 + slopeY || a > b)
-        return 0;
-    *first = a;
-    *last = b;
-    return 1;
-}
-
-// RowSpan, with the row's black pixels outside the span cleared here (a
-// frame narrower than 3 pixels has none to clear).
-static inline int LitSpan(const FastShade *fast, const uint32_t *heightMap, int y, int width,
-                          int height, int lightX, int lightY, uint32_t *out, int *first, int *last)
-{
-    if (width < 3)
-        return 0;
-    if (!RowSpan(fast, heightMap, y, width, height, lightX, lightY, first, last)) {
-        std::memset(out + 1, 0, (size_t)(width - 2) * sizeof(uint32_t));
-        return 0;
+    int from = 1;
+    for (int i = 0; i < runs->count; i++) {
+        std::memset(out + from, 0, (size_t)(runs->first[i] - from) * sizeof(uint32_t));
+        from = runs->last[i] + 1;
     }
-    std::memset(out + 1, 0, (size_t)(*first - 1) * sizeof(uint32_t));
-    std::memset(out + *last + 1, 0, (size_t)(width - 2 - *last) * sizeof(uint32_t));
-    return 1;
+    if (width - 1 > from)
+        std::memset(out + from, 0, (size_t)(width - 1 - from) * sizeof(uint32_t));
 }
 
 #endif
