@@ -52,11 +52,6 @@ static inline int Slope(uint32_t to, uint32_t from)
     return (int)(to >> 16) - (int)(from >> 16);
 }
 
-static inline int Magnitude(int d)
-{
-    return d < 0 ? -d : d;
-}
-
 static void ClearTiles(int width, int height, FastShade *fast)
 {
     int tiles = (height + TILE_HEIGHT - 1) / TILE_HEIGHT * TILE_COLUMNS;
@@ -134,7 +129,7 @@ static void RunsOfTiles(const FastShade *fast, int top, int width, int lightX, i
 
 // Without a map's tiles: the columns within 127 + MAX_SLOPE of the light,
 // for rows within as much.
-static void RunOfReach(int top, int width, int lightX, int lightY, LitRuns *runs)
+static void RunOfReach(int top, int lightX, int lightY, LitRuns *runs)
 {
     const int reach = 127 + MAX_SLOPE;
     runs->count = 0;
@@ -142,7 +137,7 @@ static void RunOfReach(int top, int width, int lightX, int lightY, LitRuns *runs
         return;
     runs->first[0] = lightX - reach;
     runs->last[0] = lightX + reach;
-    runs->count = lightX - reach < width && lightX + reach >= 0;
+    runs->count = 1;
 }
 
 void FindLitRuns(const FastShade *fast, const uint32_t *heightMap, int top, int width, int height,
@@ -151,9 +146,10 @@ void FindLitRuns(const FastShade *fast, const uint32_t *heightMap, int top, int 
     if (HasSlopes(fast, heightMap, width, height))
         RunsOfTiles(fast, top, width, lightX, lightY, runs);
     else
-        RunOfReach(top, width, lightX, lightY, runs);
-    // Within the interior columns; a run there can only empty in a frame
-    // narrower than 3 pixels, whose runs all do.
+        RunOfReach(top, lightX, lightY, runs);
+    // Within the interior columns: a run of tiles there can only empty in a
+    // frame narrower than 3 pixels, whose runs all do, and the run of reach
+    // where the light is that far beside the frame.
     int n = runs->count;
     if (n > 0 && runs->first[0] < 1)
         runs->first[0] = 1;
