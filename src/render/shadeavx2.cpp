@@ -230,10 +230,10 @@ QEV_AVX2 bool ComputesColoursAvx2(FastShade *fast)
 
 // One row: black outside its runs, which the shading starts up to 15 pixels
 // early so that its blocks of sixteen are whole cache lines, and ends up to
-// 15 late so that they are whole blocks where the row allows (those pixels are black
-// and shade as black; an all-black block costs only its test, where the
-// overlapping last block would be computed). The runs' gaps are wider than
-// that.
+// 15 late so that they are whole blocks where the row allows (those pixels
+// are black and shade as black; an all-black block costs only its test,
+// where the overlapping last block would be computed). The gaps between
+// runs are wider than those 30 pixels.
 QEV_AVX2 static void ShadeRowAvx2(const uint32_t *heightMap, int y, int width, const LitRuns *runs,
                                   int lightX, int lightY, const FastShade *fast,
                                   const ChannelOrder &order, uint32_t *out)
