@@ -1,5 +1,5 @@
-// The fast shading pass: the derived quadrant of lit colours and slopes, and
-// the SSE2 kernel (four pixels at a time, lookups one by one).
+// The fast shading pass: the derived lit colours, lit centres and tiles, the
+// runs of tiles within the light's reach, and the SSE2 kernel (lookups).
 #include "fastshade.h"
 #include "shadelit.h"
 
@@ -173,7 +173,8 @@ static inline __m128i InRange4(__m128i n)
                          _mm_cmplt_epi32(n, _mm_set1_epi32(128)));
 }
 
-// Pixels x..last of row y, four at a time where any of the four is lit.
+// Pixels x..last of one row, nyBase = y - lightY, four at a time where any
+// of the four is lit.
 static void ShadeRunSse2(const uint32_t *row, int x, int last, int width, int lightX, int nyBase,
                          const FastShade *fast, uint32_t *out)
 {
@@ -203,6 +204,7 @@ static void ShadeRunSse2(const uint32_t *row, int x, int last, int width, int li
 
 #else
 
+// Without SSE2 (WebAssembly without SIMD), one pixel at a time.
 static void ShadeRunSse2(const uint32_t *row, int x, int last, int width, int lightX, int nyBase,
                          const FastShade *fast, uint32_t *out)
 {
