@@ -159,7 +159,11 @@ QEV_AVX2 static inline void Shade16(const uint32_t *row, const uint32_t *centres
 
 // Whether any of sixteen pixels is lit decides between storing zeros and
 // computing their colours (per 32 pixels computes more, per 8 mispredicts
-// more on noisy maps, where lit pixels are scattered).
+// more on noisy maps, where lit pixels are scattered). Each block asks for
+// the lit centres of the block below, one cache line, which the next row
+// reads: a run of tiles is too short a stream for the processor to fetch
+// ahead on its own, and waiting for the centres is most of a black block's
+// cost.
 QEV_AVX2 static void ShadeSpanAvx2(const uint32_t *row, const uint32_t *centres, uint32_t *out,
                                    int first, int last, int width, int lightX, int lightY, int y,
                                    const FastShade *fast, const ChannelOrder &order)
@@ -168,6 +172,7 @@ QEV_AVX2 static void ShadeSpanAvx2(const uint32_t *row, const uint32_t *centres,
         _mm256_set1_epi32((int)((uint32_t)-lightY << 16 | ((uint32_t)-lightX & 0xFFFFu)));
     int x = first;
     for (; x + 15 <= last; x += 16) {
+        _mm_prefetch((const char *)(centres + x + width), _MM_HINT_T0);
         Pixels8 a = Offsets8(centres + x, light);
         Pixels8 b = Offsets8(centres + x + 8, light);
         __m256i any =
