@@ -162,8 +162,8 @@ QEV_AVX2 static inline void Shade16(const uint32_t *row, const uint32_t *centres
 // more on noisy maps, where lit pixels are scattered). Each block asks for
 // the lit centres of the block below, one cache line, which the next row
 // reads: a run of tiles is too short a stream for the processor to fetch
-// ahead on its own, and waiting for the centres is most of a black block's
-// cost.
+// ahead on its own, and waiting for the centres is a large part of a black
+// block's cost.
 QEV_AVX2 static void ShadeSpanAvx2(const uint32_t *row, const uint32_t *centres, uint32_t *out,
                                    int first, int last, int width, int lightX, int lightY, int y,
                                    const FastShade *fast, const ChannelOrder &order)
