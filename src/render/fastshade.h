@@ -72,14 +72,14 @@ int DetectShadeLevel(void);
 // the ramps' channels in either byte order; records the order that does.
 bool ComputesColoursAvx2(FastShade *fast);
 
-// The runs of the rows top..top + TILE_HEIGHT - 1 (top a multiple of
-// TILE_HEIGHT) for a light at (lightX, lightY): from the tiles where fast
-// holds this map's slopes, else from the steepest slope any map can have.
+// The runs of row y's row of tiles, which all its rows share, for a light at
+// (lightX, lightY): from the tiles where fast holds this map's slopes, else
+// from the steepest slope any map can have.
 // Every pixel of a run has its lit centre within 127 + 2 * MAX_SLOPE +
 // TILE_WIDTH (+ PEAK_SLOPE for a peak) of the light on each axis, whatever
 // the light's position: the centre of some pixel of its tile is within 127,
 // and each centre within MAX_SLOPE of its pixel.
-void FindLitRuns(const FastShade *fast, const uint32_t *heightMap, int top, int width, int height,
+void FindLitRuns(const FastShade *fast, const uint32_t *heightMap, int y, int width, int height,
                  int lightX, int lightY, LitRuns *runs);
 
 // The fast kernels, with what PrepareFastShade and PrepareSlopes derived.

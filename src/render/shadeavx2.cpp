@@ -266,13 +266,11 @@ QEV_AVX2 void ShadeFrameAvx2(const uint32_t *heightMap, int width, int height, i
         return;
     }
     const ChannelOrder order = OrderOf(fast->swappedRamps);
-    for (int top = 0; top < height - 1; top += TILE_HEIGHT) {
-        LitRuns runs;
-        FindLitRuns(fast, heightMap, top, width, height, lightX, lightY, &runs);
-        int end = top + TILE_HEIGHT < height - 1 ? top + TILE_HEIGHT : height - 1;
-        for (int y = top > 1 ? top : 1; y < end; y++)
-            ShadeRowAvx2(heightMap, y, width, &runs, lightX, lightY, fast, order,
-                         pixels + y * width);
+    LitRuns runs;
+    for (int y = 1; y < height - 1; y++) {
+        if (StartsTileRow(y))
+            FindLitRuns(fast, heightMap, y, width, height, lightX, lightY, &runs);
+        ShadeRowAvx2(heightMap, y, width, &runs, lightX, lightY, fast, order, pixels + y * width);
     }
 }
 

@@ -104,13 +104,14 @@ static inline int Near(int low, int high, int light)
 }
 
 // One run per tile column whose box is within reach, neighbours merged.
-static void RunsOfTiles(const FastShade *fast, int top, int width, int lightX, int lightY,
+static void RunsOfTiles(const FastShade *fast, int y, int width, int lightX, int lightY,
                         LitRuns *runs)
 {
-    const int *left = fast->tileLeft + top / TILE_HEIGHT * TILE_COLUMNS;
-    const int *right = fast->tileRight + top / TILE_HEIGHT * TILE_COLUMNS;
-    const int *upper = fast->tileTop + top / TILE_HEIGHT * TILE_COLUMNS;
-    const int *lower = fast->tileBottom + top / TILE_HEIGHT * TILE_COLUMNS;
+    int tileRow = y / TILE_HEIGHT * TILE_COLUMNS;
+    const int *left = fast->tileLeft + tileRow;
+    const int *right = fast->tileRight + tileRow;
+    const int *upper = fast->tileTop + tileRow;
+    const int *lower = fast->tileBottom + tileRow;
     int columns = (width + TILE_WIDTH - 1) / TILE_WIDTH;
     runs->count = 0;
     for (int c = 0; c < columns; c++) {
@@ -129,9 +130,10 @@ static void RunsOfTiles(const FastShade *fast, int top, int width, int lightX, i
 
 // Without a map's tiles: the columns within 127 + MAX_SLOPE of the light,
 // for rows within as much.
-static void RunOfReach(int top, int lightX, int lightY, LitRuns *runs)
+static void RunOfReach(int y, int lightX, int lightY, LitRuns *runs)
 {
     const int reach = 127 + MAX_SLOPE;
+    int top = y - y % TILE_HEIGHT;
     runs->count = 0;
     if (top > lightY + reach || top + TILE_HEIGHT - 1 < lightY - reach)
         return;
@@ -140,13 +142,13 @@ static void RunOfReach(int top, int lightX, int lightY, LitRuns *runs)
     runs->count = 1;
 }
 
-void FindLitRuns(const FastShade *fast, const uint32_t *heightMap, int top, int width, int height,
+void FindLitRuns(const FastShade *fast, const uint32_t *heightMap, int y, int width, int height,
                  int lightX, int lightY, LitRuns *runs)
 {
     if (HasSlopes(fast, heightMap, width, height))
-        RunsOfTiles(fast, top, width, lightX, lightY, runs);
+        RunsOfTiles(fast, y, width, lightX, lightY, runs);
     else
-        RunOfReach(top, lightX, lightY, runs);
+        RunOfReach(y, lightX, lightY, runs);
     // Within the interior columns: a run of tiles there can only empty in a
     // frame narrower than 3 pixels, whose runs all do, and the run of reach
     // where the light is that far beside the frame.
@@ -217,16 +219,14 @@ static void ShadeRunSse2(const uint32_t *row, int x, int last, int width, int li
 void ShadeFrameSse2(const uint32_t *heightMap, int width, int height, int lightX, int lightY,
                     const FastShade *fast, uint32_t *pixels)
 {
-    for (int top = 0; top < height - 1; top += TILE_HEIGHT) {
-        LitRuns runs;
-        FindLitRuns(fast, heightMap, top, width, height, lightX, lightY, &runs);
-        int end = top + TILE_HEIGHT < height - 1 ? top + TILE_HEIGHT : height - 1;
-        for (int y = top > 1 ? top : 1; y < end; y++) {
-            uint32_t *out = pixels + y * width;
-            ClearOutsideRuns(&runs, width, out);
-            for (int i = 0; i < runs.count; i++)
-                ShadeRunSse2(heightMap + y * width, runs.first[i], runs.last[i], width, lightX,
-                             y - lightY, fast, out);
-        }
+    LitRuns runs;
+    for (int y = 1; y < height - 1; y++) {
+        if (StartsTileRow(y))
+            FindLitRuns(fast, heightMap, y, width, height, lightX, lightY, &runs);
+        uint32_t *out = pixels + y * width;
+        ClearOutsideRuns(&runs, width, out);
+        for (int i = 0; i < runs.count; i++)
+            ShadeRunSse2(heightMap + y * width, runs.first[i], runs.last[i], width, lightX,
+                         y - lightY, fast, out);
     }
 }

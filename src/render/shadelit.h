@@ -1,5 +1,5 @@
 // Helpers the fast kernels share: one pixel shaded through the quadrant of
-// lit colours, and the clearing of a row's black pixels.
+// lit colours, where a row of tiles starts, and the clearing of black pixels.
 #ifndef QEV_SHADELIT_H
 #define QEV_SHADELIT_H
 
@@ -30,6 +30,13 @@ static inline bool HasSlopes(const FastShade *fast, const uint32_t *heightMap, i
                              int height)
 {
     return fast->slopeMap == heightMap && fast->slopeRows == height && fast->slopeColumns == width;
+}
+
+// Whether interior row y is the first of its row of tiles, where a kernel
+// finds the runs the following rows share.
+static inline bool StartsTileRow(int y)
+{
+    return y == 1 || y % TILE_HEIGHT == 0;
 }
 
 // Clears the interior pixels of one row outside its runs.
