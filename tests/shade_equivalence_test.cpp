@@ -66,7 +66,7 @@ std::vector<HeightMap> FrameSizedMaps()
 // Light positions: along the path (every 13th of its first 1300 steps, which
 // cover both scales' extremes), at and beyond the window's edges, and just
 // inside and outside the reach of the steepest slope, 127 + 255 pixels past
-// the interior's edges, where the AVX2 kernel's 16-bit offsets are largest.
+// the interior's edges, the bound without a map's tiles.
 std::vector<std::pair<int, int>> LightPositions()
 {
     const int reach = 127 + MAX_SLOPE;
@@ -300,7 +300,9 @@ std::vector<std::pair<int, int>> LightsAtPatchEdges(const HeightMap &m)
 }
 
 // The tiles' boxes bound where a pixel can be lit exactly: a light one step
-// nearer or further than the edge of a rough tile's reach.
+// nearer or further than the edge of a rough tile's reach. There the AVX2
+// kernel's 16-bit offsets are largest: the tile's other centres lie up to
+// 127 + 2 * MAX_SLOPE + TILE_WIDTH from the light.
 TEST_P(FastKernel, EqualsTheReferenceAtTheEdgesOfRoughTiles)
 {
     const HeightMap m = RoughPatches();
