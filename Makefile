@@ -31,7 +31,7 @@ run: build
 	cd $(BUILD) && SDL12COMPAT_SYNC_TO_VBLANK=$(SDL12COMPAT_SYNC_TO_VBLANK) ./qev_demo_linux
 
 build:
-	tools/install-deps.sh
+	scripts/install-deps.sh
 	$(MAKE) --no-print-directory compile
 
 compile:
@@ -41,7 +41,7 @@ compile:
 test: unit sanitize fuzz lint package-test web-test
 
 unit:
-	tools/install-deps.sh --test
+	scripts/install-deps.sh --test
 	$(MAKE) --no-print-directory compile
 	cmake --build $(BUILD) --target windows
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -51,7 +51,7 @@ windows: build
 	cmake --build $(BUILD) --target windows
 
 sanitize:
-	tools/install-deps.sh --test
+	scripts/install-deps.sh --test
 	cmake -S . -B build-sanitize -G Ninja -DQEV_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build build-sanitize
 	cd build-sanitize && ctest --output-on-failure -j $(JOBS)
@@ -61,7 +61,7 @@ sanitize:
 # input in build-fuzz/findings/. The image fuzzer runs with less memory than
 # the picture tool allows itself, and a small sanitizer quarantine to match.
 fuzz:
-	tools/install-deps.sh --test
+	scripts/install-deps.sh --test
 	CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DQEV_FUZZ=ON -DBUILD_TESTING=OFF \
 	    -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build build-fuzz --target pcx_fuzz image_fuzz
@@ -80,18 +80,18 @@ lint: compile
 	clang-tidy -p $(BUILD) --quiet $(TIDY_SOURCES)
 	cppcheck --error-exitcode=1 --quiet --inline-suppr --std=c++17 --language=c++ \
 	    --library=googletest --library=posix --enable=warning,performance,portability \
-	    --suppress=readdirCalled -D__x86_64__ -I src -I tools $(CPPCHECK_SOURCES)
+	    --suppress=readdirCalled -D__x86_64__ -I src -I src/heightmap -I tools/heightmap -I tools/common $(CPPCHECK_SOURCES)
 
 # The Debian package, build/qev-demo_VERSION_ARCH.deb, made by CPack from
 # the install step; dpkg-shlibdeps finds what it depends on.
 package:
-	tools/install-deps.sh --package
+	scripts/install-deps.sh --package
 	$(MAKE) --no-print-directory compile
 	cd $(BUILD) && cpack
 
 # lintian on it, its file list, and as root an install, a run and a removal.
 package-test: package
-	tools/install-deps.sh --test
+	scripts/install-deps.sh --test
 	tests/package_test.sh $(BUILD) $(BUILD)/tests/libqev_sdlhook.so
 
 # The web page, build-web/qev_demo.html, from the same sources through
@@ -102,7 +102,7 @@ EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs
 WEB_PORT ?= 8000
 
 web: build
-	tools/install-deps.sh --web
+	scripts/install-deps.sh --web
 	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release \
 	    -DQEV_PICTURE=$(CURDIR)/$(BUILD)/qev.pcx
 	$(EMSCRIPTEN_ENV) cmake --build build-web
@@ -114,7 +114,7 @@ serve: web
 
 # The page in headless Chromium, against the native renderer's frame.
 web-test: web
-	tools/install-deps.sh --test
+	scripts/install-deps.sh --test
 	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
 	node tests/web/web_test.mjs build-web $(BUILD)/qev_heightmap $(BUILD)/qev.pcx \
 	    build-web/screenshot.png
