@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <cstdio>
 
-// The entries it stores are the renderer's height-map entries: GREY_WORD
-// times the pixel byte.
-#include "render/render.h"
+// The entries it stores are height-map entries: GREY_WORD times the pixel
+// byte.
+#include "heightentry.h"
 
 // The header is skipped unread; the pixel stream starts here.
 const long PCX_HEADER_SIZE = 128;

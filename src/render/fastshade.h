@@ -30,7 +30,8 @@
 // more than 127 from the light on either axis is black whatever the heights,
 // so a rough patch costs only in its own tiles.
 const int LIT_QUADRANT = 128;
-const int MAX_SLOPE = 255;
+// A slope is the difference of two 8-bit heights.
+const int MAX_SLOPE = (int)(HEIGHT_ENTRY_PEAK >> 16);
 const int PEAK_SLOPE = 0x4000;  // out of range whatever the pixel's offset
 const int TILE_WIDTH = 32;
 const int TILE_HEIGHT = 8;
@@ -64,6 +65,13 @@ struct LitRuns {
     int first[TILE_COLUMNS];
     int last[TILE_COLUMNS];
 };
+
+// Whether fast holds the slopes of this very map.
+static inline bool HasSlopes(const FastShade *fast, const uint32_t *heightMap, int width,
+                             int height)
+{
+    return fast->slopeMap == heightMap && fast->slopeRows == height && fast->slopeColumns == width;
+}
 
 // The widest kernel the processor runs.
 int DetectShadeLevel(void);

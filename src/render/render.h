@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "heightmap/heightentry.h"
+
 // The frame and the height map share this size; it is fixed at build time.
 const int FRAME_WIDTH = 800;
 const int FRAME_HEIGHT = 600;
@@ -16,14 +18,6 @@ const int LIGHT_MAP_CENTRE = 128;
 // distance away.
 const int LIGHT_MAP_CORNER_SQUARED = 2 * LIGHT_MAP_CENTRE * LIGHT_MAP_CENTRE;
 const int RAMP_SIZE = 256;
-
-// A height-map entry is a grey word: red = green = blue = the height, that
-// is the height times GREY_WORD.
-const uint32_t GREY_WORD = 0x010101u;
-// Height-map entries the shading pass treats specially: height 0 takes the
-// red ramp, and the whole grey word 255 is always drawn black.
-const uint32_t HEIGHT_ENTRY_GROUND = 0x00000000u;
-const uint32_t HEIGHT_ENTRY_PEAK = 0x00FFFFFFu;
 
 // The light's animation state, all in single precision: the frames are
 // defined by float rounding of the angle and the breathing scales.
@@ -37,6 +31,12 @@ struct LightPath {
 
 // Colour word 0x00RRGGBB; channels 0..255, neither masked nor clamped.
 uint32_t RgbToInt(int r, int g, int b);
+
+// Colour word with red and blue exchanged: the red ramp from the blue one.
+static inline uint32_t SwapRedBlue(uint32_t c)
+{
+    return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+}
 
 // lightMap: LIGHT_MAP_SIZE * LIGHT_MAP_SIZE entries, row-major.
 void BuildLightMap(int *lightMap);

@@ -19,11 +19,22 @@
 // halves are 16-bit: that holds only because FindLitRuns hands the kernel no
 // pixel whose centre is further than 127 + 2 * MAX_SLOPE + TILE_WIDTH from
 // the light on either axis, and ShadeRowAvx2 widens its runs by at most 15,
-// so an offset (a centre less the light) stays within 700 + PEAK_SLOPE of
-// zero whatever the light's position (the halves wrap alike).
+// so an offset (a centre less the light) stays within FURTHEST_CENTRE +
+// PEAK_SLOPE of zero whatever the light's position (the halves wrap alike).
 struct Pixels8 {
     __m256i offset, beyond;
 };
+
+// A block is sixteen pixels, one 64-byte cache line of colour words; a run
+// starts up to RUN_WIDENING pixels early so that its blocks are aligned.
+const int BLOCK_PIXELS = 16;
+const int RUN_WIDENING = BLOCK_PIXELS - 1;
+// How far from the light a centre of a pixel the kernel shades can be, on
+// either axis: FindLitRuns's bound plus the widening.
+const int FURTHEST_CENTRE = LIT_QUADRANT - 1 + 2 * MAX_SLOPE + TILE_WIDTH + RUN_WIDENING;
+static_assert(FURTHEST_CENTRE + PEAK_SLOPE <= 0x7FFF, "an offset must fit a 16-bit half");
+static_assert(2 * (FURTHEST_CENTRE + PEAK_SLOPE) <= 0x10000 - 256,
+              "an unlit half must stay 256 or more in magnitude when doubled (LightValue8)");
 
 // The byte shuffles that place sixteen pixels' channels (see Colour16) in
 // colour words: for the first and the second eight, in the blue ramp's byte
@@ -85,7 +96,7 @@ QEV_AVX2 static inline void ZeroRun(uint32_t *out, int from, int to)
 // truncated, in single precision, which gives the table's integers for every
 // d2 up to 2 * 127^2 (PrepareFastShade checks). Where the pixel is not lit,
 // adding its bits from 128 up takes the offset's half to 256 or more in
-// magnitude as a 16-bit number (a half within 700 + PEAK_SLOPE less than
+// magnitude as a 16-bit number (a half within FURTHEST_CENTRE + PEAK_SLOPE
 // doubles to below 65536 - 256), so the value is negative there (d2 stays
 // below 2^31: a 16-bit half squares to at most 2^30, and only the low half
 // can hold PEAK_SLOPE).
@@ -247,7 +258,8 @@ QEV_AVX2 static void ShadeRowAvx2(const uint32_t *heightMap, int y, int width, c
     for (int i = 0; i < runs->count; i++) {
         int first = runs->first[i] - Misalignment(out + runs->first[i]);
         first = first > done + 1 ? first : done + 1;
-        int whole = first + 16 * ((runs->last[i] - first + 16) / 16) - 1;
+        int whole =
+            first + BLOCK_PIXELS * ((runs->last[i] - first + BLOCK_PIXELS) / BLOCK_PIXELS) - 1;
         int last = whole < width - 2 ? whole : width - 2;
         ZeroRun(out, done + 1, first - 1);
         ShadeSpanAvx2(heightMap + y * width, fast->litCentres + y * width, out, first, last, width,

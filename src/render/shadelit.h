@@ -7,12 +7,6 @@
 
 #include "fastshade.h"
 
-// Colour word with red and blue exchanged: the red ramp from the blue one.
-static inline uint32_t SwapRedBlue(uint32_t c)
-{
-    return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
-}
-
 static inline uint32_t ShadeLitPixel(const uint32_t *row, int x, int width, int nxBase, int nyBase,
                                      const uint32_t *lit)
 {
@@ -23,13 +17,6 @@ static inline uint32_t ShadeLitPixel(const uint32_t *row, int x, int width, int 
         return 0;
     uint32_t c = lit[(ny < 0 ? -ny : ny) * LIT_QUADRANT + (nx < 0 ? -nx : nx)];
     return v == HEIGHT_ENTRY_GROUND ? SwapRedBlue(c) : c;
-}
-
-// Whether fast holds the slopes of this very map.
-static inline bool HasSlopes(const FastShade *fast, const uint32_t *heightMap, int width,
-                             int height)
-{
-    return fast->slopeMap == heightMap && fast->slopeRows == height && fast->slopeColumns == width;
 }
 
 // Whether interior row y is the first of its row of tiles, where a kernel

@@ -4,8 +4,6 @@
 
 #include <cmath>
 
-#include "shadelit.h"
-
 uint32_t RgbToInt(int r, int g, int b)
 {
     return (uint32_t)((r << 16) | (g << 8) | b);
