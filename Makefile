@@ -43,7 +43,6 @@ test: unit sanitize fuzz lint package-test web-test
 unit:
 	scripts/install-deps.sh --test
 	$(MAKE) --no-print-directory compile
-	cmake --build $(BUILD) --target windows
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The Windows program, cross-built with MinGW-w64 into build/windows/.
@@ -92,7 +91,7 @@ package:
 # lintian on it, its file list, and as root an install, a run and a removal.
 package-test: package
 	scripts/install-deps.sh --test
-	tests/package_test.sh $(BUILD) $(BUILD)/tests/libqev_sdlhook.so
+	tests/package_test.sh $(BUILD) $(BUILD)/testkit/libqev_sdlhook.so
 
 # The web page, build-web/qev_demo.html, from the same sources through
 # Debian's Emscripten; the picture is the one the native build drew. Debian's

@@ -18,7 +18,7 @@
 
 #include "builttables.h"
 #include "defaultpicture.h"
-#include "pcxwrite.h"
+#include "pcxfile.h"
 #include "render/fastshade.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "defaultpicture.h"
 #include "heightmap/pcx.h"
 #include "imagefixtures.h"
-#include "pcxwrite.h"
+#include "pcxfile.h"
 #include "render/render.h"
 #include "testfiles.h"
 #include "toolrun.h"

@@ -13,7 +13,7 @@
 
 #include "imagefixtures.h"
 #include "imageread.h"
-#include "pcxwrite.h"
+#include "pcxfile.h"
 #include "toolrun.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "defaultpicture.h"
 #include "heightmap/pcx.h"
-#include "pcxwrite.h"
+#include "pcxfile.h"
 #include "testfiles.h"
 
 namespace {

@@ -2,12 +2,8 @@
 #include "pcxwrite.h"
 
 #include "heightmap/pcx.h"
-#include "outfile.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <string>
 
 static const size_t HEADER_BYTES = PCX_HEADER_SIZE;
 static const size_t PALETTE_BYTES = 768;
@@ -78,18 +74,4 @@ size_t EncodePcx(const uint8_t *pixels, int width, int height, uint8_t *out)
         out[n++] = (uint8_t)i;
     }
     return n;
-}
-
-int WritePcxFile(const char *path, const uint8_t *pixels, int width, int height)
-{
-    uint8_t *bytes = (uint8_t *)std::malloc(PcxMaxFileSize(width, height));
-    if (!bytes)
-        return 0;
-    size_t size = EncodePcx(pixels, width, height, bytes);
-    OutputFile out;
-    int ok = 0;
-    if (OpenOutputFile(path, &out))
-        ok = FinishOutputFile(&out, std::fwrite(bytes, 1, size, out.file) == size);
-    std::free(bytes);
-    return ok;
 }

@@ -15,8 +15,4 @@ size_t PcxMaxFileSize(int width, int height);
 // Runs never cross a scan line, and every line is width bytes long.
 size_t EncodePcx(const uint8_t *pixels, int width, int height, uint8_t *out);
 
-// Writes the picture to path through a temporary file beside it, so that a
-// failed write leaves no partial file. Returns 1 on success, 0 on failure.
-int WritePcxFile(const char *path, const uint8_t *pixels, int width, int height);
-
 #endif

@@ -12,14 +12,14 @@ find_path(QEV_WEB_SDL_HEADERS SDL.h PATH_SUFFIXES SDL REQUIRED)
 # The SSE2 kernel, through Emscripten's SSE2 headers on WebAssembly SIMD.
 target_compile_options(qev_render PRIVATE -msimd128 -msse2)
 
-add_executable(qev_demo src/shell/main800x600.cpp src/shell/unseendriver.cpp
-  src/shell/framewait_web.cpp src/shell/startupfailure_silent.cpp)
+add_executable(qev_demo main800x600.cpp unseendriver.cpp
+  framewait_web.cpp startupfailure_silent.cpp)
 target_include_directories(qev_demo PRIVATE ${QEV_WEB_SDL_HEADERS})
 target_link_libraries(qev_demo PRIVATE qev_render qev_pcxreader)
 set_target_properties(qev_demo PROPERTIES SUFFIX .html)
 target_link_options(qev_demo PRIVATE -sASYNCIFY -sEXPORTED_RUNTIME_METHODS=ccall
   -sALLOW_MEMORY_GROWTH=1
-  -sMINIFY_HTML=0 --shell-file ${CMAKE_SOURCE_DIR}/web/shell.html
+  -sMINIFY_HTML=0 --shell-file ${PROJECT_SOURCE_DIR}/web/shell.html
   --preload-file ${QEV_PICTURE}@qev.pcx)
-set_property(TARGET qev_demo APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/shell.html
+set_property(TARGET qev_demo APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/web/shell.html
   ${QEV_PICTURE})

@@ -14,17 +14,17 @@ if(QEV_SDL_WINDOWS_DIR)
 else()
   # The SDL 1.2 headers of this machine describe the same interface.
   find_path(QEV_SDL_HEADERS SDL.h PATHS /usr/include/SDL NO_CMAKE_FIND_ROOT_PATH REQUIRED)
-  add_library(SDL SHARED tests/windows/sdl_standin.c)
+  add_library(SDL SHARED ${PROJECT_SOURCE_DIR}/tests/windows/sdl_standin.c)
   target_include_directories(SDL PUBLIC ${QEV_SDL_HEADERS})
   set_target_properties(SDL PROPERTIES PREFIX "" OUTPUT_NAME SDL)
   target_compile_definitions(SDL PRIVATE BUILD_SDL)
-  add_library(qev_sdlmain_standin STATIC tests/windows/sdlmain_standin.c)
+  add_library(qev_sdlmain_standin STATIC ${PROJECT_SOURCE_DIR}/tests/windows/sdlmain_standin.c)
   target_link_libraries(qev_sdlmain_standin PUBLIC SDL)
   add_library(qev_sdl INTERFACE)
   target_link_libraries(qev_sdl INTERFACE qev_sdlmain_standin SDL)
 
   # The tests' helper that finds, reads and dismisses a message box.
-  add_executable(dialogprobe tests/windows/dialogprobe.c)
+  add_executable(dialogprobe ${PROJECT_SOURCE_DIR}/tests/windows/dialogprobe.c)
   target_link_libraries(dialogprobe PRIVATE user32)
 endif()
 
@@ -33,8 +33,8 @@ endif()
 # unaligned one, which costs nothing on aligned data.
 target_compile_options(qev_render PRIVATE -Wa,-muse-unaligned-vector-move)
 
-add_executable(qev_demo src/shell/main800x600.cpp src/shell/unseendriver.cpp
-  src/shell/framewait_none.cpp src/shell/startupfailure_windows.cpp)
+add_executable(qev_demo main800x600.cpp unseendriver.cpp
+  framewait_none.cpp startupfailure_windows.cpp)
 target_link_libraries(qev_demo PRIVATE qev_render qev_pcxreader qev_sdl user32)
 # A console program; the runtime goes in statically, so the program needs no
 # DLL but SDL.dll beside it.

@@ -15,7 +15,7 @@
 #include "heightmap/pcx.h"
 #include "imageread.h"
 #include "outfile.h"
-#include "pcxwrite.h"
+#include "pcxfile.h"
 #include "preview.h"
 
 static const char *PROGRAM = "qev_heightmap";
