@@ -17,8 +17,11 @@ add_executable(qev_demo main800x600.cpp unseendriver.cpp
 target_include_directories(qev_demo PRIVATE ${QEV_WEB_SDL_HEADERS})
 target_link_libraries(qev_demo PRIVATE qev_render qev_pcxreader)
 set_target_properties(qev_demo PROPERTIES SUFFIX .html)
+# main keeps the light map and the ramps (257 KB) in automatic storage, on
+# the stack in linear memory: 1 MB holds them with room to spare, whatever
+# Emscripten's own default.
 target_link_options(qev_demo PRIVATE -sASYNCIFY -sEXPORTED_RUNTIME_METHODS=ccall
-  -sALLOW_MEMORY_GROWTH=1
+  -sALLOW_MEMORY_GROWTH=1 -sTOTAL_STACK=1048576
   -sMINIFY_HTML=0 --shell-file ${PROJECT_SOURCE_DIR}/web/shell.html
   --preload-file ${QEV_PICTURE}@qev.pcx)
 set_property(TARGET qev_demo APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/web/shell.html
