@@ -18,7 +18,7 @@ TIDY_SOURCES = $(filter-out src/shell/startupfailure_windows.cpp src/shell/frame
 # cppcheck reads C++ only; the web layer is mostly JavaScript.
 CPPCHECK_SOURCES = $(filter-out src/shell/framewait_web.cpp,$(SOURCES))
 
-.PHONY: run test build compile unit windows sanitize fuzz lint package package-test web serve \
+.PHONY: run test build compile unit windows windows-zip sanitize fuzz lint package package-test web serve \
 	web-test bench format previews screenshot clean
 
 # The demo moves its light one step a presented frame, with no timer. On a
@@ -45,9 +45,16 @@ unit:
 	$(MAKE) --no-print-directory compile
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# The Windows program, cross-built with MinGW-w64 into build/windows/.
+# The Windows program, cross-built with MinGW-w64 into build/windows/ against
+# SDL 1.2 built from Debian's source package in build/sdl-windows/; and the
+# download a Windows user runs, build/qev_demo-windows.zip.
 windows: build
+	scripts/install-deps.sh --windows
 	cmake --build $(BUILD) --target windows
+
+windows-zip: build
+	scripts/install-deps.sh --windows
+	cmake --build $(BUILD) --target windows-zip
 
 sanitize:
 	scripts/install-deps.sh --test

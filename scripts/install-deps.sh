@@ -1,7 +1,7 @@
 #!/bin/bash
 # Installs, from Debian's archive, whatever the build (with --package, the
-# Debian package; with --web, the web page; with --test, the test suite)
-# needs and this machine lacks.
+# Debian package; with --web, the web page; with --windows, the Windows
+# program; with --test, the test suite) needs and this machine lacks.
 # Runs apt-get only when something is missing.
 set -euo pipefail
 
@@ -47,10 +47,17 @@ if [ "${1:-}" = "--test" ]; then
     want clang-format
     want clang-tidy
     want cppcheck
-    # The Windows program: cross-built with MinGW-w64, tried under Wine.
-    want_lean g++-mingw-w64-x86-64-win32
+    # The Windows program: tried under Wine.
     want_lean wine
     want_lean wine64
+fi
+# The Windows program: cross-built with MinGW-w64 against SDL 1.2, which is
+# built from Debian's source package (dpkg-source unpacks it).
+if [ "${1:-}" = "--windows" ] || [ "${1:-}" = "--test" ]; then
+    want_lean g++-mingw-w64-x86-64-win32
+    want dpkg-dev
+    want make
+    want patch
 fi
 
 [ ${#need[@]} -eq 0 ] && [ ${#lean[@]} -eq 0 ] && exit 0

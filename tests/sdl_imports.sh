@@ -15,7 +15,10 @@ linux)
     imported=$(nm -D --undefined-only "$program" | awk '{print $NF}' | sed 's/@.*//' | grep '^SDL_' || true)
     ;;
 windows)
-    calls="$calls SDL_SetModuleHandle"
+    # SDL's start-up module: it starts SDL before main and hands it the
+    # program's module; the rest it uses to read the command line and the
+    # environment.
+    calls="$calls SDL_SetModuleHandle SDL_GetError SDL_getenv SDL_strlcpy SDL_strlcat"
     # objdump lists each DLL's imports under its "DLL Name:" line, up to a
     # blank line.
     imported=$(x86_64-w64-mingw32-objdump -p "$program" |

@@ -1,32 +1,17 @@
 # The Windows console program qev_demo, from the same sources as the Linux
-# one, with the start-up failure dialogs. SDL 1.2 for Windows comes from
-# QEV_SDL_WINDOWS_DIR (include/SDL/*.h, lib/libSDL.dll.a, lib/libSDLmain.a);
-# without it, the program is linked with the project's stand-ins for SDL.dll
-# and SDL's start-up module, which serve its tests under Wine.
+# one, with the start-up failure dialogs, linked with SDL 1.2 for Windows
+# from QEV_SDL_WINDOWS_DIR (include/SDL/*.h, lib/libSDL.dll.a,
+# lib/libSDLmain.a): `make windows` builds one from Debian's source.
 set(QEV_SDL_WINDOWS_DIR "" CACHE PATH "SDL 1.2 for Windows (MinGW development files)")
-
-if(QEV_SDL_WINDOWS_DIR)
-  add_library(qev_sdl INTERFACE)
-  target_include_directories(qev_sdl INTERFACE ${QEV_SDL_WINDOWS_DIR}/include/SDL)
-  # The start-up module first: it calls SDL_main, which the program defines.
-  target_link_libraries(qev_sdl INTERFACE mingw32 ${QEV_SDL_WINDOWS_DIR}/lib/libSDLmain.a
-    ${QEV_SDL_WINDOWS_DIR}/lib/libSDL.dll.a)
-else()
-  # The SDL 1.2 headers of this machine describe the same interface.
-  find_path(QEV_SDL_HEADERS SDL.h PATHS /usr/include/SDL NO_CMAKE_FIND_ROOT_PATH REQUIRED)
-  add_library(SDL SHARED ${PROJECT_SOURCE_DIR}/tests/windows/sdl_standin.c)
-  target_include_directories(SDL PUBLIC ${QEV_SDL_HEADERS})
-  set_target_properties(SDL PROPERTIES PREFIX "" OUTPUT_NAME SDL)
-  target_compile_definitions(SDL PRIVATE BUILD_SDL)
-  add_library(qev_sdlmain_standin STATIC ${PROJECT_SOURCE_DIR}/tests/windows/sdlmain_standin.c)
-  target_link_libraries(qev_sdlmain_standin PUBLIC SDL)
-  add_library(qev_sdl INTERFACE)
-  target_link_libraries(qev_sdl INTERFACE qev_sdlmain_standin SDL)
-
-  # The tests' helper that finds, reads and dismisses a message box.
-  add_executable(dialogprobe ${PROJECT_SOURCE_DIR}/tests/windows/dialogprobe.c)
-  target_link_libraries(dialogprobe PRIVATE user32)
+if(NOT EXISTS "${QEV_SDL_WINDOWS_DIR}/lib/libSDLmain.a")
+  message(FATAL_ERROR "QEV_SDL_WINDOWS_DIR must name SDL 1.2 for Windows (include/SDL, "
+                      "lib/libSDL.dll.a, lib/libSDLmain.a); `make windows` builds one")
 endif()
+add_library(qev_sdl INTERFACE)
+target_include_directories(qev_sdl INTERFACE ${QEV_SDL_WINDOWS_DIR}/include/SDL)
+# The start-up module first: it calls SDL_main, which the program defines.
+target_link_libraries(qev_sdl INTERFACE mingw32 ${QEV_SDL_WINDOWS_DIR}/lib/libSDLmain.a
+  ${QEV_SDL_WINDOWS_DIR}/lib/libSDL.dll.a)
 
 # Windows keeps the stack 16-byte aligned, and GCC may spill 32-byte AVX2
 # values to it with aligned moves: the assembler makes every such move an

@@ -1,5 +1,6 @@
-/* A stand-in SDL.dll for trying the Windows program without SDL for Windows:
-   the few SDL 1.2 calls the program makes, each logged (standinlog.h).
+/* A stand-in SDL.dll, put beside the Windows program in place of the real one
+   to see and steer what it does: the few SDL 1.2 calls the program makes,
+   each logged (standinlog.h), and what SDL's start-up module uses.
    QEV_STANDIN_FAIL=init|subsystem|videomode makes that step fail, and
    QEV_STANDIN_FAIL=headless names the video driver "offscreen", one that
    shows nothing; otherwise the driver is "windib", the video mode an
@@ -35,10 +36,12 @@ DECLSPEC void SDLCALL SDL_SetModuleHandle(void *module)
     StandinLog("SDL_SetModuleHandle");
 }
 
+/* SDL's start-up module calls SDL_Init too, with no subsystem, before main:
+   only the program's own call, for video, fails. */
 DECLSPEC int SDLCALL SDL_Init(Uint32 flags)
 {
     Logf("SDL_Init 0x%x", (int)flags);
-    return Failing("init") ? -1 : 0;
+    return Failing("init") && (flags & SDL_INIT_VIDEO) ? -1 : 0;
 }
 
 DECLSPEC int SDLCALL SDL_InitSubSystem(Uint32 flags)
@@ -175,4 +178,32 @@ DECLSPEC int SDLCALL SDL_PollEvent(SDL_Event *event)
 DECLSPEC void SDLCALL SDL_Quit(void)
 {
     StandinLog("SDL_Quit");
+}
+
+/* What SDL's start-up module uses besides, unlogged. */
+DECLSPEC char *SDLCALL SDL_GetError(void)
+{
+    return (char *)"stand-in SDL";
+}
+
+DECLSPEC char *SDLCALL SDL_getenv(const char *name)
+{
+    return getenv(name);
+}
+
+DECLSPEC size_t SDLCALL SDL_strlcpy(char *dst, const char *src, size_t size)
+{
+    size_t n = strlen(src);
+    if (size > 0) {
+        size_t k = n < size - 1 ? n : size - 1;
+        memcpy(dst, src, k);
+        dst[k] = '\0';
+    }
+    return n;
+}
+
+DECLSPEC size_t SDLCALL SDL_strlcat(char *dst, const char *src, size_t size)
+{
+    size_t used = strnlen(dst, size);
+    return used + SDL_strlcpy(dst + used, src, size - used);
 }

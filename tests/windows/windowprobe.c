@@ -1,0 +1,37 @@
+/* windowprobe CLASS SECONDS --where|--close: waits up to SECONDS for a visible
+   top-level window of class CLASS, then
+       --where  prints where its client area is on the screen, as
+                "client: X Y WIDTH HEIGHT";
+       --close  posts it WM_CLOSE, as its title bar's close button would.
+   Exits 0 once the window was found, 1 when none appeared in time. */
+#include <windows.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+int main(int argc, char *argv[])
+{
+    if (argc != 4 || (strcmp(argv[3], "--where") != 0 && strcmp(argv[3], "--close") != 0)) {
+        fprintf(stderr, "usage: windowprobe CLASS SECONDS --where|--close\n");
+        return 2;
+    }
+    DWORD deadline = GetTickCount() + (DWORD)(atof(argv[2]) * 1000);
+    HWND window = NULL;
+    while (!((window = FindWindowA(argv[1], NULL)) && IsWindowVisible(window)) &&
+           (int)(deadline - GetTickCount()) > 0)
+        Sleep(50);
+    if (!window || !IsWindowVisible(window))
+        return 1;
+    if (strcmp(argv[3], "--close") == 0) {
+        PostMessageA(window, WM_CLOSE, 0, 0);
+        return 0;
+    }
+    RECT client;
+    POINT origin = {0, 0};
+    GetClientRect(window, &client);
+    ClientToScreen(window, &origin);
+    printf("client: %ld %ld %ld %ld\n", (long)origin.x, (long)origin.y,
+           (long)(client.right - client.left), (long)(client.bottom - client.top));
+    return 0;
+}

@@ -1,0 +1,68 @@
+# What the Wine tests share, sourced by each: a scratch folder $work with the
+# run's folder $work/run, its own Xvfb display and a fresh Wine prefix, all
+# gone when the test ends; fail, the dialog probe, and waiting for the
+# program started in the background as $demo_pid.
+work=$(mktemp -d)
+xvfb_pid=
+demo_pid=
+cleanup() {
+    [ -n "$demo_pid" ] && kill "$demo_pid" 2>/dev/null || true
+    WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "$case_: $1"
+    [ -f "$work/run/log.txt" ] && { echo "--- call log"; cat "$work/run/log.txt"; }
+    exit 1
+}
+mkdir "$work/run"
+
+# Starts Xvfb and a fresh prefix; the tests then run in $work/run.
+start_wine() {
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+    xvfb_pid=$!
+    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+    [ -s "$work/display" ] || fail "Xvfb did not start"
+    export DISPLAY=":$(cat "$work/display")"
+    export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEARCH=win64
+    # No Mono or Gecko installers: the prefix needs neither.
+    export WINEDLLOVERRIDES="mscoree,mshtml="
+    wineboot -i >/dev/null 2>&1 || fail "wineboot failed"
+    cd "$work/run"
+}
+
+# dialogprobe.exe (in the run's folder) on the "Erreur" box.
+probe() { wine dialogprobe.exe Erreur "$@" 2>/dev/null | tr -d '\r'; }
+running() { kill -0 "$demo_pid" 2>/dev/null; }
+# Waits for the program (60 s at most) and sets status to its exit status.
+wait_demo() {
+    for _ in $(seq 600); do running || break; sleep 0.1; done
+    running && fail "the program did not end"
+    status=0
+    wait "$demo_pid" || status=$?
+    demo_pid=
+}
+# The stand-in SDL.dll's call log is $1.
+expect_log() {
+    local got
+    got=$(cat log.txt)
+    [ "$got" = "$1" ] || fail "call log differs from what was expected:
+$1"
+}
+# The dialog shows $1 and one OK button, the program waits in it (with the
+# call log $2 so far, when given), and once OK is pressed it ends with
+# status 0.
+expect_dialog() {
+    local shown
+    shown=$(probe 60) || fail "no \"Erreur\" dialog appeared"
+    [ "$shown" = "text: $1"$'\nbuttons: OK' ] || fail "the dialog shows:
+$shown"
+    sleep 1
+    running || fail "the program ended without waiting for the dialog"
+    [ $# -lt 2 ] || expect_log "$2"
+    probe 10 --press >/dev/null || fail "the dialog went away before OK was pressed"
+    wait_demo
+    [ "$status" = "0" ] || fail "exit status $status instead of 0"
+}
