@@ -18,7 +18,7 @@
 
 #include "builttables.h"
 #include "defaultpicture.h"
-#include "pcxfile.h"
+#include "heightfile.h"
 #include "render/fastshade.h"
 
 namespace {

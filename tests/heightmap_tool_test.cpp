@@ -11,9 +11,9 @@
 
 #include "builttables.h"
 #include "defaultpicture.h"
+#include "heightfile.h"
 #include "heightmap/pcx.h"
 #include "imagefixtures.h"
-#include "pcxfile.h"
 #include "render/render.h"
 #include "testfiles.h"
 #include "toolrun.h"
@@ -90,6 +90,15 @@ TEST_F(HeightmapTool, FloorCeilingAndInvertLevelTheHeights)
         {{"--invert"}, [](int v) { return 255 - v; }},
         // The floor applies to the inverted heights.
         {{"--invert", "--floor", "10"}, [](int v) { return 255 - v <= 10 ? 0 : 255 - v; }},
+        // The relief band: 0 and 255 become lit ground, 1 and 254; the
+        // midpoint stays put.
+        {{"--band"}, [](int v) { return 1 + (253 * v + 127) / 255; }},
+        {{"--band", "--invert"}, [](int v) { return 1 + (253 * (255 - v) + 127) / 255; }},
+        // Floor and ceiling still make ground and peaks, on the banded heights.
+        {{"--band", "--floor", "1", "--ceiling", "254"},
+         [](int v) { return v == 0     ? 0
+                            : v == 255 ? 255
+                                       : 1 + (253 * v + 127) / 255; }},
     };
     for (const Case &c : cases) {
         Bytes h = Convert(In("ramp.pgm"), c.options);
@@ -241,8 +250,8 @@ TEST_F(HeightmapTool, PreviewFramesMakeAnAnimatedGif)
     Bytes heights((size_t)W * H);
     DrawDefaultHeightMap(heights.data());
     ASSERT_TRUE(WritePcxFile(In("qev.pcx").c_str(), heights.data(), W, H));
-    ToolRun run =
-        Run({"preview", "--frames", "3..13", "--step", "5", In("qev.pcx"), In("anim.gif")});
+    ToolRun run = Run({"preview", "--frames", "3..13", "--step", "5", "--fps", "10", In("qev.pcx"),
+                       In("anim.gif")});
     ASSERT_EQ(run.status, 0) << run.output;
     Bytes gif = ReadBytes(In("anim.gif"));
     ASSERT_GT(gif.size(), 6u);
@@ -265,9 +274,57 @@ TEST_F(HeightmapTool, PreviewFramesMakeAnAnimatedGif)
                 worst = std::max(worst, std::abs((int)frame[4 * i + c] -
                                                  (int)((expected[i] >> (16 - 8 * c)) & 0xFF)));
         EXPECT_LE(worst, 2) << "frame " << k;
+        EXPECT_EQ(delays[f], 100) << "frame " << k << " at 10 frames a second";
     }
     stbi_image_free(rgba);
     stbi_image_free(delays);
+}
+
+// A page or a logo is flat white on flat black: in the band both stay lit
+// ground, where without it they are the black peaks and the red ground.
+TEST_F(HeightmapTool, TheBandKeepsAPageLit)
+{
+    Bytes page =
+        Image(W, H, [](int x, int y) { return (uint8_t)(x / 40 % 2 && y > 300 ? 0 : 255); });
+    WriteBytes(In("page.pgm"), Pgm(W, H, page));
+    Bytes exact = Convert(In("page.pgm"), {});
+    Bytes banded = Convert(In("page.pgm"), {"--band"});
+    ASSERT_EQ(banded.size(), page.size());
+    EXPECT_EQ(exact, page);
+    for (size_t i = 0; i < page.size(); i++)
+        ASSERT_EQ(banded[i], page[i] == 255 ? 254 : 1) << "pixel " << i;
+}
+
+// A picture that is not one the demo reads as it is gets previewed as its
+// conversion with no options; the file written is the kind its name says.
+TEST_F(HeightmapTool, PreviewConvertsOtherPicturesAndOutputsFollowTheirNames)
+{
+    Bytes grey = Image(40, 30, [](int x, int y) { return (uint8_t)(x * 6 + y * 2); });
+    WriteBytes(In("small.pgm"), Pgm(40, 30, grey));
+    ASSERT_EQ(Run({"convert", In("small.pgm"), In("small.pcx")}).status, 0);
+    ASSERT_EQ(Run({"convert", In("small.pgm"), In("heights.png")}).status, 0);
+    ToolRun direct = Run({"preview", "--frame", "7", In("small.pgm"), In("direct.png")});
+    ASSERT_EQ(direct.status, 0) << direct.output;
+    EXPECT_EQ(direct.output, "");
+    ASSERT_EQ(Run({"preview", "--frame", "7", In("small.pcx"), In("twostep.png")}).status, 0);
+    Bytes a = ReadBytes(In("direct.png")), b = ReadBytes(In("twostep.png"));
+    EXPECT_FALSE(a.empty());
+    EXPECT_EQ(a, b);
+
+    // convert into a .png: a grey picture of the very heights of the .pcx.
+    int w = 0, h = 0, n = 0;
+    uint8_t *png = stbi_load(In("heights.png").c_str(), &w, &h, &n, 0);
+    ASSERT_NE(png, nullptr);
+    EXPECT_EQ(n, 1);
+    ASSERT_EQ(w * h, W * H);
+    EXPECT_EQ(Bytes(png, png + W * H), ReadHeights(In("small.pcx")));
+    stbi_image_free(png);
+
+    // preview --frame into a .gif: a GIF of that one frame.
+    ASSERT_EQ(Run({"preview", "--frame", "7", In("small.pcx"), In("one.gif")}).status, 0);
+    Bytes gif = ReadBytes(In("one.gif"));
+    ASSERT_GT(gif.size(), 6u);
+    EXPECT_EQ(std::string(gif.begin(), gif.begin() + 6), "GIF89a");
 }
 
 TEST_F(HeightmapTool, RefusalsSayWhyAndLeaveNoFileBehind)
@@ -279,6 +336,10 @@ TEST_F(HeightmapTool, RefusalsSayWhyAndLeaveNoFileBehind)
     ASSERT_TRUE(WritePcxFile(In("whole.pcx").c_str(), heights.data(), W, H));
     Bytes whole = ReadBytes(In("whole.pcx"));
     WriteBytes(In("cut.pcx"), Bytes(whole.begin(), whole.begin() + 1000));
+    Bytes noise(4096);
+    for (size_t i = 0; i < noise.size(); i++)
+        noise[i] = (uint8_t)(i * 2654435761u >> 13);
+    WriteBytes(In("noise.pcx"), noise);
     Args inputs = Files();
 
     struct Case {
@@ -287,7 +348,12 @@ TEST_F(HeightmapTool, RefusalsSayWhyAndLeaveNoFileBehind)
         const char *says;
     } cases[] = {
         {{"convert", In("missing.png"), In("out.pcx")}, 1, "cannot read"},
-        {{"convert", In("text.png"), In("out.pcx")}, 1, "not a PNG, JPEG, GIF, BMP or PGM image"},
+        {{"convert", In("text.png"), In("out.pcx")},
+         1,
+         "not a PNG, JPEG, GIF, BMP, PGM or PCX image"},
+        {{"preview", In("noise.pcx"), In("out.png")},
+         1,
+         "not a PNG, JPEG, GIF, BMP, PGM or PCX image"},
         {{"convert", In("empty.pgm"), In("out.pcx")}, 1, "no pixels"},
         {{"convert", In("grey.pgm"), In("nowhere/out.pcx")}, 1, "there is no folder"},
         {{"make", In("nowhere/out.pcx")}, 1, "there is no folder"},
@@ -299,8 +365,17 @@ TEST_F(HeightmapTool, RefusalsSayWhyAndLeaveNoFileBehind)
         {{"convert", In("grey.pgm")}, 2, "two file names"},
         {{"preview", "--frame", "0", In("whole.pcx"), In("out.png")}, 2, "from 1 to"},
         {{"preview", "--frames", "5..2", In("whole.pcx"), In("out.gif")}, 2, "A <= B"},
-        {{"preview", In("cut.pcx"), In("out.png")}, 1, "ends before"},
-        {{"preview", In("grey.pgm"), In("out.png")}, 1, "ends before"},
+        {{"preview", In("cut.pcx"), In("out.png")}, 1, "its pixel data ends early"},
+        // The kind of file written follows the name, and the options must agree.
+        {{"convert", In("grey.pgm"), In("out.gif")}, 2, "must end in .pcx"},
+        {{"convert", In("grey.pgm"), In("out")}, 2, "must end in .pcx"},
+        {{"make", In("out.png")}, 2, "must end in .pcx"},
+        {{"preview", In("whole.pcx"), In("out.pcx")}, 2, "must end in .png or .gif"},
+        {{"preview", "--frames", "1..5", In("whole.pcx"), In("out.png")}, 2, "must end in .gif"},
+        {{"preview", "--fps", "10", In("whole.pcx"), In("out.png")}, 2, "--fps goes with a GIF"},
+        {{"preview", "--frames", "1..2", "--fps", "60", In("whole.pcx"), In("out.gif")},
+         2,
+         "from 1 to 50"},
         {{"preview", In("missing.pcx"), In("out.png")}, 1, "cannot read"},
         {{"bake", In("out.pcx")}, 2, "unknown command"},
         {{}, 2, "no command"},

@@ -11,9 +11,9 @@
 #include <cmath>
 #include <functional>
 
+#include "heightfile.h"
 #include "imagefixtures.h"
 #include "imageread.h"
-#include "pcxfile.h"
 #include "toolrun.h"
 
 namespace {
@@ -75,6 +75,12 @@ std::vector<Refusal> Refusals()
     tga[16] = 24;
     GifSpec beyond = gif;
     beyond.left = 10;
+    Bytes colours(768, 0x80);
+    Bytes pcx = PcxFile(64, 48, 1, noise, colours);
+    Bytes rgbPcx = PcxFile(64, 48, 3, Bytes(64 * 48 * 3, 0x55), {});
+    Bytes hugePcx = PcxFile(1, 1, 1, {0}, colours);
+    PutLe(&hugePcx, 8, 22999, 2);
+    PutLe(&hugePcx, 10, 22999, 2);
     return {
         {"empty.png", {}, "the file is empty"},
         {"radiance.hdr", Text("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 23000 +X 230"),
@@ -103,6 +109,14 @@ std::vector<Refusal> Refusals()
         {"scans.jpg", manyScans, "more than 100 scans"},
         {"cut.gif", Cut(GifFile(gif), GifFile(gif).size() / 2), "GIF data ends early"},
         {"beyond.gif", GifFile(beyond), "does not lie within"},
+        {"cut.pcx", Cut(pcx, 600), "pixel data ends early"},
+        {"cut24.pcx", Cut(rgbPcx, rgbPcx.size() - 1), "pixel data ends early"},
+        {"nopalette.pcx", Cut(pcx, pcx.size() - 769), "palette is missing"},
+        {"old.pcx", PcxFile(64, 48, 1, noise, colours, 0, 8, 3), "has no 256-colour palette"},
+        {"16colour.pcx", PcxFile(64, 48, 1, Bytes(64 * 48, 1), {}, 32, 4), "of 4 bits"},
+        {"4plane.pcx", PcxFile(64, 48, 4, Bytes(64 * 48 * 4, 1), {}), "4 plane(s)"},
+        {"short.pcx", PcxFile(64, 48, 1, noise, colours, 60), "lines are 60 bytes for 64"},
+        {"huge.pcx", hugePcx, "more than 16384 a side"},
     };
 }
 
@@ -151,6 +165,20 @@ TEST_F(HeightmapTool, DeepAndOddFormatsConvertToTheRightHeights)
         fourGrey[i] = (uint8_t)(four[i] * 17);
     }
     ASSERT_EQ(deepGrey[0], 128);
+    // Paletted PCX: index i is the colour (i, 255 - i, i / 2), whose luma the
+    // height is; the indices run along x. And a 24-bit PCX of the colours.
+    Bytes palette(768), indices((size_t)W * H), paletteGrey((size_t)W * H);
+    for (int i = 0; i < 256; i++) {
+        palette[3 * i] = (uint8_t)i;
+        palette[3 * i + 1] = (uint8_t)(255 - i);
+        palette[3 * i + 2] = (uint8_t)(i / 2);
+    }
+    for (size_t i = 0; i < indices.size(); i++) {
+        int e = (int)(i % W * 7 % 256);
+        indices[i] = (uint8_t)e;
+        paletteGrey[i] = (uint8_t)((77 * e + 150 * (255 - e) + 29 * (e / 2) + 128) >> 8);
+    }
+    Bytes colour8(colour.begin(), colour.end());
     struct Case {
         const char *name;
         Bytes file;
@@ -166,6 +194,9 @@ TEST_F(HeightmapTool, DeepAndOddFormatsConvertToTheRightHeights)
         {"colour.png", PngFile(W, H, PNG_COLOR_TYPE_RGB, 8, false, colour), colourGrey, 0},
         {"interlaced.png", PngFile(W, H, PNG_COLOR_TYPE_RGB, 8, true, colour), colourGrey, 0},
         {"interlaced16.png", PngFile(W, H, PNG_COLOR_TYPE_GRAY, 16, true, deep), deepGrey, 1},
+        {"paletted.pcx", PcxFile(W, H, 1, indices, palette), paletteGrey, 0},
+        {"padded.pcx", PcxFile(W, H, 1, indices, palette, W + 2), paletteGrey, 0},
+        {"colour.pcx", PcxFile(W, H, 3, colour8, {}), colourGrey, 0},
     };
     for (const Case &c : cases) {
         ASSERT_FALSE(c.file.empty()) << c.name;
@@ -280,12 +311,12 @@ mode_t ModeOf(const std::string &path)
 
 TEST_F(HeightmapTool, OutputThatIsNotAFileIsRefusedAndNeverReplaced)
 {
-    ASSERT_EQ(mkdir(In("folder").c_str(), 0755), 0);
-    ASSERT_EQ(mkfifo(In("fifo").c_str(), 0644), 0);
-    Args targets = {"folder", "fifo"};
+    ASSERT_EQ(mkdir(In("folder.pcx").c_str(), 0755), 0);
+    ASSERT_EQ(mkfifo(In("fifo.pcx").c_str(), 0644), 0);
+    Args targets = {"folder.pcx", "fifo.pcx"};
     // A device node can be made only by root.
-    if (mknod(In("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0)
-        targets.push_back("null");
+    if (mknod(In("null.pcx").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0)
+        targets.push_back("null.pcx");
     else
         std::printf("not root: the device case is skipped\n");
     for (const std::string &t : targets) {
@@ -293,7 +324,7 @@ TEST_F(HeightmapTool, OutputThatIsNotAFileIsRefusedAndNeverReplaced)
         ToolRun run = Run({"make", In(t)});
         EXPECT_EQ(run.status, 1) << t;
         EXPECT_NE(run.output.find("cannot write " + In(t)), std::string::npos) << run.output;
-        EXPECT_NE(run.output.find(t == "folder" ? "is a folder" : "not a regular file"),
+        EXPECT_NE(run.output.find(t == "folder.pcx" ? "is a folder" : "not a regular file"),
                   std::string::npos)
             << run.output;
         EXPECT_EQ(ModeOf(In(t)), before) << t << " was changed";

@@ -1,6 +1,6 @@
 // Small image files made in memory for the picture tool's tests and the
 // image fuzzer's seeds: PNG, JPEG and GIF through their own libraries'
-// writers, BMP and PGM byte by byte, and the damage done to them.
+// writers, BMP, PGM and PCX byte by byte, and the damage done to them.
 #ifndef QEV_IMAGEFIXTURES_H
 #define QEV_IMAGEFIXTURES_H
 
@@ -276,6 +276,47 @@ inline Bytes GifFile(const GifSpec &s)
     EGifCloseFile(gif, &error);
     GifFreeMapObject(map);
     return out;
+}
+
+// A PCX as other programs write one: 8 bits a sample in `planes` planes (1
+// with a palette of 256 RGB colours after the pixels, or 3: red, green and
+// blue lines in turn), each plane line lineBytes long (width or more), run
+// length encoded plane line by plane line. samples: width * height * planes
+// values, each pixel's planes together.
+inline Bytes PcxFile(int width, int height, int planes, const Bytes &samples, const Bytes &palette,
+                     int lineBytes = 0, int bits = 8, int version = 5)
+{
+    lineBytes = lineBytes ? lineBytes : width;
+    Bytes b(128, 0);
+    b[0] = 10;
+    b[1] = (uint8_t)version;
+    b[2] = 1;
+    b[3] = (uint8_t)bits;
+    PutLe(&b, 8, (uint32_t)width - 1, 2);
+    PutLe(&b, 10, (uint32_t)height - 1, 2);
+    b[65] = (uint8_t)planes;
+    PutLe(&b, 66, (uint32_t)lineBytes, 2);
+    for (int y = 0; y < height; y++) {
+        for (int p = 0; p < planes; p++) {
+            Bytes line((size_t)lineBytes, 0);
+            for (int x = 0; x < width && x < lineBytes; x++)
+                line[(size_t)x] = samples[((size_t)y * width + x) * planes + p];
+            for (size_t x = 0; x < line.size();) {
+                size_t run = 1;
+                while (x + run < line.size() && run < 63 && line[x + run] == line[x])
+                    run++;
+                if (run > 1 || line[x] >= 0xC0)
+                    b.push_back((uint8_t)(0xC0 | run));
+                b.push_back(line[x]);
+                x += run;
+            }
+        }
+    }
+    if (!palette.empty()) {
+        b.push_back(12);
+        b.insert(b.end(), palette.begin(), palette.end());
+    }
+    return b;
 }
 
 #endif

@@ -14,7 +14,7 @@
 #include "builttables.h"
 #include "heightmap/pcx.h"
 #include "imagefixtures.h"
-#include "pcxfile.h"
+#include "heightfile.h"
 #include "sdlhook.h"
 #include "testfiles.h"
 

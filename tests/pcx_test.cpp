@@ -6,7 +6,7 @@
 
 #include "defaultpicture.h"
 #include "heightmap/pcx.h"
-#include "pcxfile.h"
+#include "heightfile.h"
 #include "testfiles.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "builttables.h"
 #include "defaultpicture.h"
 #include "heightmap/pcx.h"
-#include "pcxfile.h"
+#include "heightfile.h"
 #include "render/render.h"
 #include "sdlhook.h"
 #include "shell/unseendriver.h"

@@ -25,6 +25,7 @@ static void OptionsFrom(const uint8_t *bytes, ConvertOptions *options)
     options->scale = bytes[0] & 1 ? SCALE_FIT : SCALE_FILL;
     options->invert = (bytes[0] & 2) != 0;
     options->blurRadius = (bytes[0] >> 2) & 3;
+    options->band = (bytes[0] & 16) != 0;
     int a = bytes[1], b = bytes[2];
     options->floorValue = a < b ? a : b;
     options->ceilingValue = a < b ? b : a;

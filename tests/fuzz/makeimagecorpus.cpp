@@ -34,6 +34,12 @@ int main(int argc, char *argv[])
     Samples grey = Pattern(1, 255);
     Bytes grey8(grey.begin(), grey.end());
     Bytes fill = {0, 0, 255, 0}, fit = {1 | 2 | 4, 20, 200, 0};  // fit, invert, blur 1
+    Bytes band = {16, 0, 255, 0};
+    Bytes pcxPalette(768), rgb8((size_t)SW * SH * 3);
+    for (size_t i = 0; i < pcxPalette.size(); i++)
+        pcxPalette[i] = (uint8_t)(i * 7);
+    for (size_t i = 0; i < rgb8.size(); i++)
+        rgb8[i] = (uint8_t)(i * 2654435761u >> 11);
     Bytes rows24(((SW * 3 + 3) / 4 * 4) * SH, 0x55);
     Bytes palette = {0, 0, 0, 0, 90, 90, 90, 0, 180, 180, 180, 0, 255, 255, 255, 0};
     Bytes rows4(((SW * 4 + 31) / 32 * 4) * SH, 0x21);
@@ -61,6 +67,8 @@ int main(int argc, char *argv[])
         Write(dir + "565.bmp", fill, BmpFile({SW, SH, 16, 3, 40, masks565, rows16, 0})) &&
         Write(dir + "8.pgm", fill, PgmFile(SW, SH, 255, grey)) &&
         Write(dir + "16.pgm", fit, PgmFile(SW, SH, 65535, Pattern(1, 65535))) &&
-        Write(dir + "plain.pgm", fill, PgmFile(SW, SH, 15, Pattern(1, 15), true));
+        Write(dir + "plain.pgm", fill, PgmFile(SW, SH, 15, Pattern(1, 15), true)) &&
+        Write(dir + "paletted.pcx", band, PcxFile(SW, SH, 1, grey8, pcxPalette, SW + 1)) &&
+        Write(dir + "24.pcx", fit, PcxFile(SW, SH, 3, rgb8, {}));
     return ok ? 0 : 1;
 }

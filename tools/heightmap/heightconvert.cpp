@@ -15,6 +15,7 @@ void DefaultConvertOptions(ConvertOptions *options)
     options->floorValue = 0;
     options->ceilingValue = 255;
     options->blurRadius = 0;
+    options->band = false;
 }
 
 // One box pass along lines of `count` samples `stride` apart.
@@ -54,6 +55,8 @@ void LevelHeights(uint8_t *heights, int count, const ConvertOptions *options)
 {
     for (int i = 0; i < count; i++) {
         int v = options->invert ? 255 - heights[i] : heights[i];
+        if (options->band)
+            v = BandHeight(v);
         if (v <= options->floorValue)
             v = 0;
         else if (v >= options->ceilingValue)

@@ -15,7 +15,15 @@ struct ConvertOptions {
     int floorValue;    // heights at or below become 0 (flat ground)
     int ceilingValue;  // heights at or above become 255 (black peaks)
     int blurRadius;    // 0: none
+    bool band;         // heights into 1..254, before floor and ceiling (BandHeight)
 };
+
+// The relief band: 0..255 onto 1..254, so that flat black and flat white stay
+// lit ground, never the red ground (0) nor the black peaks (255).
+inline int BandHeight(int h)
+{
+    return 1 + (253 * h + 127) / 255;
+}
 
 // Everything off: a grey picture of the frame's size comes out unchanged.
 void DefaultConvertOptions(ConvertOptions *options);
@@ -24,7 +32,7 @@ void DefaultConvertOptions(ConvertOptions *options);
 // repeated: a soft blur close to a Gaussian.
 void BlurHeights(uint8_t *heights, int width, int height, int radius);
 
-// Invert, then floor, then ceiling, in place.
+// Invert, band, then floor, then ceiling, in place.
 void LevelHeights(uint8_t *heights, int count, const ConvertOptions *options);
 
 // The whole conversion of a width x height grey picture into out, a frame

@@ -71,6 +71,13 @@ static bool IsPgm(const uint8_t *head, size_t length)
            std::strchr(" \t\r\n", head[2]) && head[2] != '\0';
 }
 
+// PCX has no signature: its maker's mark, a version up to 5 and an encoding
+// byte of 0 or 1 stand for one.
+static bool IsPcx(const uint8_t *head, size_t length)
+{
+    return length >= 3 && head[0] == 10 && head[1] <= 5 && head[2] <= 1;
+}
+
 int ReadImage(FILE *file, long maxPixels, GreyImage *image, char *why)
 {
     image->width = image->height = 0;
@@ -95,6 +102,8 @@ int ReadImage(FILE *file, long maxPixels, GreyImage *image, char *why)
         read = ReadBmpImage(file, maxPixels, image, why);
     else if (IsPgm(head, length))
         read = ReadPgmImage(file, maxPixels, image, why);
+    else if (IsPcx(head, length))
+        read = ReadPcxImage(file, maxPixels, image, why);
     else
         return Refuse(why, "%s", NOT_AN_IMAGE);
     if (!read)

@@ -20,7 +20,7 @@ const int JPEG_MAX_SCANS = 100;
 // Room for a refusal's reason: one line, without the file name.
 const size_t WHY_SIZE = 160;
 
-const char *const NOT_AN_IMAGE = "not a PNG, JPEG, GIF, BMP or PGM image";
+const char *const NOT_AN_IMAGE = "not a PNG, JPEG, GIF, BMP, PGM or PCX image";
 
 struct GreyImage {
     int width;
@@ -43,6 +43,7 @@ int ReadJpegImage(FILE *file, long maxPixels, GreyImage *image, char *why);
 int ReadGifImage(FILE *file, long maxPixels, GreyImage *image, char *why);
 int ReadBmpImage(FILE *file, long maxPixels, GreyImage *image, char *why);
 int ReadPgmImage(FILE *file, long maxPixels, GreyImage *image, char *why);
+int ReadPcxImage(FILE *file, long maxPixels, GreyImage *image, char *why);
 
 // Shared by the formats: checks width x height against the limits, and
 // allocates image->grey. Each returns 0, with why set, when it refuses.

@@ -2,6 +2,8 @@
 // picture, or one converted from an image) and previews the demo's frames
 // for a picture without a display.
 #include <getopt.h>
+#include <strings.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -11,17 +13,21 @@
 #include <vector>
 
 #include "defaultpicture.h"
+#include "demopicture.h"
 #include "heightconvert.h"
+#include "heightfile.h"
 #include "heightmap/pcx.h"
 #include "imageread.h"
 #include "outfile.h"
-#include "pcxfile.h"
 #include "preview.h"
 
 static const char *PROGRAM = "qev_heightmap";
 static const int STATUS_FAILED = 1;
 static const int STATUS_USAGE = 2;
-static const int GIF_CENTISECONDS = 4;  // 25 frames a second
+static const int GIF_FPS = 25;
+static const int GIF_MAX_FPS = 50;  // a GIF's delay is counted in hundredths
+// On a terminal, a preview of more frames than this tells how far it has come.
+static const int PROGRESS_FRAMES = 50;
 // About 4.6 hours of the demo at 60 frames a second; each frame costs a
 // step of the light's path to reach.
 static const int MAX_FRAME = 1000000;
@@ -31,19 +37,23 @@ static const std::string MAX_FRAME_TEXT = std::to_string(MAX_FRAME);
 // printf format: the limits come from their constants.
 static const char *USAGE_FORMAT =
     "Usage: qev_heightmap make OUT.pcx\n"
-    "       qev_heightmap convert [OPTION]... IN OUT.pcx\n"
-    "       qev_heightmap preview [--frame K] IN.pcx OUT.png\n"
-    "       qev_heightmap preview --frames A..B [--step N] IN.pcx OUT.gif\n"
+    "       qev_heightmap convert [OPTION]... IN OUT.pcx|OUT.png\n"
+    "       qev_heightmap preview [--frame K] IN OUT.png|OUT.gif\n"
+    "       qev_heightmap preview --frames A..B [--step N] [--fps F] IN OUT.gif\n"
     "\n"
     "Makes the height map the demo reads from \"qev.pcx\": 800 x 600 pixels whose\n"
     "values are heights. 0 is flat ground, lit red; 1 to 254 is relief, lit blue;\n"
     "255 is drawn black.\n"
     "\n"
     "  make        write the demo's default picture to OUT.pcx\n"
-    "  convert     turn a PNG, JPEG, GIF, BMP or PGM image into OUT.pcx: its\n"
+    "  convert     turn a PNG, JPEG, GIF, BMP, PGM or PCX image into OUT.pcx: its\n"
     "              grey values (laid over black where it is transparent), scaled\n"
-    "              to 800 x 600, become the heights\n"
-    "  preview     render the demo's frames for IN.pcx with its own renderer\n"
+    "              to 800 x 600, become the heights; into OUT.png, the same\n"
+    "              heights as a grey picture to look at\n"
+    "  preview     render the demo's frames for IN with its own renderer: IN is\n"
+    "              a picture the demo reads as it is, or any image convert reads,\n"
+    "              converted first as convert does with no options\n"
+    "The kind of file written follows OUT's name: .pcx, .png or .gif.\n"
     "\n"
     "Options of convert, applied in this order after scaling:\n"
     "  --fill        cover the frame, cropping what overflows (the default)\n"
@@ -51,26 +61,34 @@ static const char *USAGE_FORMAT =
     "  --blur R      soften by averaging over R pixels each way (0..100); the\n"
     "                shading follows slopes, so noisy photos want a few pixels\n"
     "  --invert      height = 255 - grey: dark parts stand out\n"
+    "  --band        height = 1 + (253 x height + 127) / 255, into 1..254: the\n"
+    "                demo draws height 0 as red ground and 255 black, so a page\n"
+    "                or a logo (flat white and black) would show almost nothing;\n"
+    "                in the band every flat part stays lit ground (qev-demo\n"
+    "                converts with it)\n"
     "  --floor N     heights at or below N become 0, flat red ground (0..255)\n"
     "  --ceiling N   heights at or above N become 255, drawn black (0..255);\n"
     "                the floor may not lie above the ceiling\n"
     "With none of them, an 800 x 600 grey image keeps every value as its height.\n"
     "\n"
     "Images convert reads, told by their content, not their name: PNG (any\n"
-    "depth; 16-bit samples are scaled to 8), JPEG (grey or colour, not CMYK),\n"
-    "GIF (its first image), BMP (uncompressed) and PGM (binary or plain, any\n"
-    "maxval). It refuses, with the reason, anything else, anything damaged or\n"
+    "depth; 16-bit samples are scaled to 8), JPEG (grey or colour, not CMYK;\n"
+    "turned upright by its EXIF orientation), GIF (its first image), BMP\n"
+    "(uncompressed), PGM (binary or plain, any maxval) and PCX (8-bit paletted\n"
+    "or 24-bit). It refuses, with the reason, anything else, anything damaged or\n"
     "cut short, and any image over %d pixels a side or %ld million pixels in\n"
     "all: it never pads what is missing, and it holds at most about 256 MB.\n"
     "\n"
     "Options of preview:\n"
-    "  --frame K       render frame K, counting from 1 (default 1), as a PNG\n"
-    "  --frames A..B   render frames A to B as an animated GIF that loops,\n"
-    "                  at 25 frames a second\n"
+    "  --frame K       render frame K, counting from 1 (default 1)\n"
+    "  --frames A..B   render frames A to B as an animated GIF that loops\n"
     "  --step N        with --frames, keep every Nth frame (default 1)\n"
-    "Frames are numbered up to %d, and a GIF holds at most %d.\n"
+    "  --fps F         a GIF's frames a second, 1 to 50 (default 25)\n"
+    "Frames are numbered up to %d, and a GIF holds at most %d. On a terminal,\n"
+    "a long preview tells how far it has come.\n"
     "\n"
     "  --help        show this help and exit\n"
+    "  --version     show the version and exit\n"
     "\n"
     "Output files are written whole or not at all: to a temporary file beside\n"
     "OUT, then renamed over it. An OUT that exists keeps its permission bits;\n"
@@ -138,6 +156,24 @@ static int ParseFrameRange(const char *text, int *first, int *last)
            ParseNumber(dots + 2, 1, MAX_FRAME, last) && *first <= *last;
 }
 
+// The kinds of file the tool writes, told by the name's ending.
+enum { KIND_OTHER, KIND_PCX, KIND_PNG, KIND_GIF };
+
+static int KindOfName(const char *path)
+{
+    const char *dot = std::strrchr(path, '.');
+    const char *slash = std::strrchr(path, '/');
+    if (!dot || (slash && dot < slash))
+        return KIND_OTHER;
+    if (strcasecmp(dot, ".pcx") == 0)
+        return KIND_PCX;
+    if (strcasecmp(dot, ".png") == 0)
+        return KIND_PNG;
+    if (strcasecmp(dot, ".gif") == 0)
+        return KIND_GIF;
+    return KIND_OTHER;
+}
+
 // Refused before any work: no folder for the output, or something there
 // that is not a regular file.
 static int CheckOutputFolder(const char *path)
@@ -168,6 +204,9 @@ static int CommandMake(int argc, char **argv)
     if (argc != 1)
         return Usage("make takes one file name: OUT.pcx");
     const char *out = argv[0];
+    if (KindOfName(out) != KIND_PCX)
+        return Usage(std::string("make writes a PCX picture, so OUT must end in .pcx, not '") +
+                     out + "'");
     if (CheckOutputFolder(out))
         return STATUS_FAILED;
     static uint8_t heights[FRAME_WIDTH * FRAME_HEIGHT];
@@ -175,7 +214,10 @@ static int CommandMake(int argc, char **argv)
     return WritePictureOrFail(out, heights);
 }
 
-static int ConvertImage(const char *in, const char *out, const ConvertOptions *options)
+// The heights of the image at in, converted with options. Returns 0, or
+// the status to end with, its reason said.
+static int ConvertImage(const char *in, const ConvertOptions *options, uint8_t *heights,
+                        const char *doing)
 {
     FILE *file = std::fopen(in, "rb");
     if (!file)
@@ -184,22 +226,23 @@ static int ConvertImage(const char *in, const char *out, const ConvertOptions *o
     char why[WHY_SIZE];
     int read = ReadImage(file, IMAGE_MAX_PIXELS, &image, why);
     std::fclose(file);
+    std::string what = std::string("cannot ") + doing + " " + in;
     if (!read)
-        return Fail("cannot convert %s: %s", in, why);
-    static uint8_t heights[FRAME_WIDTH * FRAME_HEIGHT];
+        return Fail("%s: %s", what.c_str(), why);
     int converted = ConvertToHeights(image.grey, image.width, image.height, options, heights);
     FreeGreyImage(&image);
     if (!converted)
-        return Fail("cannot convert %s: scaling it failed", in);
-    return WritePictureOrFail(out, heights);
+        return Fail("%s: %s", what.c_str(), "scaling it failed");
+    return 0;
 }
 
 static int CommandConvert(int argc, char **argv)
 {
-    enum { OPT_FIT = 256, OPT_FILL, OPT_INVERT, OPT_FLOOR, OPT_CEILING, OPT_BLUR };
+    enum { OPT_FIT = 256, OPT_FILL, OPT_INVERT, OPT_BAND, OPT_FLOOR, OPT_CEILING, OPT_BLUR };
     static const option longOptions[] = {{"fit", no_argument, NULL, OPT_FIT},
                                          {"fill", no_argument, NULL, OPT_FILL},
                                          {"invert", no_argument, NULL, OPT_INVERT},
+                                         {"band", no_argument, NULL, OPT_BAND},
                                          {"floor", required_argument, NULL, OPT_FLOOR},
                                          {"ceiling", required_argument, NULL, OPT_CEILING},
                                          {"blur", required_argument, NULL, OPT_BLUR},
@@ -217,6 +260,9 @@ static int CommandConvert(int argc, char **argv)
             break;
         case OPT_INVERT:
             options.invert = true;
+            break;
+        case OPT_BAND:
+            options.band = true;
             break;
         case OPT_FLOOR:
             if (!ParseNumber(optarg, 0, 255, &options.floorValue))
@@ -236,31 +282,71 @@ static int CommandConvert(int argc, char **argv)
     }
     if (argc - optind != 2)
         return Usage("convert takes two file names: IN OUT.pcx");
+    const char *in = argv[optind], *out = argv[optind + 1];
+    int kind = KindOfName(out);
+    if (kind != KIND_PCX && kind != KIND_PNG)
+        return Usage(std::string("convert writes a height map, so OUT must end in .pcx (or .png "
+                                 "for a picture of it), not '") +
+                     out + "'");
     if (options.floorValue > options.ceilingValue) {
         std::string floorText = std::to_string(options.floorValue);
         std::string ceilingText = std::to_string(options.ceilingValue);
         std::string problem = "--floor " + floorText + " lies above --ceiling " + ceilingText;
         return Usage(problem);
     }
-    const char *out = argv[optind + 1];
     if (CheckOutputFolder(out))
         return STATUS_FAILED;
-    return ConvertImage(argv[optind], out, &options);
+    static uint8_t heights[FRAME_WIDTH * FRAME_HEIGHT];
+    if (int status = ConvertImage(in, &options, heights, "convert"))
+        return status;
+    if (kind == KIND_PNG) {
+        errno = 0;
+        return WriteOrFail(WriteHeightsPngFile(out, heights, FRAME_WIDTH, FRAME_HEIGHT), out);
+    }
+    return WritePictureOrFail(out, heights);
 }
 
+// The height map of in: a picture the demo reads as it is, read as the demo
+// reads it; any other image converted as convert does with no options.
 static int ReadPicture(const char *in, uint32_t *heightMap)
 {
     FILE *probe = std::fopen(in, "rb");
     if (!probe)
         return Fail("cannot read %s: %s", in, std::strerror(errno));
     std::fclose(probe);
-    if (!ReadPcxFile(in, FRAME_WIDTH * FRAME_HEIGHT, heightMap))
-        return Fail("cannot read %s: %s", in,
-                    "its pixel data ends before 800 x 600 pixels, so the demo would refuse it");
+    if (DemoPictureProblem(in).empty()) {
+        if (!ReadPcxFile(in, FRAME_WIDTH * FRAME_HEIGHT, heightMap))
+            return Fail("cannot read %s: %s", in, "it changed while it was read");
+        return 0;
+    }
+    ConvertOptions options;
+    DefaultConvertOptions(&options);
+    static uint8_t heights[FRAME_WIDTH * FRAME_HEIGHT];
+    if (int status = ConvertImage(in, &options, heights, "preview"))
+        return status;
+    for (int i = 0; i < FRAME_WIDTH * FRAME_HEIGHT; i++)
+        heightMap[i] = heights[i] * GREY_WORD;
     return 0;
 }
 
-static int RunPreview(const char *in, const char *out, int first, int last, int step, bool gif)
+// On a terminal, how far a long preview has come, on one line rewritten in
+// place; cleared at the end.
+static void ShowProgress(int done, int total)
+{
+    static const bool terminal = isatty(2);
+    if (!terminal || total <= PROGRESS_FRAMES)
+        return;
+    if (done < total && done % 10 != 0)
+        return;
+    if (done < total)
+        std::fprintf(stderr, "\r%s: frame %d of %d", PROGRAM, done, total);
+    else
+        std::fprintf(stderr, "\r\033[K");
+    std::fflush(stderr);
+}
+
+static int RunPreview(const char *in, const char *out, int first, int last, int step, bool gif,
+                      int fps)
 {
     static uint32_t heightMap[FRAME_WIDTH * FRAME_HEIGHT];
     static uint32_t pixels[FRAME_WIDTH * FRAME_HEIGHT];  // the border stays black
@@ -275,23 +361,28 @@ static int RunPreview(const char *in, const char *out, int first, int last, int 
     }
     errno = 0;
     static GifWriter writer;
-    int ok = OpenGif(&writer, out, preview.blueRamp, preview.redRamp, GIF_CENTISECONDS);
+    int ok = OpenGif(&writer, out, preview.blueRamp, preview.redRamp, (100 + fps / 2) / fps);
+    int total = (last - first) / step + 1, done = 0;
     for (int k = first; ok && k <= last; k += step) {
         RenderPreviewFrame(&preview, k, pixels);
         ok = AddGifFrame(&writer, pixels);
+        ShowProgress(++done, total);
     }
+    if (done < total)
+        ShowProgress(total, total);
     return WriteOrFail(CloseGif(&writer, ok), out);
 }
 
 static int CommandPreview(int argc, char **argv)
 {
-    enum { OPT_FRAME = 256, OPT_FRAMES, OPT_STEP };
+    enum { OPT_FRAME = 256, OPT_FRAMES, OPT_STEP, OPT_FPS };
     static const option longOptions[] = {{"frame", required_argument, NULL, OPT_FRAME},
                                          {"frames", required_argument, NULL, OPT_FRAMES},
                                          {"step", required_argument, NULL, OPT_STEP},
+                                         {"fps", required_argument, NULL, OPT_FPS},
                                          {NULL, 0, NULL, 0}};
-    int first = 1, last = 1, step = 1;
-    bool gif = false, frameGiven = false, stepGiven = false;
+    int first = 1, last = 1, step = 1, fps = GIF_FPS;
+    bool frames = false, frameGiven = false, stepGiven = false, fpsGiven = false;
     int c;
     while ((c = getopt_long(argc, argv, ":", longOptions, NULL)) != -1) {
         switch (c) {
@@ -305,33 +396,48 @@ static int CommandPreview(int argc, char **argv)
             if (!ParseFrameRange(optarg, &first, &last))
                 return BadValue("--frames takes A..B with 1 <= A <= B <= " + MAX_FRAME_TEXT,
                                 optarg);
-            gif = true;
+            frames = true;
             break;
         case OPT_STEP:
             if (!ParseNumber(optarg, 1, MAX_FRAME, &step))
                 return BadValue("--step takes a number from 1 to " + MAX_FRAME_TEXT, optarg);
             stepGiven = true;
             break;
+        case OPT_FPS:
+            if (!ParseNumber(optarg, 1, GIF_MAX_FPS, &fps))
+                return BadValue(
+                    "--fps takes frames a second from 1 to " + std::to_string(GIF_MAX_FPS), optarg);
+            fpsGiven = true;
+            break;
         default:
             return BadOption(c, argv);
         }
     }
-    if (gif && frameGiven)
+    if (frames && frameGiven)
         return Usage("preview takes --frame or --frames, not both");
-    if (stepGiven && !gif)
+    if (stepGiven && !frames)
         return Usage("--step goes with --frames");
-    if (gif && (last - first) / step + 1 > MAX_GIF_FRAMES)
+    if (frames && (last - first) / step + 1 > MAX_GIF_FRAMES)
         return Usage("--frames " + std::to_string(first) + ".." + std::to_string(last) +
                      " with --step " + std::to_string(step) + " makes " +
                      std::to_string((last - first) / step + 1) + " frames, more than a GIF's " +
                      std::to_string(MAX_GIF_FRAMES));
     if (argc - optind != 2)
-        return Usage(gif ? "preview takes two file names: IN.pcx OUT.gif"
-                         : "preview takes two file names: IN.pcx OUT.png");
+        return Usage(frames ? "preview takes two file names: IN OUT.gif"
+                            : "preview takes two file names: IN OUT.png");
     const char *out = argv[optind + 1];
+    int kind = KindOfName(out);
+    if (kind != KIND_PNG && kind != KIND_GIF)
+        return Usage(std::string("preview writes frames, so OUT must end in .png or .gif, not '") +
+                     out + "'");
+    if (kind == KIND_PNG && frames)
+        return Usage("--frames makes an animated GIF, so OUT must end in .gif, not '" +
+                     std::string(out) + "'");
+    if (kind == KIND_PNG && fpsGiven)
+        return Usage("--fps goes with a GIF");
     if (CheckOutputFolder(out))
         return STATUS_FAILED;
-    return RunPreview(argv[optind], out, first, last, step, gif);
+    return RunPreview(argv[optind], out, first, last, step, kind == KIND_GIF, fps);
 }
 
 int main(int argc, char *argv[])
@@ -341,6 +447,10 @@ int main(int argc, char *argv[])
     std::string command = argv[1];
     if (command == "--help" || command == "-h") {
         PrintUsage();
+        return 0;
+    }
+    if (command == "--version") {
+        std::printf("%s %s\n", PROGRAM, QEV_VERSION);
         return 0;
     }
     for (int i = 2; i < argc; i++) {

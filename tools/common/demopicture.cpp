@@ -1,0 +1,46 @@
+// Whether a file is a picture the demo shows as it is (see demopicture.h).
+#include "demopicture.h"
+
+#include <cstdio>
+
+#include "heightmap/pcx.h"
+#include "render/render.h"
+
+// The first PCX_HEADER_SIZE bytes of path, or fewer; their count.
+static size_t ReadHead(const char *path, uint8_t *head)
+{
+    FILE *f = std::fopen(path, "rb");
+    size_t n = f ? std::fread(head, 1, PCX_HEADER_SIZE, f) : 0;
+    if (f)
+        std::fclose(f);
+    return n;
+}
+
+static unsigned Le16(const uint8_t *p)
+{
+    return p[0] | (unsigned)p[1] << 8;
+}
+
+bool StartsAsPcx(const char *path)
+{
+    uint8_t head[PCX_HEADER_SIZE];
+    return ReadHead(path, head) > 0 && head[0] == PCX_MAKER;
+}
+
+std::string DemoPictureProblem(const char *path)
+{
+    uint8_t h[PCX_HEADER_SIZE];
+    size_t n = ReadHead(path, h);
+    if (n == 0 || h[0] != PCX_MAKER)
+        return "it is not a PCX picture";
+    if (n != (size_t)PCX_HEADER_SIZE)
+        return "its PCX header ends early";
+    unsigned width = Le16(h + 8) - Le16(h + 4) + 1, height = Le16(h + 10) - Le16(h + 6) + 1;
+    if (h[2] != 1 || h[3] != 8 || h[65] != 1 || Le16(h + 66) != FRAME_WIDTH ||
+        width != FRAME_WIDTH || height != FRAME_HEIGHT)
+        return "it is not an 800 x 600 run-length encoded PCX of one 8-bit plane";
+    static uint32_t entries[FRAME_WIDTH * FRAME_HEIGHT];
+    if (!ReadPcxFile(path, FRAME_WIDTH * FRAME_HEIGHT, entries))
+        return "its pixel data ends before 800 x 600 pixels";
+    return "";
+}

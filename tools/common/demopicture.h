@@ -1,0 +1,22 @@
+// Whether a file is a picture the demo shows as it is: a PCX with the
+// header of the demo's own pictures whose stream holds every pixel. The
+// picture tool and the launcher take any other picture through a conversion.
+#ifndef QEV_DEMOPICTURE_H
+#define QEV_DEMOPICTURE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// The first byte of every PCX file: its maker's mark.
+const uint8_t PCX_MAKER = 10;
+
+// Whether the file at path starts as a PCX does.
+bool StartsAsPcx(const char *path);
+
+// Empty when the demo shows the picture at path as it is: an 800 x 600
+// picture of one 8-bit plane, run-length encoded, lines of 800 bytes, whose
+// stream holds every pixel. Otherwise what stands in the way, for a message.
+std::string DemoPictureProblem(const char *path);
+
+#endif

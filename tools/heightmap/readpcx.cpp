@@ -1,0 +1,129 @@
+// PCX pictures of the two kinds other programs write for full colour: 8 bits
+// of one plane with a 256-colour palette after the pixels (version 5, as
+// the demo's own pictures are), and 8 bits of three planes (red, green and
+// blue lines one after the other in each scan line). Every scan line is
+// bytesPerLine bytes a plane, run-length encoded: a byte with both top bits
+// set counts the copies of the byte after it. Any other kind is refused by
+// name, and so is a stream that ends before the last line.
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "imageread.h"
+
+static const long HEADER_BYTES = 128;
+static const uint8_t MAKER = 10;
+static const uint8_t RLE = 1;
+static const uint8_t PALETTE_VERSION = 5;
+static const uint8_t PALETTE_MARK = 12;
+static const long PALETTE_BYTES = 768;
+// Lines are padded to an even length; a few bytes more are allowed.
+static const long MAX_LINE_PADDING = 8;
+
+static long Le16(const uint8_t *p)
+{
+    return (long)p[0] | (long)p[1] << 8;
+}
+
+struct PcxStream {
+    FILE *file;
+    int runByte;
+    int runLeft;
+};
+
+// Decodes the next count bytes of the stream into out; 0 if it ends first.
+static int DecodeBytes(PcxStream *s, uint8_t *out, long count)
+{
+    for (long i = 0; i < count; i++) {
+        if (s->runLeft == 0) {
+            int b = std::fgetc(s->file);
+            if (b == EOF)
+                return 0;
+            s->runByte = b;
+            s->runLeft = 1;
+            if ((b & 0xC0) == 0xC0) {
+                s->runLeft = b & 0x3F;
+                s->runByte = std::fgetc(s->file);
+                if (s->runByte == EOF)
+                    return 0;
+            }
+            if (s->runLeft == 0) {
+                i--;
+                continue;
+            }
+        }
+        out[i] = (uint8_t)s->runByte;
+        s->runLeft--;
+    }
+    return 1;
+}
+
+// The 256-colour palette that ends a paletted file, as red, green, blue.
+static int ReadPalette(FILE *file, uint8_t *palette, char *why)
+{
+    uint8_t mark = 0;
+    if (std::fseek(file, -(PALETTE_BYTES + 1), SEEK_END) != 0 ||
+        std::fread(&mark, 1, 1, file) != 1 || mark != PALETTE_MARK ||
+        std::fread(palette, 1, PALETTE_BYTES, file) != (size_t)PALETTE_BYTES)
+        return Refuse(why, "its 256-colour PCX palette is missing");
+    return 1;
+}
+
+int ReadPcxImage(FILE *file, long maxPixels, GreyImage *image, char *why)
+{
+    uint8_t h[HEADER_BYTES];
+    if (std::fread(h, 1, sizeof h, file) != sizeof h || h[0] != MAKER)
+        return Refuse(why, "its PCX header ends early");
+    long width = Le16(h + 8) - Le16(h + 4) + 1, height = Le16(h + 10) - Le16(h + 6) + 1;
+    int bits = h[3], planes = h[65];
+    long lineBytes = Le16(h + 66);
+    if (h[2] != RLE)
+        return Refuse(why, "it is a PCX that is not run-length encoded, which is not read");
+    if (bits != 8 || (planes != 1 && planes != 3))
+        return Refuse(why,
+                      "it is a PCX of %d plane(s) of %d bits; only 8-bit paletted and "
+                      "24-bit ones are read",
+                      planes, bits);
+    if (!CheckImageSize(width, height, maxPixels, why))
+        return 0;
+    if (lineBytes < width || lineBytes > width + MAX_LINE_PADDING)
+        return Refuse(why, "its PCX lines are %ld bytes for %ld pixels", lineBytes, width);
+    if (planes == 1 && h[1] != PALETTE_VERSION)
+        return Refuse(why, "it is an 8-bit PCX of version %d, which has no 256-colour palette",
+                      h[1]);
+    if (!AllocateGreyImage(width, height, maxPixels, image, why))
+        return 0;
+    std::vector<uint8_t> line((size_t)(lineBytes * planes));
+    std::vector<uint8_t> rgba((size_t)width * 4);
+    PcxStream stream = {file, 0, 0};
+    for (long y = 0; y < height; y++) {
+        if (!DecodeBytes(&stream, line.data(), (long)line.size()))
+            return Refuse(why, "its pixel data ends early, at line %ld of %ld", y + 1, height);
+        uint8_t *grey = image->grey + y * width;
+        if (planes == 1) {
+            std::memcpy(grey, line.data(), (size_t)width);  // indices, for now
+            continue;
+        }
+        for (long x = 0; x < width; x++) {
+            uint8_t *p = &rgba[(size_t)x * 4];
+            p[0] = line[(size_t)x];
+            p[1] = line[(size_t)(lineBytes + x)];
+            p[2] = line[(size_t)(2 * lineBytes + x)];
+            p[3] = 255;
+        }
+        RgbaToGrey(rgba.data(), width, grey);
+    }
+    if (planes == 1) {
+        uint8_t palette[PALETTE_BYTES];
+        if (!ReadPalette(file, palette, why))
+            return 0;
+        uint8_t greyOf[256], entry[4] = {0, 0, 0, 255};
+        for (int i = 0; i < 256; i++) {
+            std::memcpy(entry, palette + 3 * i, 3);
+            RgbaToGrey(entry, 1, &greyOf[i]);
+        }
+        for (long i = 0; i < width * height; i++)
+            image->grey[i] = greyOf[image->grey[i]];
+    }
+    return 1;
+}
