@@ -211,6 +211,66 @@ TEST_F(HeightmapTool, DeepAndOddFormatsConvertToTheRightHeights)
     }
 }
 
+// A phone stores a photo as its sensor saw it and says in EXIF how to turn
+// it: each of the eight orientations, with the picture stored turned that
+// way (flat 8 x 8 blocks, which JPEG keeps exactly), converts to the upright
+// picture. A damaged EXIF block is ignored: the picture converts as stored.
+TEST_F(HeightmapTool, JpegsAreTurnedUprightByTheirExifOrientation)
+{
+    const int UW = 64, UH = 48;  // upright; 8 x 6 blocks of distinct greys
+    auto upright = [](int x, int y) { return (uint8_t)(x / 8 * 29 + y / 8 * 5 + 10); };
+    // Where the stored picture's pixel (sx, sy) shows in the upright one.
+    struct Stored {
+        int orientation;
+        bool across;  // stored UH x UW
+        std::function<void(int, int, int *, int *)> shows;
+    } stored[] = {
+        {1, false, [](int x, int y, int *ux, int *uy) { *ux = x, *uy = y; }},
+        {2, false, [](int x, int y, int *ux, int *uy) { *ux = UW - 1 - x, *uy = y; }},
+        {3, false, [](int x, int y, int *ux, int *uy) { *ux = UW - 1 - x, *uy = UH - 1 - y; }},
+        {4, false, [](int x, int y, int *ux, int *uy) { *ux = x, *uy = UH - 1 - y; }},
+        {5, true, [](int x, int y, int *ux, int *uy) { *ux = y, *uy = x; }},
+        // Stored a quarter turn anticlockwise: its top row is the upright
+        // picture's right column, read downwards... and so on.
+        {6, true, [](int x, int y, int *ux, int *uy) { *ux = UW - 1 - y, *uy = x; }},
+        {7, true, [](int x, int y, int *ux, int *uy) { *ux = UW - 1 - y, *uy = UH - 1 - x; }},
+        {8, true, [](int x, int y, int *ux, int *uy) { *ux = y, *uy = UH - 1 - x; }},
+    };
+    Bytes up((size_t)UW * UH);
+    for (int y = 0; y < UH; y++)
+        for (int x = 0; x < UW; x++)
+            up[(size_t)y * UW + x] = upright(x, y);
+    WriteBytes(In("upright.jpg"), JpegFile(UW, UH, 1, up, false, 100));
+    Bytes expected = Convert(In("upright.jpg"), {});
+    for (const Stored &s : stored) {
+        int sw = s.across ? UH : UW, sh = s.across ? UW : UH;
+        Bytes pixels((size_t)sw * sh);
+        for (int y = 0; y < sh; y++) {
+            for (int x = 0; x < sw; x++) {
+                int ux = 0, uy = 0;
+                s.shows(x, y, &ux, &uy);
+                pixels[(size_t)y * sw + x] = upright(ux, uy);
+            }
+        }
+        for (bool little : {true, false}) {
+            std::string name =
+                "o" + std::to_string(s.orientation) + (little ? "ii" : "mm") + ".jpg";
+            Bytes exif = ExifBlock(s.orientation, little);
+            WriteBytes(In(name), JpegFile(sw, sh, 1, pixels, false, 100, {}, exif));
+            EXPECT_EQ(Convert(In(name), {}), expected) << name;
+        }
+        if (s.orientation == 1)
+            continue;
+        // The same turned picture, its EXIF directory said to lie past the
+        // block's end: converted as it is stored.
+        std::string damaged = "damaged" + std::to_string(s.orientation) + ".jpg";
+        WriteBytes(In(damaged), JpegFile(sw, sh, 1, pixels, false, 100, {},
+                                         ExifBlock(s.orientation, true, 4000)));
+        WriteBytes(In("plain.jpg"), JpegFile(sw, sh, 1, pixels, false, 100));
+        EXPECT_EQ(Convert(In(damaged), {}), Convert(In("plain.jpg"), {})) << damaged;
+    }
+}
+
 // BMP's layouts and GIF's placement rules, on small pictures whose every
 // pixel has one known grey. The tool scales them up; the points looked at
 // lie where the scaling reproduces the picture's own values.

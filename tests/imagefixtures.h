@@ -197,8 +197,10 @@ inline std::vector<jpeg_scan_info> ManyScans()
 
 // A JPEG of grey (components 1) or RGB (3) samples; a grey one may take a
 // scan script of its own.
+// A JPEG through libjpeg; exif, when given, goes in an APP1 marker.
 inline Bytes JpegFile(int width, int height, int components, const Bytes &samples, bool progressive,
-                      int quality = 95, const std::vector<jpeg_scan_info> &script = {})
+                      int quality = 95, const std::vector<jpeg_scan_info> &script = {},
+                      const Bytes &exif = {})
 {
     jpeg_compress_struct c;
     jpeg_error_mgr errors;
@@ -220,6 +222,8 @@ inline Bytes JpegFile(int width, int height, int components, const Bytes &sample
         c.num_scans = (int)script.size();
     }
     jpeg_start_compress(&c, TRUE);
+    if (!exif.empty())
+        jpeg_write_marker(&c, JPEG_APP0 + 1, exif.data(), (unsigned)exif.size());
     while (c.next_scanline < c.image_height) {
         JSAMPROW row = (JSAMPROW)&samples[(size_t)c.next_scanline * width * components];
         jpeg_write_scanlines(&c, &row, 1);
@@ -276,6 +280,33 @@ inline Bytes GifFile(const GifSpec &s)
     EGifCloseFile(gif, &error);
     GifFreeMapObject(map);
     return out;
+}
+
+// An EXIF block ("Exif\0\0" and a TIFF header) whose first directory holds
+// one entry, the orientation, in either byte order; ifdOffset puts the
+// directory elsewhere (past the end, for a damaged block).
+inline Bytes ExifBlock(int orientation, bool little, uint32_t ifdOffset = 8)
+{
+    auto put16 = [little](Bytes *b, unsigned v) {
+        b->push_back((uint8_t)(little ? v : v >> 8));
+        b->push_back((uint8_t)(little ? v >> 8 : v));
+    };
+    auto put32 = [&](Bytes *b, uint32_t v) {
+        put16(b, little ? v & 0xFFFF : v >> 16);
+        put16(b, little ? v >> 16 : v & 0xFFFF);
+    };
+    Bytes b = {
+        'E', 'x', 'i', 'f', 0, 0, (uint8_t)(little ? 'I' : 'M'), (uint8_t)(little ? 'I' : 'M')};
+    put16(&b, 42);
+    put32(&b, ifdOffset);
+    put16(&b, 1);       // one entry
+    put16(&b, 0x0112);  // orientation
+    put16(&b, 3);       // SHORT
+    put32(&b, 1);       // one value
+    put16(&b, (unsigned)orientation);
+    put16(&b, 0);
+    put32(&b, 0);  // no next directory
+    return b;
 }
 
 // A PCX as other programs write one: 8 bits a sample in `planes` planes (1

@@ -1,4 +1,5 @@
-// JPEG pictures through libjpeg(-turbo), decoded to RGBA a row at a time.
+// JPEG pictures through libjpeg(-turbo), decoded to RGBA a row at a time and
+// turned upright by their EXIF orientation.
 // libjpeg pads a stream that ends early with grey and goes on, and skips
 // over corrupt data, telling of either only in a warning: here every such
 // warning is a refusal. Its memory is capped (a progressive picture holds
@@ -6,6 +7,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <jpeglib.h>
 // jerror.h's message codes, for the warnings that are not about the data.
@@ -54,10 +56,60 @@ static void JpegProgress(j_common_ptr cinfo)
     }
 }
 
-static int DecodeJpeg(j_decompress_ptr cinfo, JpegRead *read, long maxPixels, GreyImage *image)
+static unsigned ExifWord(const uint8_t *p, bool little)
+{
+    return little ? p[0] | (unsigned)p[1] << 8 : (unsigned)p[0] << 8 | p[1];
+}
+
+static uint32_t ExifLong(const uint8_t *p, bool little)
+{
+    return little ? ExifWord(p, true) | (uint32_t)ExifWord(p + 2, true) << 16
+                  : (uint32_t)ExifWord(p, false) << 16 | ExifWord(p + 2, false);
+}
+
+// The EXIF orientation (1 to 8) in the picture's APP1 marker, read from its
+// first directory; 1, upright, where there is none or anything about it is
+// out of place: a damaged EXIF block never stops the picture being read.
+static int ExifOrientation(j_decompress_ptr cinfo)
+{
+    static const unsigned ORIENTATION_TAG = 0x0112, SHORT_TYPE = 3;
+    for (jpeg_saved_marker_ptr m = cinfo->marker_list; m; m = m->next) {
+        if (m->marker != JPEG_APP0 + 1 || m->data_length < 6 + 8 ||
+            std::memcmp(m->data, "Exif\0\0", 6) != 0)
+            continue;
+        const uint8_t *tiff = m->data + 6;
+        size_t n = m->data_length - 6;
+        bool little = tiff[0] == 'I' && tiff[1] == 'I';
+        if ((!little && (tiff[0] != 'M' || tiff[1] != 'M')) || ExifWord(tiff + 2, little) != 42)
+            return 1;
+        size_t ifd = ExifLong(tiff + 4, little);
+        if (ifd > n || n - ifd < 2)
+            return 1;
+        size_t entries = ExifWord(tiff + ifd, little);
+        for (size_t i = 0; i < entries; i++) {
+            size_t at = ifd + 2 + 12 * i;
+            if (at > n || n - at < 12)
+                return 1;
+            if (ExifWord(tiff + at, little) != ORIENTATION_TAG)
+                continue;
+            unsigned v = ExifWord(tiff + at + 8, little);
+            bool one = ExifWord(tiff + at + 2, little) == SHORT_TYPE &&
+                       ExifLong(tiff + at + 4, little) == 1;
+            return one && v >= 1 && v <= 8 ? (int)v : 1;
+        }
+        return 1;
+    }
+    return 1;
+}
+
+// The saved markers go with the decoder's image memory once decoding ends:
+// *orientation is read from them before that.
+static int DecodeJpeg(j_decompress_ptr cinfo, JpegRead *read, long maxPixels, GreyImage *image,
+                      int *orientation)
 {
     jpeg_stdio_src(cinfo, (FILE *)cinfo->client_data);
     jpeg_read_header(cinfo, TRUE);
+    *orientation = ExifOrientation(cinfo);
     if (cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK)
         return Refuse(read->why, "it is a CMYK JPEG; only grey and colour (RGB) JPEGs are read");
     if (!CheckImageSize((long)cinfo->image_width, (long)cinfo->image_height, maxPixels, read->why))
@@ -81,6 +133,59 @@ static int DecodeJpeg(j_decompress_ptr cinfo, JpegRead *read, long maxPixels, Gr
     return 1;
 }
 
+// Turns the decoded picture upright: orientation says how it was stored
+// (2 mirrored, 3 upside down, 4 mirrored upside down, 5 transposed, 6 turned
+// a quarter anticlockwise, 7 transposed the other way, 8 turned a quarter
+// clockwise), and each pixel of the upright picture is taken from there.
+static int Orient(GreyImage *image, int orientation, long maxPixels, char *why)
+{
+    if (orientation == 1)
+        return 1;
+    long w = image->width, h = image->height;
+    bool across = orientation >= 5;  // the sides swap
+    GreyImage upright;
+    if (!AllocateGreyImage(across ? h : w, across ? w : h, maxPixels, &upright, why))
+        return 0;
+    long uw = upright.width, uh = upright.height;
+    for (long y = 0; y < uh; y++) {
+        for (long x = 0; x < uw; x++) {
+            long sx = x, sy = y;
+            switch (orientation) {
+            case 2:
+                sx = w - 1 - x;
+                break;
+            case 3:
+                sx = w - 1 - x;
+                sy = h - 1 - y;
+                break;
+            case 4:
+                sy = h - 1 - y;
+                break;
+            case 5:
+                sx = y;
+                sy = x;
+                break;
+            case 6:
+                sx = y;
+                sy = h - 1 - x;
+                break;
+            case 7:
+                sx = w - 1 - y;
+                sy = h - 1 - x;
+                break;
+            case 8:
+                sx = w - 1 - y;
+                sy = x;
+                break;
+            }
+            upright.grey[y * uw + x] = image->grey[sy * w + sx];
+        }
+    }
+    FreeGreyImage(image);
+    *image = upright;
+    return 1;
+}
+
 int ReadJpegImage(FILE *file, long maxPixels, GreyImage *image, char *why)
 {
     // Static: libjpeg changes both after setjmp, and a local so changed is
@@ -98,12 +203,15 @@ int ReadJpegImage(FILE *file, long maxPixels, GreyImage *image, char *why)
         return 0;
     }
     jpeg_create_decompress(&cinfo);
+    jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
     cinfo.client_data = file;
     cinfo.mem->max_memory_to_use = JPEG_MAX_MEMORY;
     read.progress.progress_monitor = JpegProgress;
     cinfo.progress = &read.progress;
-    int decoded = DecodeJpeg(&cinfo, &read, maxPixels, image);
+    int orientation = 1;
+    int decoded = DecodeJpeg(&cinfo, &read, maxPixels, image, &orientation);
+    // The decoder's memory goes before a turned copy is made.
     jpeg_destroy_decompress(&cinfo);
     std::free(read.row);
-    return decoded;
+    return decoded && Orient(image, orientation, maxPixels, why);
 }
