@@ -12,9 +12,9 @@
 #include <cerrno>
 
 #include "builttables.h"
+#include "heightfile.h"
 #include "heightmap/pcx.h"
 #include "imagefixtures.h"
-#include "heightfile.h"
 #include "sdlhook.h"
 #include "testfiles.h"
 
@@ -63,11 +63,16 @@ class InstalledLauncher : public InScratchFolder {
     }
 
     // Starts the installed launcher in dir/elsewhere; hold keeps the demo
-    // still after frame 1 until the test lets it go.
-    pid_t Start(const Args &args, bool hold) const
+    // still after frame 1 until the test lets it go. env: settings after the
+    // tests' own, NAME=VALUE, or NAME= to unset one; ignored: signals the
+    // launcher starts with ignored.
+    pid_t Start(const Args &args, bool hold, const Args &env = {},
+                const std::vector<int> &ignored = {}) const
     {
         pid_t pid = fork();
         if (pid == 0) {
+            for (int s : ignored)
+                signal(s, SIG_IGN);
             if (chdir((dir + "/elsewhere").c_str()) != 0)
                 _exit(126);
             int errors = open((dir + "/errors.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -85,6 +90,13 @@ class InstalledLauncher : public InScratchFolder {
                 setenv("QEV_HOOK_HOLD_RELEASE", (dir + "/release").c_str(), 1);
             } else {
                 setenv("QEV_HOOK_QUIT_AFTER", "1", 1);
+            }
+            for (const std::string &e : env) {
+                size_t eq = e.find('=');
+                if (eq + 1 == e.size())
+                    unsetenv(e.substr(0, eq).c_str());
+                else
+                    setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
             }
             ExecOrExit(prefix + "/bin/qev-demo", args);
         }
@@ -107,9 +119,38 @@ class InstalledLauncher : public InScratchFolder {
         return run;
     }
 
-    LauncherRun Run(const Args &args) const
+    LauncherRun Run(const Args &args, const Args &env = {},
+                    const std::vector<int> &ignored = {}) const
     {
-        return Finish(Start(args, false));
+        return Finish(Start(args, false, env, ignored));
+    }
+
+    // Waits for the held demo to show frame 1; its process id, or 0.
+    pid_t HeldDemo() const
+    {
+        std::string ready = dir + "/ready";
+        for (int i = 0; i < 3000 && ReadBytes(ready).empty(); i++)
+            usleep(10000);
+        std::vector<uint8_t> pidText = ReadBytes(ready);
+        return pidText.empty()
+                   ? 0
+                   : (pid_t)std::atoi(std::string(pidText.begin(), pidText.end()).c_str());
+    }
+
+    // Whether process pid, a child of another, has ended (or is a zombie
+    // waiting for whoever reaps orphans) within a few seconds.
+    static bool Ends(pid_t pid)
+    {
+        for (int i = 0; i < 500; i++) {
+            if (kill(pid, 0) == -1 && errno == ESRCH)
+                return true;
+            std::string cmd = "grep -q '^[0-9]* ([^)]*) Z' /proc/" + std::to_string(pid) + "/stat";
+            if (std::system(cmd.c_str()) == 0)
+                return true;
+            usleep(10000);
+        }
+        kill(pid, SIGKILL);  // not left running after a failed test
+        return false;
     }
 
     bool TempFolderIsEmpty() const
@@ -150,6 +191,8 @@ TEST_F(InstalledLauncher, WithNoPictureItShowsTheInstalledPicture)
     EXPECT_TRUE(TempFolderIsEmpty());
 }
 
+// An image is converted in the relief band, with the options given; with
+// --no-band, exactly.
 TEST_F(InstalledLauncher, AnImageIsConvertedFirstWithTheOptionsGiven)
 {
     Samples rgb((size_t)64 * 48 * 3);
@@ -157,17 +200,28 @@ TEST_F(InstalledLauncher, AnImageIsConvertedFirstWithTheOptionsGiven)
         rgb[i] = (uint16_t)((i * 37) % 256);
     std::string photo = dir + "/photo.png";
     WriteBytes(photo, PngFile(64, 48, PNG_COLOR_TYPE_RGB, 8, false, rgb));
-    for (const Args &options : {Args{}, Args{"--invert", "--blur", "2"}}) {
-        Args args = options;
+    struct Case {
+        Args options;    // the launcher's
+        Args converted;  // what the tool is to make of it
+    } cases[] = {
+        {{}, {"--band"}},
+        {{"--invert", "--blur", "2"}, {"--band", "--invert", "--blur", "2"}},
+        {{"--no-band", "--invert"}, {"--invert"}},
+    };
+    for (const Case &c : cases) {
+        Args args = c.options;
         args.push_back(photo);
         LauncherRun run = Run(args);
         EXPECT_EQ(run.status, 0) << run.errors;
-        EXPECT_TRUE(run.frame == ConvertedFrameOne(options, photo)) << args.size() << " args";
+        EXPECT_TRUE(run.frame == ConvertedFrameOne(c.converted, photo)) << args.size() << " args";
         EXPECT_TRUE(TempFolderIsEmpty());
     }
 }
 
-TEST_F(InstalledLauncher, APcxTheDemoAcceptsIsShownAsItIs)
+// A PCX the demo reads is shown as it is, and only its header and pixel data
+// are copied, however long the file (a sparse gigabyte after them here). A
+// PCX of another kind is converted like any image.
+TEST_F(InstalledLauncher, APcxTheDemoAcceptsIsShownAsItIsAndOthersAreConverted)
 {
     std::string pcx = dir + "/mine.pcx";
     std::vector<uint8_t> heights((size_t)FRAME_WIDTH * FRAME_HEIGHT);
@@ -178,59 +232,151 @@ TEST_F(InstalledLauncher, APcxTheDemoAcceptsIsShownAsItIs)
     EXPECT_EQ(run.status, 0) << run.errors;
     EXPECT_TRUE(run.frame == FrameOne(pcx));
     EXPECT_TRUE(TempFolderIsEmpty());
-}
 
-TEST_F(InstalledLauncher, ARefusedPictureEndsWithItsReasonAndNoWindow)
-{
+    std::string padded = dir + "/padded.pcx";
+    ASSERT_EQ(std::system(
+                  ("cp '" + pcx + "' '" + padded + "' && truncate -s 1G '" + padded + "'").c_str()),
+              0);
+    pid_t launcher = Start({padded}, true, {"QEV_HOOK_QUIT_AFTER=1"});
+    ASSERT_GT(HeldDemo(), 0) << "the demo did not show frame 1";
+    std::string cmd = "stat -c %s '" + TempFolder() + "'/qev-demo-*/qev.pcx > '" + dir + "/size'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    long copied = std::atol(std::string((char *)ReadBytes(dir + "/size").data()).c_str());
+    WriteBytes(dir + "/release", {});
+    run = Finish(launcher);
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(copied, (long)ReadBytes(pcx).size() - 769) << "header and pixel data, no palette";
+    EXPECT_TRUE(run.frame == FrameOne(pcx));
+
     std::vector<uint8_t> small(10 * 10, 50);
     ASSERT_TRUE(WritePcxFile((dir + "/small.pcx").c_str(), small.data(), 10, 10));
+    run = Run({dir + "/small.pcx"});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_TRUE(run.frame == ConvertedFrameOne({"--band"}, dir + "/small.pcx"));
+    EXPECT_TRUE(TempFolderIsEmpty());
+}
+
+// Every message is the launcher's own, and names its own --help.
+TEST_F(InstalledLauncher, ARefusedPictureEndsWithItsReasonAndNoWindow)
+{
     std::vector<uint8_t> png = PngFile(8, 8, PNG_COLOR_TYPE_GRAY, 8, false, Samples(64, 9));
     WriteBytes(dir + "/cut.png", Cut(png, png.size() / 2));
+    WriteBytes(dir + "/16colour.pcx", PcxFile(64, 48, 1, Bytes(64 * 48, 1), {}, 32, 4));
+    WriteBytes(dir + "/notes.txt", Text("not a picture\n"));
     struct Case {
         Args args;
         int status;
         const char *says;
     } cases[] = {
-        {{dir + "/cut.png"}, 1, "qev_heightmap: cannot convert"},
-        {{dir + "/missing.jpg"}, 1, "qev_heightmap: cannot read"},
-        {{dir + "/small.pcx"}, 1, "qev-demo: cannot show"},
-        {{"--fit", dir + "/small.pcx"}, 2, "not a PCX"},
+        {{dir + "/cut.png"}, 1, "qev-demo: cannot convert"},
+        {{dir + "/notes.txt"}, 1, "not a PNG, JPEG, GIF, BMP, PGM or PCX image"},
+        {{dir + "/missing.jpg"}, 1, "qev-demo: cannot read"},
+        {{dir + "/16colour.pcx"}, 1, "1 plane(s) of 4 bits"},
         {{"--shiny"}, 2, "unrecognized option"},
         {{"a.png", "b.png"}, 2, "one picture"},
+        {{"--blur", "abc", dir + "/cut.png"}, 2, "--blur takes a radius from 0 to 100"},
+        {{"--blur", "500", dir + "/cut.png"}, 2, "Try 'qev-demo --help'"},
+        {{"--floor", "9", "--ceiling", "3", dir + "/cut.png"},
+         2,
+         "--floor 9 lies above --ceiling 3"},
     };
     for (const Case &c : cases) {
         std::remove((dir + "/calls.log").c_str());
         LauncherRun run = Run(c.args);
         EXPECT_EQ(run.status, c.status) << c.args[0];
         EXPECT_NE(run.errors.find(c.says), std::string::npos) << run.errors;
+        EXPECT_EQ(run.errors.rfind("qev-demo: ", 0), 0u) << run.errors;
+        EXPECT_EQ(run.errors.find("qev_heightmap"), std::string::npos) << run.errors;
         EXPECT_TRUE(run.frame.empty()) << c.args[0];
         EXPECT_TRUE(ReadBytes(dir + "/calls.log").empty()) << c.args[0] << ": SDL was called";
         EXPECT_TRUE(TempFolderIsEmpty()) << c.args[0];
     }
 }
 
-// SIGTERM to the launcher ends the demo too, and the folder still goes. SDL
-// turns the signal handed on to the demo into a quit event, which the demo
-// reads once the preload library lets it go on.
-TEST_F(InstalledLauncher, StoppedBySigtermItEndsTheDemoAndRemovesTheFolder)
+// No window: with no display at all it says so before anything else (a
+// picture it would refuse is not even looked at); when the display refuses
+// the demo, it says which display.
+TEST_F(InstalledLauncher, WithoutADisplayItSaysSo)
+{
+    WriteBytes(dir + "/notes.txt", Text("not a picture\n"));
+    LauncherRun run =
+        Run({dir + "/notes.txt"}, {"SDL_VIDEODRIVER=", "DISPLAY=", "WAYLAND_DISPLAY="});
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.errors, "qev-demo: no window can be opened: there is no display (neither "
+                          "DISPLAY nor WAYLAND_DISPLAY is set)\n");
+    EXPECT_TRUE(TempFolderIsEmpty());
+    run = Run({}, {"SDL_VIDEODRIVER=", "DISPLAY=:97", "WAYLAND_DISPLAY="});
+    EXPECT_EQ(run.status, 255);
+    EXPECT_NE(run.errors.find("qev-demo: no window could be opened: the X display ':97'"),
+              std::string::npos)
+        << run.errors;
+    EXPECT_TRUE(TempFolderIsEmpty());
+}
+
+// What the caller set for signals holds: with SIGCHLD ignored the launcher
+// still sees its children's statuses (a refusal is a refusal), and a stop
+// signal ignored on entry (nohup) stays ignored by it and by the demo.
+TEST_F(InstalledLauncher, TheCallersSignalSettingsHold)
+{
+    WriteBytes(dir + "/notes.txt", Text("not a picture\n"));
+    LauncherRun run = Run({dir + "/notes.txt"}, {}, {SIGCHLD});
+    EXPECT_EQ(run.status, 1) << run.errors;
+    EXPECT_TRUE(run.frame.empty());
+    EXPECT_TRUE(TempFolderIsEmpty());
+
+    pid_t launcher = Start({}, true, {"QEV_HOOK_QUIT_AFTER=1"}, {SIGHUP});
+    pid_t demo = HeldDemo();
+    ASSERT_GT(demo, 0) << "the demo did not show frame 1";
+    std::string cmd = "grep -q '^SigIgn:.*[13579bdf]$' /proc/" + std::to_string(demo) + "/status";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << "the demo does not ignore SIGHUP";
+    kill(launcher, SIGHUP);
+    usleep(100000);
+    EXPECT_EQ(kill(demo, 0), 0) << "SIGHUP ended the demo";
+    WriteBytes(dir + "/release", {});
+    run = Finish(launcher);
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_TRUE(TempFolderIsEmpty());
+}
+
+// A stop signal to the launcher ends the demo too, and the folder still
+// goes: SIGTERM, which SDL turns into a quit event in the demo (read once the
+// preload library lets it go on), and Ctrl-\ (SIGQUIT), which ends it.
+TEST_F(InstalledLauncher, StoppedByASignalItEndsTheDemoAndRemovesTheFolder)
+{
+    for (int s : {SIGTERM, SIGQUIT}) {
+        pid_t launcher = Start({}, true);
+        pid_t demo = HeldDemo();
+        ASSERT_GT(demo, 0) << "the demo did not show frame 1";
+        EXPECT_FALSE(TempFolderIsEmpty()) << "the picture is in place while the demo runs";
+        kill(launcher, s);
+        usleep(100000);
+        WriteBytes(dir + "/release", {});
+        LauncherRun run = Finish(launcher);
+        std::remove((dir + "/release").c_str());
+        std::remove((dir + "/ready").c_str());
+        EXPECT_EQ(run.status, 128 + s);
+        EXPECT_TRUE(Ends(demo)) << "the demo still runs after signal " << s;
+        EXPECT_TRUE(TempFolderIsEmpty()) << "signal " << s;
+    }
+}
+
+// Killed outright, the launcher takes the demo with it; its folder, which it
+// could not remove, goes when the next launcher starts.
+TEST_F(InstalledLauncher, KilledItLeavesNoDemoAndTheNextOneTidiesUp)
 {
     pid_t launcher = Start({}, true);
-    std::string ready = dir + "/ready";
-    for (int i = 0; i < 3000 && ReadBytes(ready).empty(); i++)
-        usleep(10000);
-    std::vector<uint8_t> pidText = ReadBytes(ready);
-    ASSERT_FALSE(pidText.empty()) << "the demo did not show frame 1";
-    pid_t demo = (pid_t)std::atoi(std::string(pidText.begin(), pidText.end()).c_str());
-    ASSERT_GT(demo, 0);
-    EXPECT_FALSE(TempFolderIsEmpty()) << "the picture is in place while the demo runs";
-    kill(launcher, SIGTERM);
-    usleep(100000);
+    pid_t demo = HeldDemo();
+    ASSERT_GT(demo, 0) << "the demo did not show frame 1";
+    kill(launcher, SIGKILL);
+    Finish(launcher);
     WriteBytes(dir + "/release", {});
-    LauncherRun run = Finish(launcher);
-    EXPECT_EQ(run.status, 128 + SIGTERM);
-    EXPECT_EQ(kill(demo, 0), -1) << "the demo still runs";
-    EXPECT_EQ(errno, ESRCH);
-    EXPECT_TRUE(TempFolderIsEmpty());
+    EXPECT_TRUE(Ends(demo)) << "the demo outlived its launcher";
+    EXPECT_FALSE(TempFolderIsEmpty()) << "a killed launcher cannot remove its folder";
+    std::remove((dir + "/release").c_str());
+    std::remove((dir + "/ready").c_str());
+    LauncherRun run = Run({});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_TRUE(TempFolderIsEmpty()) << "the killed launcher's folder is still there";
 }
 
 TEST_F(InstalledLauncher, HelpAndVersion)
@@ -243,7 +389,8 @@ TEST_F(InstalledLauncher, HelpAndVersion)
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     out = ReadBytes(dir + "/out.txt");
     std::string help(out.begin(), out.end());
-    for (const char *word : {"Usage: qev-demo", "--blur", "SDL12COMPAT_SYNC_TO_VBLANK", "TMPDIR"})
+    for (const char *word : {"Usage: qev-demo", "--blur", "--no-band", "--notify",
+                             "SDL12COMPAT_SYNC_TO_VBLANK", "TMPDIR", "Exit status"})
         EXPECT_NE(help.find(word), std::string::npos) << word;
     EXPECT_TRUE(TempFolderIsEmpty());
 }

@@ -27,7 +27,7 @@ bool StartsAsPcx(const char *path)
     return ReadHead(path, head) > 0 && head[0] == PCX_MAKER;
 }
 
-std::string DemoPictureProblem(const char *path)
+std::string DemoPictureProblem(const char *path, long *dataEnd)
 {
     uint8_t h[PCX_HEADER_SIZE];
     size_t n = ReadHead(path, h);
@@ -40,7 +40,15 @@ std::string DemoPictureProblem(const char *path)
         width != FRAME_WIDTH || height != FRAME_HEIGHT)
         return "it is not an 800 x 600 run-length encoded PCX of one 8-bit plane";
     static uint32_t entries[FRAME_WIDTH * FRAME_HEIGHT];
-    if (!ReadPcxFile(path, FRAME_WIDTH * FRAME_HEIGHT, entries))
+    FILE *f = std::fopen(path, "rb");
+    bool whole = f && std::fseek(f, PCX_HEADER_SIZE, SEEK_SET) == 0 &&
+                 DecodePcxStream(f, FRAME_WIDTH * FRAME_HEIGHT, entries);
+    long end = whole ? std::ftell(f) : -1;
+    if (f)
+        std::fclose(f);
+    if (!whole || end < 0)
         return "its pixel data ends before 800 x 600 pixels";
+    if (dataEnd)
+        *dataEnd = end;
     return "";
 }

@@ -16,7 +16,9 @@ bool StartsAsPcx(const char *path);
 
 // Empty when the demo shows the picture at path as it is: an 800 x 600
 // picture of one 8-bit plane, run-length encoded, lines of 800 bytes, whose
-// stream holds every pixel. Otherwise what stands in the way, for a message.
-std::string DemoPictureProblem(const char *path);
+// stream holds every pixel; then *dataEnd, when given, is where the pixel
+// data ends, all the demo reads of the file. Otherwise what stands in the
+// way, for a message.
+std::string DemoPictureProblem(const char *path, long *dataEnd = nullptr);
 
 #endif

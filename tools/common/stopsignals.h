@@ -1,12 +1,15 @@
-// The signals that stop the tools (Ctrl-C, a request to end, a closed
-// terminal): caught so that what a tool leaves behind is cleaned up first,
-// and held back while that changes.
+// The signals that end the tools (Ctrl-C, Ctrl-\, a request to end, a closed
+// terminal or pipe, a timer, a file grown past its limit, ...): caught so
+// that what a tool leaves behind is cleaned up first, and held back while
+// that changes. A signal ignored when the tool started (nohup, a caller's
+// choice) stays ignored, in the tool and in what it runs.
 #ifndef QEV_STOPSIGNALS_H
 #define QEV_STOPSIGNALS_H
 
 #include <csignal>
 
-// handler runs on SIGINT, SIGTERM and SIGHUP.
+// handler runs on each stop signal that was not ignored on entry. The first
+// call records which were.
 void CatchStopSignals(void (*handler)(int));
 
 // Holds the stop signals back; *saved gets the mask to restore.
@@ -17,7 +20,12 @@ void RestoreSignalMask(const sigset_t *saved);
 // as the signal would have ended it.
 void EndBySignal(int signal);
 
-// In a child about to run another program: the default actions back.
+// In a child about to run another program: each stop signal back to what it
+// was on entry (the default, or ignored).
 void ResetStopSignals(void);
+
+// Children's ends reported again, whatever the caller set: a process that
+// waits for a child needs SIGCHLD at its default.
+void ReportChildren(void);
 
 #endif

@@ -1,16 +1,18 @@
 // qev-demo: shows a picture with the demo in one command. The demo reads
 // "qev.pcx" from the folder it runs in and takes no arguments, so this puts
 // the picture there, in a private temporary folder: the installed default
-// picture, a PCX the demo accepts, or any other image converted first by
-// qev_heightmap. It runs the demo paced by the display's vsync, waits for
+// picture, a PCX the demo shows as it is, or any other image converted first
+// by qev_heightmap. It runs the demo paced by the display's vsync, waits for
 // it, removes the folder on every path, signals included, and ends with the
-// demo's status.
+// demo's status. It runs only the demo and the tool beside it.
 //
 // C++ rather than a shell script: it decides whether a PCX is one the demo
 // accepts with the demo's own reader, and it can hand a signal on to the
 // demo and still clean up before it ends the same way.
 #include <dirent.h>
+#include <fcntl.h>
 #include <getopt.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,13 +25,13 @@
 #include <string>
 #include <vector>
 
-#include "heightmap/pcx.h"
-#include "render/render.h"
+#include "demopicture.h"
 #include "stopsignals.h"
 
 static const char *PROGRAM = "qev-demo";
 static const int STATUS_FAILED = 1;
 static const int STATUS_USAGE = 2;
+static const int STATUS_NO_WINDOW = 255;  // the demo's, when SDL or its video cannot start
 static const char *DEMO = "qev_demo_linux";
 static const char *TOOL = "qev_heightmap";
 static const char *PICTURE = "qev.pcx";
@@ -37,29 +39,38 @@ static const char *PICTURE = "qev.pcx";
 // installed, and in the build folder.
 static const char *INSTALLED_PICTURE = "/../share/qev/qev.pcx";
 static const char *PACE_SETTING = "SDL12COMPAT_SYNC_TO_VBLANK";
-// PCX header fields: maker 10, RLE, 8 bits, one plane, lines of the width.
-static const uint8_t PCX_MAKER = 10;
+// The private folders are named for the launcher that made them, so that a
+// later one can tell those whose launcher is gone.
+static const char *FOLDER_PREFIX = "qev-demo-";
 
 static const char *USAGE_TEXT =
     "Usage: qev-demo [OPTION]... [PICTURE]\n"
     "\n"
     "Shows PICTURE with the bump-mapping demo: an 800 x 600 PCX that the demo\n"
-    "reads as it is, or any PNG, JPEG, GIF, BMP or PGM image, which is first\n"
-    "turned into one by 'qev_heightmap convert'. With no PICTURE it shows the\n"
-    "demo's own picture. Close the window to end it.\n"
+    "reads as it is, or any PNG, JPEG, GIF, BMP, PGM or PCX image, which is\n"
+    "first turned into one by 'qev_heightmap convert --band'. With no PICTURE\n"
+    "it shows the demo's own picture. Close the window to end it.\n"
     "\n"
     "Options of the conversion (see 'qev_heightmap --help'):\n"
     "  --fill, --fit, --blur R, --invert, --floor N, --ceiling N\n"
+    "  --no-band     convert without the relief band: heights 0 (red ground)\n"
+    "                and 255 (drawn black) stay as they are; with the band, the\n"
+    "                default, flat white and black parts of a page or a logo\n"
+    "                stay lit\n"
     "\n"
+    "  --notify      also show a refusal as a desktop notification (notify-send),\n"
+    "                for a start from a file manager, where no terminal shows it\n"
     "  --help        show this help and exit\n"
     "  --version     show the version and exit\n"
     "\n"
     "The demo runs in a private temporary folder (under $TMPDIR when it is\n"
-    "set), removed when it ends. It moves one step a screen refresh, through\n"
-    "SDL12COMPAT_SYNC_TO_VBLANK=1 unless that is set already (0: unpaced).\n"
+    "set), removed when it ends, and ends with qev-demo. It moves one step a\n"
+    "screen refresh, through SDL12COMPAT_SYNC_TO_VBLANK=1 unless that is set\n"
+    "already (0: unpaced).\n"
     "\n"
     "Exit status: the demo's (0 after a normal run, 255 when no window can be\n"
-    "opened), 1 when the picture is refused, 2 on bad usage.\n";
+    "opened), 1 when the picture is refused or the folder cannot be made, 2 on\n"
+    "bad usage, and 128 + N when signal N ended it.\n";
 
 // The child being waited for, to hand a stop signal on to; and the signal
 // that came, to end with once the folder is gone. A handler sees nothing
@@ -74,26 +85,32 @@ static void PassOnStop(int signal)
         kill((pid_t)g_child, signal);
 }
 
-static int Fail(const std::string &message)
+// What went wrong, for --notify; the last message said.
+static std::string g_lastMessage;
+
+static int Fail(const std::string &message, int status = STATUS_FAILED)
 {
     std::fprintf(stderr, "%s: %s\n", PROGRAM, message.c_str());
-    return STATUS_FAILED;
+    g_lastMessage = message;
+    return status;
 }
 
 static int Usage(const std::string &problem)
 {
     std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", PROGRAM,
                  problem.c_str(), PROGRAM);
+    g_lastMessage = problem;
     return STATUS_USAGE;
 }
 
-// The folder this program is in, which holds the demo and the tool too.
+// The folder this program is in, which holds the demo and the tool too;
+// empty when the system cannot say (no /proc): never the current folder.
 static std::string OwnFolder(void)
 {
     char path[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
     if (n <= 0)
-        return ".";
+        return "";
     path[n] = '\0';
     char *slash = std::strrchr(path, '/');
     if (slash)
@@ -113,91 +130,173 @@ static std::string DefaultPicture(const std::string &folder)
     return IsFile(installed) ? installed : folder + "/" + PICTURE;
 }
 
-// The first PCX_HEADER_SIZE bytes of path, or fewer; their count.
-static size_t ReadHead(const char *path, uint8_t *head)
+static const char *Setting(const char *name)
 {
-    FILE *f = std::fopen(path, "rb");
-    size_t n = f ? std::fread(head, 1, PCX_HEADER_SIZE, f) : 0;
-    if (f)
-        std::fclose(f);
-    return n;
+    const char *value = std::getenv(name);
+    return value && *value ? value : NULL;
 }
 
-static unsigned Le16(const uint8_t *p)
+// Why no window can be opened before the demo is even started: no display
+// to open one on. Empty when there may be one.
+static std::string NoDisplay(void)
 {
-    return p[0] | (unsigned)p[1] << 8;
+    if (Setting("SDL_VIDEODRIVER") || Setting("DISPLAY") || Setting("WAYLAND_DISPLAY"))
+        return "";
+    return "no window can be opened: there is no display (neither DISPLAY nor WAYLAND_DISPLAY "
+           "is set)";
 }
 
-// Empty when the demo shows this PCX (path, whose first n bytes are h) as it
-// is: an 800 x 600 picture of one 8-bit plane, run-length encoded, lines of
-// 800 bytes, whose stream holds every pixel. Otherwise what is wrong with it.
-static std::string PcxProblem(const char *path, const uint8_t *h, size_t n)
+// What the demo's status 255 most likely means, from the settings it ran with.
+static std::string WhyNoWindow(void)
 {
-    if (n != (size_t)PCX_HEADER_SIZE)
-        return "its PCX header ends early";
-    unsigned width = Le16(h + 8) - Le16(h + 4) + 1, height = Le16(h + 10) - Le16(h + 6) + 1;
-    if (h[2] != 1 || h[3] != 8 || h[65] != 1 || Le16(h + 66) != FRAME_WIDTH ||
-        width != FRAME_WIDTH || height != FRAME_HEIGHT)
-        return "the demo shows only 800 x 600 run-length encoded PCX pictures of one 8-bit "
-               "plane; this one is " +
-               std::to_string(width) + " x " + std::to_string(height);
-    static uint32_t entries[FRAME_WIDTH * FRAME_HEIGHT];
-    if (!ReadPcxFile(path, FRAME_WIDTH * FRAME_HEIGHT, entries))
-        return "its pixel data ends before 800 x 600 pixels";
-    return "";
+    std::string why = "no window could be opened: ";
+    if (const char *driver = Setting("SDL_VIDEODRIVER"))
+        return why + "SDL's video driver '" + driver + "' (SDL_VIDEODRIVER) could not start";
+    if (const char *display = Setting("DISPLAY"))
+        return why + "the X display '" + display +
+               "' (DISPLAY) refused it or is gone; is its server running, and may you use it?";
+    if (const char *wayland = Setting("WAYLAND_DISPLAY"))
+        return why + "the Wayland display '" + wayland + "' (WAYLAND_DISPLAY) refused it";
+    return why + "there is no display";
 }
 
-static int CopyFile(const std::string &from, const std::string &to)
+// Copies the first `bytes` bytes of from into a new file to. Returns 0, or
+// the status to end with when it fails, said in a message naming the side
+// that failed.
+static int CopyStart(const std::string &from, const std::string &to, long bytes)
 {
     FILE *in = std::fopen(from.c_str(), "rb");
-    FILE *out = in ? std::fopen(to.c_str(), "wb") : NULL;
-    int ok = out != NULL;
-    char buf[65536];
-    size_t n;
-    while (ok && (n = std::fread(buf, 1, sizeof buf, in)) > 0)
-        ok = std::fwrite(buf, 1, n, out) == n;
-    if (in && std::ferror(in))
-        ok = 0;
-    if (out && std::fclose(out) != 0)
-        ok = 0;
-    if (in)
+    if (!in)
+        return Fail("cannot read " + from + ": " + std::strerror(errno));
+    FILE *out = std::fopen(to.c_str(), "wbx");
+    if (!out) {
+        int e = errno;
         std::fclose(in);
-    return ok;
+        return Fail("cannot write the picture into " + to + ": " + std::strerror(e));
+    }
+    char buf[65536];
+    long left = bytes;
+    bool readFailed = false, writeFailed = false;
+    while (left > 0 && !g_stopSignal) {
+        size_t n = std::fread(buf, 1, left < (long)sizeof buf ? (size_t)left : sizeof buf, in);
+        if (n == 0) {
+            readFailed = true;
+            break;
+        }
+        if (std::fwrite(buf, 1, n, out) != n) {
+            writeFailed = true;
+            break;
+        }
+        left -= (long)n;
+    }
+    int readErrno = errno;
+    std::fclose(in);
+    if (std::fclose(out) != 0)
+        writeFailed = true;
+    int writeErrno = errno;
+    if (g_stopSignal)
+        return 128 + g_stopSignal;
+    if (writeFailed)
+        return Fail("cannot write the picture into " + to + ": " + std::strerror(writeErrno));
+    if (readFailed)
+        return Fail("cannot read " + from + ": " + std::strerror(readErrno ? readErrno : EIO));
+    return 0;
 }
 
-// Runs argv[0] in folder (when given) and waits for it, handing on any stop
-// signal. Returns its exit status, or 128 + the signal that ended it.
-static int RunAndWait(const std::vector<std::string> &args, const char *folder)
+static long FileSize(const std::string &path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 ? (long)info.st_size : -1;
+}
+
+// What a child does before it runs its program: the caller's signal
+// dispositions back, and an end when the launcher ends (a SIGKILL included),
+// so that no demo is left running with nobody to remove its folder.
+static void PrepareChild(pid_t launcher, const sigset_t *saved)
+{
+    ResetStopSignals();
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != launcher)
+        _exit(128 + SIGTERM);
+    RestoreSignalMask(saved);
+}
+
+// The tool's messages, as the launcher's: its name in front of each line.
+static void PassOnMessages(int from)
+{
+    std::string line;
+    char buf[4096];
+    for (;;) {
+        ssize_t n = read(from, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        line.append(buf, (size_t)n);
+        size_t end;
+        while ((end = line.find('\n')) != std::string::npos) {
+            std::string text = line.substr(0, end);
+            std::string tool = std::string(TOOL) + ": ";
+            if (text.rfind(tool, 0) == 0)
+                Fail(text.substr(tool.size()));
+            else if (!text.empty())
+                std::fprintf(stderr, "%s\n", text.c_str());
+            line.erase(0, end + 1);
+        }
+    }
+    if (!line.empty())
+        std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+// Runs args[0] in folder (when given) and waits for it, handing on any stop
+// signal; with messages, its standard error comes back through the
+// launcher. Returns its exit status, or 128 + the signal that ended it.
+static int RunAndWait(const std::vector<std::string> &args, const char *folder, bool messages)
 {
     std::vector<char *> argv;
     argv.reserve(args.size() + 1);
     for (const std::string &a : args)
         argv.push_back((char *)a.c_str());
     argv.push_back(NULL);
+    int pipeEnds[2] = {-1, -1};
+    if (messages && pipe2(pipeEnds, O_CLOEXEC) != 0)
+        return Fail(std::string("cannot start ") + argv[0] + ": " + std::strerror(errno));
     sigset_t saved;
     HoldStopSignals(&saved);
     if (g_stopSignal) {
         RestoreSignalMask(&saved);
         return 128 + g_stopSignal;
     }
+    pid_t launcher = getpid();
     pid_t pid = fork();
     if (pid == 0) {
-        ResetStopSignals();
-        RestoreSignalMask(&saved);
+        PrepareChild(launcher, &saved);
+        if (messages)
+            dup2(pipeEnds[1], 2);
         if (folder && chdir(folder) != 0)
-            _exit(126);
+            _exit(STATUS_FAILED);
         execv(argv[0], argv.data());
         std::fprintf(stderr, "%s: cannot run %s: %s\n", PROGRAM, argv[0], std::strerror(errno));
-        _exit(126);
+        _exit(STATUS_FAILED);
     }
+    int startErrno = errno;
     g_child = pid > 0 ? pid : 0;
     RestoreSignalMask(&saved);
+    if (messages) {
+        close(pipeEnds[1]);
+        if (pid > 0)
+            PassOnMessages(pipeEnds[0]);
+        close(pipeEnds[0]);
+    }
     if (pid < 0)
-        return Fail(std::string("cannot start ") + argv[0] + ": " + std::strerror(errno));
+        return Fail(std::string("cannot start ") + argv[0] + ": " + std::strerror(startErrno));
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    pid_t waited;
+    while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
     }
     g_child = 0;
+    if (waited < 0)
+        return Fail(std::string("lost track of ") + argv[0] + ": " + std::strerror(errno));
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
@@ -214,10 +313,38 @@ static void RemoveFolder(const std::string &folder)
     rmdir(folder.c_str());
 }
 
-static std::string MakePrivateFolder(void)
+static std::string TempBase(void)
 {
-    const char *base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/qev-demo-XXXXXX";
+    const char *base = Setting("TMPDIR");
+    return base ? base : "/tmp";
+}
+
+// The private folders of this user's launchers that are gone (ended by
+// SIGKILL, or with the machine) are removed: their names tell whose they are.
+static void RemoveAbandonedFolders(const std::string &base)
+{
+    DIR *d = opendir(base.c_str());
+    while (dirent *e = d ? readdir(d) : NULL) {
+        std::string name = e->d_name;
+        if (name.rfind(FOLDER_PREFIX, 0) != 0)
+            continue;
+        char *end = NULL;
+        long pid = std::strtol(name.c_str() + std::strlen(FOLDER_PREFIX), &end, 10);
+        std::string path = base + "/" + name;
+        struct stat info;
+        if (pid <= 0 || !end || *end != '-' || lstat(path.c_str(), &info) != 0 ||
+            !S_ISDIR(info.st_mode) || info.st_uid != getuid())
+            continue;
+        if (kill((pid_t)pid, 0) != 0 && errno == ESRCH)
+            RemoveFolder(path);
+    }
+    if (d)
+        closedir(d);
+}
+
+static std::string MakePrivateFolder(const std::string &base)
+{
+    std::string pattern = base + "/" + FOLDER_PREFIX + std::to_string(getpid()) + "-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     return mkdtemp(name.data()) ? std::string(name.data()) : std::string();
@@ -225,40 +352,80 @@ static std::string MakePrivateFolder(void)
 
 // Puts the picture into the folder as qev.pcx. Returns 0, or the status to
 // end with when it is refused.
-static int PlacePicture(const std::string &own, const char *picture,
-                        const std::vector<std::string> &convertOptions, const std::string &folder)
+struct Options {
+    std::vector<std::string> convert;  // the user's, for qev_heightmap convert
+    bool band;
+    bool notify;
+};
+
+static int PlacePicture(const std::string &own, const char *picture, const Options &options,
+                        const std::string &folder)
 {
     std::string target = folder + "/" + PICTURE;
     if (!picture) {
         std::string path = DefaultPicture(own);
-        return CopyFile(path, target) ? 0 : Fail("cannot read the default picture " + path);
+        return CopyStart(path, target, FileSize(path));
     }
-    uint8_t head[PCX_HEADER_SIZE];
-    size_t headBytes = ReadHead(picture, head);
-    if (headBytes > 0 && head[0] == PCX_MAKER) {
-        if (!convertOptions.empty())
-            return Usage("conversion options go with an image to convert, not a PCX");
-        std::string problem = PcxProblem(picture, head, headBytes);
-        if (!problem.empty())
-            return Fail(std::string("cannot show ") + picture + ": " + problem);
-        return CopyFile(picture, target) ? 0 : Fail(std::string("cannot read ") + picture);
-    }
+    if (access(picture, R_OK) != 0)
+        return Fail(std::string("cannot read ") + picture + ": " + std::strerror(errno));
+    long dataEnd = 0;
+    bool asItIs = DemoPictureProblem(picture, &dataEnd).empty();
+    if (asItIs && options.convert.empty())
+        return CopyStart(picture, target, dataEnd);
     std::vector<std::string> args = {own + "/" + TOOL, "convert"};
-    args.insert(args.end(), convertOptions.begin(), convertOptions.end());
+    if (options.band)
+        args.push_back("--band");
+    args.insert(args.end(), options.convert.begin(), options.convert.end());
     args.push_back("--");
     args.push_back(picture);
     args.push_back(target);
-    int status = RunAndWait(args, NULL);
+    int status = RunAndWait(args, NULL, true);
     return status == 0 ? 0 : status >= 128 ? status : STATUS_FAILED;
 }
 
-// Reads the options; convert's go to convertOptions. Returns -1 to go on,
-// or the status to end with.
-static int ReadOptions(int argc, char **argv, std::vector<std::string> *convertOptions)
+// A whole decimal number from low to high.
+static bool IsNumber(const char *text, long low, long high, long *value)
 {
-    enum { OPT_HELP = 256, OPT_VERSION, OPT_CONVERT_FLAG, OPT_CONVERT_VALUE };
+    char *end = NULL;
+    errno = 0;
+    *value = std::strtol(text, &end, 10);
+    return errno == 0 && end != text && *end == '\0' && *value >= low && *value <= high;
+}
+
+// Checks a value of the conversion's options as qev_heightmap would, so
+// that a usage error is the launcher's own.
+static int CheckValue(const char *name, const char *value, long *floorValue, long *ceilingValue)
+{
+    long v = 0;
+    if (std::strcmp(name, "blur") == 0 && !IsNumber(value, 0, 100, &v))
+        return Usage(std::string("--blur takes a radius from 0 to 100 pixels, not '") + value +
+                     "'");
+    if ((std::strcmp(name, "floor") == 0 || std::strcmp(name, "ceiling") == 0) &&
+        !IsNumber(value, 0, 255, &v))
+        return Usage(std::string("--") + name + " takes a height from 0 to 255, not '" + value +
+                     "'");
+    if (std::strcmp(name, "floor") == 0)
+        *floorValue = v;
+    if (std::strcmp(name, "ceiling") == 0)
+        *ceilingValue = v;
+    return 0;
+}
+
+// Reads the options. Returns -1 to go on, or the status to end with.
+static int ReadOptions(int argc, char **argv, Options *options)
+{
+    enum {
+        OPT_HELP = 256,
+        OPT_VERSION,
+        OPT_NO_BAND,
+        OPT_NOTIFY,
+        OPT_CONVERT_FLAG,
+        OPT_CONVERT_VALUE
+    };
     static const option longOptions[] = {{"help", no_argument, NULL, OPT_HELP},
                                          {"version", no_argument, NULL, OPT_VERSION},
+                                         {"no-band", no_argument, NULL, OPT_NO_BAND},
+                                         {"notify", no_argument, NULL, OPT_NOTIFY},
                                          {"fit", no_argument, NULL, OPT_CONVERT_FLAG},
                                          {"fill", no_argument, NULL, OPT_CONVERT_FLAG},
                                          {"invert", no_argument, NULL, OPT_CONVERT_FLAG},
@@ -266,6 +433,9 @@ static int ReadOptions(int argc, char **argv, std::vector<std::string> *convertO
                                          {"floor", required_argument, NULL, OPT_CONVERT_VALUE},
                                          {"ceiling", required_argument, NULL, OPT_CONVERT_VALUE},
                                          {NULL, 0, NULL, 0}};
+    options->band = true;
+    options->notify = false;
+    long floorValue = 0, ceilingValue = 255;
     opterr = 0;
     int c, index = 0;
     while ((c = getopt_long(argc, argv, ":", longOptions, &index)) != -1) {
@@ -276,12 +446,21 @@ static int ReadOptions(int argc, char **argv, std::vector<std::string> *convertO
         case OPT_VERSION:
             std::printf("%s %s\n", PROGRAM, QEV_VERSION);
             return 0;
+        case OPT_NO_BAND:
+            options->band = false;
+            break;
+        case OPT_NOTIFY:
+            options->notify = true;
+            break;
         case OPT_CONVERT_FLAG:
-            convertOptions->push_back(std::string("--") + longOptions[index].name);
+            options->convert.push_back(std::string("--") + longOptions[index].name);
             break;
         case OPT_CONVERT_VALUE:
-            convertOptions->push_back(std::string("--") + longOptions[index].name);
-            convertOptions->push_back(optarg);
+            if (int status =
+                    CheckValue(longOptions[index].name, optarg, &floorValue, &ceilingValue))
+                return status;
+            options->convert.push_back(std::string("--") + longOptions[index].name);
+            options->convert.push_back(optarg);
             break;
         case ':':
             return Usage(std::string("option '") + argv[optind - 1] + "' needs a value");
@@ -291,28 +470,77 @@ static int ReadOptions(int argc, char **argv, std::vector<std::string> *convertO
     }
     if (argc - optind > 1)
         return Usage("it shows one picture at a time");
+    if (floorValue > ceilingValue)
+        return Usage("--floor " + std::to_string(floorValue) + " lies above --ceiling " +
+                     std::to_string(ceilingValue));
     return -1;
+}
+
+// From a file manager no terminal shows the messages: the last one goes to
+// the desktop's notifications, where notify-send is there to show it.
+static void Notify(const std::string &message)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            dup2(null, 1);
+            dup2(null, 2);
+        }
+        execlp("notify-send", "notify-send", "--app-name=qev-demo", "qev-demo", message.c_str(),
+               (char *)NULL);
+        _exit(127);
+    }
+    int status;
+    while (pid > 0 && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+// Everything between the options and the end: the folder made, the picture
+// placed, the demo run. Returns the status to end with.
+static int Show(const char *picture, const Options &options)
+{
+    std::string own = OwnFolder();
+    if (own.empty())
+        return Fail("cannot tell which folder it was started from (/proc/self/exe cannot be "
+                    "read), so it will not look for qev_demo_linux and qev_heightmap anywhere");
+    for (const char *sibling : {DEMO, TOOL}) {
+        if (access((own + "/" + sibling).c_str(), X_OK) != 0)
+            return Fail(std::string("cannot find ") + sibling + " beside it, in " + own);
+    }
+    std::string noDisplay = NoDisplay();
+    if (!noDisplay.empty())
+        return Fail(noDisplay, STATUS_NO_WINDOW);
+    std::string base = TempBase();
+    RemoveAbandonedFolders(base);
+    std::string folder = MakePrivateFolder(base);
+    if (folder.empty())
+        return Fail("cannot make a temporary folder in " + base +
+                    " ($TMPDIR): " + std::strerror(errno));
+    int status = PlacePicture(own, picture, options, folder);
+    if (status == 0) {
+        setenv(PACE_SETTING, "1", 0);
+        status = RunAndWait({own + "/" + DEMO}, folder.c_str(), false);
+        if (status == STATUS_NO_WINDOW)
+            Fail(WhyNoWindow(), status);
+    }
+    RemoveFolder(folder);
+    return status;
 }
 
 int main(int argc, char *argv[])
 {
-    std::vector<std::string> convertOptions;
-    int status = ReadOptions(argc, argv, &convertOptions);
-    if (status >= 0)
-        return status;
-    const char *picture = optind < argc ? argv[optind] : NULL;
-    std::string own = OwnFolder();
-    CatchStopSignals(PassOnStop);
-    std::string folder = MakePrivateFolder();
-    if (folder.empty())
-        return Fail(std::string("cannot make a temporary folder: ") + std::strerror(errno));
-    status = PlacePicture(own, picture, convertOptions, folder);
-    if (status == 0) {
-        setenv(PACE_SETTING, "1", 0);
-        status = RunAndWait({own + "/" + DEMO}, folder.c_str());
+    Options options;
+    int status = ReadOptions(argc, argv, &options);
+    if (status < 0) {
+        const char *picture = optind < argc ? argv[optind] : NULL;
+        ReportChildren();
+        CatchStopSignals(PassOnStop);
+        status = Show(picture, options);
     }
-    RemoveFolder(folder);
     if (g_stopSignal)
         EndBySignal(g_stopSignal);
+    if (status != 0 && options.notify && !g_lastMessage.empty())
+        Notify(g_lastMessage);
     return status;
 }
