@@ -406,6 +406,22 @@ TEST_F(HeightmapTool, OverwritingKeepsTheModeAndALinkStaysALink)
     EXPECT_TRUE(S_ISLNK(ModeOf(In("link.pcx"))));
     EXPECT_EQ(ReadHeights(In("picture.pcx")).size(), (size_t)W * H);
     EXPECT_EQ(Files(), Args({"link.pcx", "picture.pcx"}));
+
+    // A link to a file not there yet is written through: the file is made,
+    // the link kept. One whose folder is missing is refused, saying so.
+    ASSERT_EQ(mkdir(In("sub").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("sub/new.pcx", In("dangling.pcx").c_str()), 0);
+    ToolRun run = Run({"make", In("dangling.pcx")});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(S_ISLNK(ModeOf(In("dangling.pcx"))));
+    EXPECT_EQ(ReadHeights(In("sub/new.pcx")).size(), (size_t)W * H);
+    ASSERT_EQ(symlink("nowhere/new.pcx", In("lost.pcx").c_str()), 0);
+    run = Run({"make", In("lost.pcx")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("is a link to " + In("nowhere/new.pcx") + ", and there is no folder"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(Files(), Args({"dangling.pcx", "link.pcx", "lost.pcx", "picture.pcx", "sub"}));
 }
 
 // Stopped while it writes a long animation, the tool removes its temporary

@@ -31,32 +31,48 @@ std::string FolderOf(const char *path)
     return slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
 }
 
+// Where the file really goes: each link is followed to the path it names,
+// which need not exist yet (a dangling link is written through), so that a
+// link stays a link. Returns 0 with errno set when the links go round.
+static int ResolveTarget(const char *path, std::string *target)
+{
+    static const int MAX_HOPS = 40;
+    std::string p = path;
+    for (int hop = 0; hop < MAX_HOPS; hop++) {
+        struct stat info;
+        if (lstat(p.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            *target = p;
+            return 1;
+        }
+        char link[PATH_MAX];
+        ssize_t n = readlink(p.c_str(), link, sizeof link - 1);
+        if (n < 0)
+            return 0;
+        link[n] = '\0';
+        p = link[0] == '/' ? std::string(link) : FolderOf(p.c_str()) + "/" + link;
+    }
+    errno = ELOOP;
+    return 0;
+}
+
 int CanWriteOutput(const char *path, std::string *why)
 {
-    std::string folder = FolderOf(path);
-    struct stat info;
-    if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        *why = "there is no folder " + folder;
+    std::string target;
+    if (!ResolveTarget(path, &target)) {
+        *why = std::string("its links cannot be followed (") + std::strerror(errno) + ")";
         return 0;
     }
-    if (stat(path, &info) == 0 && !S_ISREG(info.st_mode)) {
+    std::string folder = FolderOf(target.c_str());
+    struct stat info;
+    if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        *why = target == path ? "there is no folder " + folder
+                              : "it is a link to " + target + ", and there is no folder " + folder;
+        return 0;
+    }
+    if (stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
         *why = S_ISDIR(info.st_mode) ? "it is a folder" : "it exists and is not a regular file";
         return 0;
     }
-    return 1;
-}
-
-// Where the file really goes: a link is followed, so that it stays a link.
-static int ResolveTarget(const char *path, char *target)
-{
-    struct stat info;
-    if (lstat(path, &info) == 0 && S_ISLNK(info.st_mode))
-        return realpath(path, target) != NULL;
-    if (std::strlen(path) >= PATH_MAX) {
-        errno = ENAMETOOLONG;
-        return 0;
-    }
-    std::strcpy(target, path);
     return 1;
 }
 
@@ -80,8 +96,14 @@ int OpenOutputFile(const char *path, OutputFile *out)
         errno = EINVAL;
         return 0;
     }
-    if (!ResolveTarget(path, out->target))
+    std::string target;
+    if (!ResolveTarget(path, &target))
         return 0;
+    if (target.size() >= PATH_MAX) {
+        errno = ENAMETOOLONG;
+        return 0;
+    }
+    std::strcpy(out->target, target.c_str());
     std::string name = FolderOf(out->target) + "/.qev-XXXXXX";
     if (name.size() >= PATH_MAX) {
         errno = ENAMETOOLONG;
@@ -111,14 +133,18 @@ int OpenOutputFile(const char *path, OutputFile *out)
     return 1;
 }
 
-// A rename is on the disk once its folder is.
-static void SyncFolder(const char *target)
+// A rename is on the disk once its folder is. Returns 0, errno set, when
+// that cannot be made sure of.
+static int SyncFolder(const char *target)
 {
     int fd = open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
+    if (fd < 0)
+        return 0;
+    int synced = fsync(fd) == 0;
+    int saved = errno;
+    close(fd);
+    errno = saved;
+    return synced;
 }
 
 int FinishOutputFile(OutputFile *out, int ok)
@@ -141,8 +167,8 @@ int FinishOutputFile(OutputFile *out, int ok)
         unlink(out->temp);
     g_pending = 0;
     RestoreSignalMask(&mask);
-    if (ok)
-        SyncFolder(out->target);
+    if (ok && !SyncFolder(out->target))
+        return 0;  // renamed, but not surely on the disk: errno says why
     errno = saved;
     return ok;
 }
