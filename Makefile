@@ -27,8 +27,12 @@ CPPCHECK_SOURCES = $(filter-out src/shell/framewait_web.cpp,$(SOURCES))
 # library has no vsync and ignores it.
 SDL12COMPAT_SYNC_TO_VBLANK ?= 1
 
+# The demo says nothing of its own: a status of 255 (no window) is told here.
 run: build
-	cd $(BUILD) && SDL12COMPAT_SYNC_TO_VBLANK=$(SDL12COMPAT_SYNC_TO_VBLANK) ./qev_demo_linux
+	@cd $(BUILD) && SDL12COMPAT_SYNC_TO_VBLANK=$(SDL12COMPAT_SYNC_TO_VBLANK) ./qev_demo_linux || \
+	    { s=$$?; [ $$s != 255 ] || echo "make run: the demo could not open its window:" \
+	        "$${DISPLAY:+the display $$DISPLAY refused it}$${DISPLAY:-no DISPLAY is set}" >&2; \
+	      exit $$s; }
 
 build:
 	scripts/install-deps.sh
@@ -110,7 +114,7 @@ WEB_PORT ?= 8000
 web: build
 	scripts/install-deps.sh --web
 	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release \
-	    -DQEV_PICTURE=$(CURDIR)/$(BUILD)/qev.pcx
+	    -DQEV_PICTURE=$(CURDIR)/$(BUILD)/share/qev/qev.pcx
 	$(EMSCRIPTEN_ENV) cmake --build build-web
 
 # A page must come over HTTP, not from a file: serves it on this machine only.
@@ -122,7 +126,7 @@ serve: web
 web-test: web
 	scripts/install-deps.sh --test
 	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
-	node tests/web/web_test.mjs build-web $(BUILD)/qev_heightmap $(BUILD)/qev.pcx \
+	node tests/web/web_test.mjs build-web $(BUILD)/qev_heightmap $(BUILD)/share/qev/qev.pcx \
 	    build-web/screenshot.png
 
 # The README's speed table, from one run of the benchmark on this machine.
@@ -136,8 +140,8 @@ format:
 # Refreshes the README's preview picture and animation, made by the picture
 # tool from the default picture.
 previews: build
-	$(BUILD)/qev_heightmap preview --frame 61 $(BUILD)/qev.pcx docs/preview.png
-	$(BUILD)/qev_heightmap preview --frames 1..126 --step 2 $(BUILD)/qev.pcx docs/animation.gif
+	$(BUILD)/qev_heightmap preview --frame 61 $(BUILD)/share/qev/qev.pcx docs/preview.png
+	$(BUILD)/qev_heightmap preview --frames 1..126 --step 2 $(BUILD)/share/qev/qev.pcx docs/animation.gif
 
 # Refreshes the README's screenshot from the real-window test.
 screenshot: unit

@@ -7,7 +7,7 @@ source_dir=$1
 # Not the outer make's job server or flags: this make only prints.
 run_line() {
     env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL "$@" make -s -n -C "$source_dir" run |
-        grep 'qev_demo_linux$'
+        grep -o 'SDL12COMPAT_SYNC_TO_VBLANK=[^ ]* ./qev_demo_linux'
 }
 check() {
     local what=$1 want=$2 got

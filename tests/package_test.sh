@@ -17,6 +17,17 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# It asks for the SDL 1.2 package the programs were built and tested with, so
+# that apt never picks the other SDL 1.2 library for it.
+sdl=$(ldd "$build/qev_demo_linux" | awk '/libSDL-1.2.so.0/ {print $1}')
+sdl_package=$(dpkg-query -S "$(pkg-config --variable=libdir sdl)/$sdl" | cut -d: -f1)
+depends=$(dpkg-deb -f "$deb" Depends)
+case ", $depends," in
+*", $sdl_package (>= "*) ;;
+*) echo "the package's Depends ($depends) do not name $sdl_package"; exit 1 ;;
+esac
+echo "depends on $sdl_package, the SDL 1.2 it was built with"
+
 # Warnings are shown; an error fails.
 lintian --fail-on error "$deb" || { echo "lintian found errors"; exit 1; }
 echo "lintian: no errors"

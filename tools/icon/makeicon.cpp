@@ -1,8 +1,10 @@
 // Draws the desktop icon: frame ICON_FRAME of a picture as the demo shows
-// it, the square around the light cut out and scaled down.
+// it, the square around the light cut out, scaled down and cut round, with
+// a clear background.
 // usage: qev_makeicon IN.pcx OUT.png SIZE
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include <stb_image_resize.h>
@@ -13,6 +15,24 @@
 
 static const int ICON_FRAME = 61;  // the light on the embossed "Q"
 static const int ICON_CROP = 300;  // the square's side in the frame
+
+// How much of pixel (x, y) of a size x size icon the round icon covers, as
+// its alpha: the disc fills the square, and outside it the icon is clear,
+// so that it reads as a lit disc on any panel. Counted on a 4 x 4 grid in
+// each pixel, for a smooth edge.
+static uint8_t DiscCoverage(int x, int y, int size)
+{
+    const int GRID = 4;
+    double r = size / 2.0;
+    int inside = 0;
+    for (int i = 0; i < GRID; i++) {
+        for (int j = 0; j < GRID; j++) {
+            double dx = x + (i + 0.5) / GRID - r, dy = y + (j + 0.5) / GRID - r;
+            inside += dx * dx + dy * dy <= r * r;
+        }
+    }
+    return (uint8_t)(inside * 255 / (GRID * GRID));
+}
 
 static int Clamp(int v, int low, int high)
 {
@@ -47,8 +67,19 @@ int main(int argc, char *argv[])
             p[2] = (uint8_t)w;
         }
     }
-    if (!stbir_resize_uint8(crop.data(), ICON_CROP, ICON_CROP, 0, icon.data(), size, size, 0, 3) ||
-        !stbi_write_png(argv[2], size, size, 3, icon.data(), size * 3)) {
+    if (!stbir_resize_uint8(crop.data(), ICON_CROP, ICON_CROP, 0, icon.data(), size, size, 0, 3)) {
+        std::fprintf(stderr, "qev_makeicon: cannot scale the icon to %d pixels\n", size);
+        return 1;
+    }
+    std::vector<uint8_t> rgba((size_t)size * size * 4);
+    for (int y = 0; y < size; y++) {
+        for (int x = 0; x < size; x++) {
+            uint8_t *p = &rgba[((size_t)y * size + x) * 4];
+            std::memcpy(p, &icon[((size_t)y * size + x) * 3], 3);
+            p[3] = DiscCoverage(x, y, size);
+        }
+    }
+    if (!stbi_write_png(argv[2], size, size, 4, rgba.data(), size * 4)) {
         std::fprintf(stderr, "qev_makeicon: cannot write %s\n", argv[2]);
         return 1;
     }
