@@ -78,6 +78,8 @@ std::vector<Refusal> Refusals()
     Bytes colours(768, 0x80);
     Bytes pcx = PcxFile(64, 48, 1, noise, colours);
     Bytes rgbPcx = PcxFile(64, 48, 3, Bytes(64 * 48 * 3, 0x55), {});
+    Bytes twoColours = PngChunkBytes("PLTE", {0, 0, 0, 255, 255, 255});
+    Bytes pastPalette = RawPng(4, 1, PNG_COLOR_TYPE_PALETTE, {twoColours}, {0, 0, 1, 5, 0});
     Bytes hugePcx = PcxFile(1, 1, 1, {0}, colours);
     PutLe(&hugePcx, 8, 22999, 2);
     PutLe(&hugePcx, 10, 22999, 2);
@@ -109,6 +111,9 @@ std::vector<Refusal> Refusals()
         {"scans.jpg", manyScans, "more than 100 scans"},
         {"cut.gif", Cut(GifFile(gif), GifFile(gif).size() / 2), "GIF data ends early"},
         {"beyond.gif", GifFile(beyond), "does not lie within"},
+        {"pastpalette.png", pastPalette, "refers to colour 5 of its 2-colour palette"},
+        {"trailing.png", RawPng(1, 1, PNG_COLOR_TYPE_GRAY, {}, {0, 7}, 400u << 20),
+         "goes on far past what the picture needs"},
         {"cut.pcx", Cut(pcx, 600), "pixel data ends early"},
         {"cut24.pcx", Cut(rgbPcx, rgbPcx.size() - 1), "pixel data ends early"},
         {"nopalette.pcx", Cut(pcx, pcx.size() - 769), "palette is missing"},
@@ -141,6 +146,28 @@ TEST_F(HeightmapTool, HostileAndDamagedImagesAreRefusedWithTheReason)
 int Scaled(int v, int maxval)
 {
     return (v * 255 + maxval / 2) / maxval;
+}
+
+// What libpng would decompress besides the picture costs nothing: text
+// chunks before the picture (a hundred, each unpacking to 8 MB) are skipped
+// unread, and a little data after the last row is read and let be; within
+// the tool's memory bound.
+TEST_F(HeightmapTool, PngChunksAroundThePictureCostNothing)
+{
+    std::vector<Bytes> texts(100, CompressedText(8u << 20));
+    struct Case {
+        const char *name;
+        Bytes file;
+    } cases[] = {
+        {"texts.png", RawPng(1, 1, PNG_COLOR_TYPE_GRAY, texts, {0, 200})},
+        {"tail.png", RawPng(1, 1, PNG_COLOR_TYPE_GRAY, {}, {0, 200}, 10u << 20)},
+    };
+    for (const Case &c : cases) {
+        WriteBytes(In(c.name), c.file);
+        Bytes h = Convert(In(c.name), {});
+        ASSERT_EQ(h.size(), (size_t)W * H) << c.name;
+        EXPECT_EQ(h[0], 200) << c.name;
+    }
 }
 
 // Deep and odd pictures of the frame's size, so that no scaling blurs what
@@ -179,6 +206,16 @@ TEST_F(HeightmapTool, DeepAndOddFormatsConvertToTheRightHeights)
         paletteGrey[i] = (uint8_t)((77 * e + 150 * (255 - e) + 29 * (e / 2) + 128) >> 8);
     }
     Bytes colour8(colour.begin(), colour.end());
+    // The same indices and palette as a paletted PNG, each row after its
+    // filter byte, 0.
+    Bytes pngRows;
+    for (int y = 0; y < H; y++) {
+        pngRows.push_back(0);
+        pngRows.insert(pngRows.end(), indices.begin() + (long)y * W,
+                       indices.begin() + (long)(y + 1) * W);
+    }
+    Bytes palettedPng =
+        RawPng(W, H, PNG_COLOR_TYPE_PALETTE, {PngChunkBytes("PLTE", palette)}, pngRows);
     struct Case {
         const char *name;
         Bytes file;
@@ -195,6 +232,7 @@ TEST_F(HeightmapTool, DeepAndOddFormatsConvertToTheRightHeights)
         {"interlaced.png", PngFile(W, H, PNG_COLOR_TYPE_RGB, 8, true, colour), colourGrey, 0},
         {"interlaced16.png", PngFile(W, H, PNG_COLOR_TYPE_GRAY, 16, true, deep), deepGrey, 1},
         {"paletted.pcx", PcxFile(W, H, 1, indices, palette), paletteGrey, 0},
+        {"paletted.png", palettedPng, paletteGrey, 0},
         {"padded.pcx", PcxFile(W, H, 1, indices, palette, W + 2), paletteGrey, 0},
         {"colour.pcx", PcxFile(W, H, 3, colour8, {}), colourGrey, 0},
     };

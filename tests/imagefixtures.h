@@ -182,6 +182,79 @@ inline Bytes PngWithBadIdat(Bytes png, bool fixCrc)
     return png;
 }
 
+// One PNG chunk: length, type, data and checksum.
+inline Bytes PngChunkBytes(const char *type, const Bytes &data)
+{
+    Bytes b;
+    for (int i = 3; i >= 0; i--)
+        b.push_back((uint8_t)(data.size() >> (8 * i)));
+    b.insert(b.end(), type, type + 4);
+    b.insert(b.end(), data.begin(), data.end());
+    uint32_t crc = (uint32_t)crc32(0, &b[4], (uInt)(data.size() + 4));
+    for (int i = 3; i >= 0; i--)
+        b.push_back((uint8_t)(crc >> (8 * i)));
+    return b;
+}
+
+// The zlib stream of data followed by `zeros` zero bytes, made a megabyte at
+// a time (a gigabyte of zeros is a megabyte of stream).
+inline Bytes ZlibStream(const Bytes &data, size_t zeros)
+{
+    z_stream z;
+    std::memset(&z, 0, sizeof z);
+    deflateInit(&z, 9);
+    Bytes out, chunk(1 << 16);
+    Bytes block(1 << 20, 0);
+    auto feed = [&](const uint8_t *in, size_t n, int flush) {
+        z.next_in = (Bytef *)in;
+        z.avail_in = (uInt)n;
+        do {
+            z.next_out = chunk.data();
+            z.avail_out = (uInt)chunk.size();
+            deflate(&z, flush);
+            out.insert(out.end(), chunk.begin(), chunk.end() - z.avail_out);
+        } while (z.avail_out == 0 || (flush == Z_FINISH && z.avail_in > 0));
+    };
+    feed(data.data(), data.size(), Z_NO_FLUSH);
+    for (; zeros > block.size(); zeros -= block.size())
+        feed(block.data(), block.size(), Z_NO_FLUSH);
+    feed(block.data(), zeros, Z_FINISH);
+    deflateEnd(&z);
+    return out;
+}
+
+// A PNG put together chunk by chunk: IHDR of the given type (8 bits a
+// sample), the chunks given, and one IDAT of the rows (each with its filter
+// byte 0) followed in the same stream by `trailing` zero bytes.
+inline Bytes RawPng(int width, int height, int colourType, const std::vector<Bytes> &chunks,
+                    const Bytes &rows, size_t trailing = 0)
+{
+    Bytes ihdr(13, 0);
+    for (int i = 0; i < 4; i++) {
+        ihdr[3 - i] = (uint8_t)(width >> (8 * i));
+        ihdr[7 - i] = (uint8_t)(height >> (8 * i));
+    }
+    ihdr[8] = 8;
+    ihdr[9] = (uint8_t)colourType;
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    auto add = [&png](const Bytes &b) { png.insert(png.end(), b.begin(), b.end()); };
+    add(PngChunkBytes("IHDR", ihdr));
+    for (const Bytes &c : chunks)
+        add(c);
+    add(PngChunkBytes("IDAT", ZlibStream(rows, trailing)));
+    add(PngChunkBytes("IEND", {}));
+    return png;
+}
+
+// A zTXt chunk whose text unpacks to `bytes` spaces.
+inline Bytes CompressedText(size_t bytes)
+{
+    Bytes data = {'N', 'o', 't', 'e', 0, 0};  // keyword, its end, the method
+    Bytes text = ZlibStream(Bytes(1, ' '), bytes - 1);
+    data.insert(data.end(), text.begin(), text.end());
+    return PngChunkBytes("zTXt", data);
+}
+
 // A grey progressive scan script of 128 scans, every one of them valid: the
 // DC first, each AC coefficient alone at half precision, then each refined.
 inline std::vector<jpeg_scan_info> ManyScans()
