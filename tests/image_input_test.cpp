@@ -80,6 +80,12 @@ std::vector<Refusal> Refusals()
     Bytes rgbPcx = PcxFile(64, 48, 3, Bytes(64 * 48 * 3, 0x55), {});
     Bytes twoColours = PngChunkBytes("PLTE", {0, 0, 0, 255, 255, 255});
     Bytes pastPalette = RawPng(4, 1, PNG_COLOR_TYPE_PALETTE, {twoColours}, {0, 0, 1, 5, 0});
+    Bytes lossless = jpeg;  // its start of frame said to be a lossless one's
+    for (size_t i = 0; i + 1 < lossless.size(); i++)
+        if (lossless[i] == 0xFF && lossless[i + 1] == 0xC0) {
+            lossless[i + 1] = 0xC3;
+            break;
+        }
     Bytes hugePcx = PcxFile(1, 1, 1, {0}, colours);
     PutLe(&hugePcx, 8, 22999, 2);
     PutLe(&hugePcx, 10, 22999, 2);
@@ -112,6 +118,8 @@ std::vector<Refusal> Refusals()
         {"cut.gif", Cut(GifFile(gif), GifFile(gif).size() / 2), "GIF data ends early"},
         {"beyond.gif", GifFile(beyond), "does not lie within"},
         {"pastpalette.png", pastPalette, "refers to colour 5 of its 2-colour palette"},
+        {"lossless.jpg", lossless, "a kind of JPEG that libjpeg-turbo cannot decode"},
+        {"digits.pgm", Text("P2 1 1 255 1234567890\n"), "ends or is not a number"},
         {"trailing.png", RawPng(1, 1, PNG_COLOR_TYPE_GRAY, {}, {0, 7}, 400u << 20),
          "goes on far past what the picture needs"},
         {"cut.pcx", Cut(pcx, 600), "pixel data ends early"},
@@ -146,6 +154,30 @@ TEST_F(HeightmapTool, HostileAndDamagedImagesAreRefusedWithTheReason)
 int Scaled(int v, int maxval)
 {
     return (v * 255 + maxval / 2) / maxval;
+}
+
+// PGM as the format is written: a comment wherever white space may stand
+// (straight after the magic, after maxval before the raster, between plain
+// samples) and numbers with any number of leading zeros.
+TEST_F(HeightmapTool, PgmCommentsAndLeadingZerosReadAsTheFormatHasThem)
+{
+    Bytes raster = {0, 85, 170, 255};
+    WriteBytes(In("plain.pgm"), Joined(Text("P5\n2 2\n255\n"), raster));
+    Bytes expected = Convert(In("plain.pgm"), {});
+    struct Case {
+        const char *name;
+        Bytes file;
+    } cases[] = {
+        {"magic.pgm", Text("P2#made by hand\n2 2\n255\n0 85 170 255\n")},
+        {"maxval.pgm", Joined(Text("P5\n2 2\n255#raster next\n"), raster)},
+        {"samples.pgm", Text("P2\n2 2\n255\n0 # one\n85 170\n#two\n255\n")},
+        {"zeros.pgm", Text("P2\n000000000000002 0000000000002\n00000000000255\n0 085 0170 "
+                           "00000000000255\n")},
+    };
+    for (const Case &c : cases) {
+        WriteBytes(In(c.name), c.file);
+        EXPECT_EQ(Convert(In(c.name), {}), expected) << c.name;
+    }
 }
 
 // What libpng would decompress besides the picture costs nothing: text

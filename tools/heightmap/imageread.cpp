@@ -64,11 +64,11 @@ static bool StartsWith(const uint8_t *head, size_t length, const char *signature
     return length >= n && std::memcmp(head, signature, n) == 0;
 }
 
-// PGM's magic is followed by white space.
+// PGM's magic is followed by white space or a comment.
 static bool IsPgm(const uint8_t *head, size_t length)
 {
     return length >= 3 && head[0] == 'P' && (head[1] == '5' || head[1] == '2') &&
-           std::strchr(" \t\r\n", head[2]) && head[2] != '\0';
+           std::strchr(" \t\r\n#", head[2]) && head[2] != '\0';
 }
 
 // PCX has no signature: its maker's mark, a version up to 5 and an encoding

@@ -32,6 +32,8 @@ static void JpegFail(j_common_ptr cinfo)
     // Past the memory cap libjpeg would want a temporary file instead.
     if (code == JERR_NO_BACKING_STORE || code == JERR_OUT_OF_MEMORY)
         Refuse(read->why, "decoding it would take more than %ld MB", JPEG_MAX_MEMORY >> 20);
+    else if (code == JERR_SOF_UNSUPPORTED || code == JERR_ARITH_NOTIMPL)
+        Refuse(read->why, "it is a kind of JPEG that libjpeg-turbo cannot decode (%s)", message);
     else
         Refuse(read->why, "its JPEG data is damaged (%s)", message);
     std::longjmp(read->jump, 1);

@@ -1,13 +1,16 @@
 // PGM pictures, binary (P5) and plain (P2): a header of magic, width, height
-// and maxval in decimal, with # comments, then the samples, one or two bytes
-// each (big-endian) in P5, decimal numbers in P2. Samples scale from
-// 0..maxval to 0..255.
+// and maxval in decimal, then the samples, one or two bytes each (big-endian)
+// in P5, decimal numbers in P2. A # comment, to the end of its line, may
+// stand wherever white space may, the magic's end and the one white-space
+// character after maxval included; numbers may have any number of leading
+// zeros. Samples scale from 0..maxval to 0..255.
 #include <vector>
 
 #include "imageread.h"
 
 static const long PGM_MAX_MAXVAL = 65535;
-// A header number with more digits than this is refused before it can wrap.
+// A number with more digits than this (leading zeros aside) is refused
+// before it can wrap.
 static const int PGM_MAX_DIGITS = 9;
 
 static bool IsSpace(int c)
@@ -39,7 +42,7 @@ static long ReadNumber(FILE *file, bool comments)
     long value = 0;
     int digits = 0;
     for (; c >= '0' && c <= '9'; c = std::fgetc(file)) {
-        if (++digits > PGM_MAX_DIGITS)
+        if ((value > 0 || c != '0') && ++digits > PGM_MAX_DIGITS)
             return -1;
         value = value * 10 + (c - '0');
     }
@@ -76,7 +79,7 @@ static int ReadPlainRows(FILE *file, long maxval, GreyImage *image, char *why)
 {
     long count = (long)image->width * image->height;
     for (long i = 0; i < count; i++) {
-        long v = ReadNumber(file, false);
+        long v = ReadNumber(file, true);
         if (v < 0)
             return Refuse(why, "its pixel data ends or is not a number after %ld of %ld samples", i,
                           count);
@@ -103,8 +106,13 @@ int ReadPgmImage(FILE *file, long maxPixels, GreyImage *image, char *why)
                       PGM_MAX_DIGITS);
     if (maxval == 0 || maxval > PGM_MAX_MAXVAL)
         return Refuse(why, "its maxval is %ld, not 1 to %ld", maxval, PGM_MAX_MAXVAL);
-    // One white-space character ends the header.
-    if (!IsSpace(std::fgetc(file)))
+    // One white-space character ends the header; a comment may come before
+    // it, and the end of the comment's line is that character.
+    int end = std::fgetc(file);
+    if (end == '#')
+        while (end != EOF && end != '\n' && end != '\r')
+            end = std::fgetc(file);
+    if (!IsSpace(end))
         return Refuse(why, "its PGM header does not end in white space");
     if (!AllocateGreyImage(width, height, maxPixels, image, why))
         return 0;
