@@ -496,32 +496,103 @@ TEST_F(HeightmapTool, OverwritingKeepsTheModeAndALinkStaysALink)
 
 // Stopped while it writes a long animation, the tool removes its temporary
 // file; the GIF that was there before stays as it was.
+// The bytes a process has written so far, from the kernel's own count.
+long BytesWritten(pid_t pid)
+{
+    Bytes io = ReadBytes("/proc/" + std::to_string(pid) + "/io");
+    std::string text(io.begin(), io.end());
+    size_t at = text.find("wchar: ");
+    return at == std::string::npos ? 0 : std::atol(text.c_str() + at + 7);
+}
+
+// Whatever signal ends the tool mid-write, SIGKILL and a file grown past its
+// limit (SIGXFSZ) included, the old output stays as it was and no temporary
+// file is left: the new one has no name until it is whole.
 TEST_F(HeightmapTool, StoppedMidWriteItLeavesTheOldOutputAndNoTemporaryFile)
 {
     Bytes heights((size_t)W * H, 100);
     ASSERT_TRUE(WritePcxFile(In("in.pcx").c_str(), heights.data(), W, H));
-    for (int signal : {SIGTERM, SIGINT}) {
+    for (int signal :
+         {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGALRM, SIGXFSZ, SIGKILL}) {
         WriteBytes(In("old.gif"), Text("the old animation"));
         Args before = Files();
         pid_t pid = Start({"preview", "--frames", "1..10000", In("in.pcx"), In("old.gif")});
-        // Wait for the temporary file to hold something.
         bool writing = false;
         for (int i = 0; i < 3000 && !writing; i++) {
             usleep(10000);
-            for (const std::string &f : Files()) {
-                struct stat info;
-                if (f.rfind(".qev-", 0) == 0 && stat(In(f).c_str(), &info) == 0 &&
-                    info.st_size > 100000)
-                    writing = true;
-            }
+            writing = BytesWritten(pid) > 100000;
         }
-        ASSERT_TRUE(writing) << "no temporary file grew";
+        ASSERT_TRUE(writing) << "the tool wrote nothing";
         kill(pid, signal);
         ToolRun run = Finish(pid);
         EXPECT_EQ(run.status, -1) << "ended by the signal";
         EXPECT_EQ(Files(), before) << "signal " << signal;
         EXPECT_EQ(ReadBytes(In("old.gif")), Text("the old animation"));
     }
+}
+
+// A signal the caller ignored (nohup) does not stop the tool.
+TEST_F(HeightmapTool, ASignalIgnoredOnEntryStaysIgnored)
+{
+    Bytes heights((size_t)W * H, 100);
+    ASSERT_TRUE(WritePcxFile(In("in.pcx").c_str(), heights.data(), W, H));
+    sighandler_t old = signal(SIGHUP, SIG_IGN);
+    pid_t pid = Start({"preview", "--frames", "1..300", In("in.pcx"), In("out.gif")});
+    signal(SIGHUP, old);
+    for (int i = 0; i < 3000 && BytesWritten(pid) < 100000; i++)
+        usleep(10000);
+    kill(pid, SIGHUP);
+    ToolRun run = Finish(pid);
+    EXPECT_EQ(run.status, 0) << run.output;
+    Bytes gif = ReadBytes(In("out.gif"));
+    EXPECT_EQ(std::string(gif.begin(), gif.begin() + 6), "GIF89a");
+}
+
+// The output is never the input, however it is named; a file with other
+// hard links is refused rather than parted from them; as root, a replaced
+// file keeps its owner and group.
+TEST_F(HeightmapTool, OutputsKeepTheirInputsLinksAndOwners)
+{
+    Bytes heights((size_t)W * H, 60);
+    ASSERT_TRUE(WritePcxFile(In("q.pcx").c_str(), heights.data(), W, H));
+    WriteBytes(In("photo.png"), PngFile(4, 3, PNG_COLOR_TYPE_GRAY, 8, false, Samples(12, 90)));
+    ASSERT_EQ(symlink("q.pcx", In("alias.pcx").c_str()), 0);
+    Bytes q = ReadBytes(In("q.pcx")), photo = ReadBytes(In("photo.png"));
+    struct Case {
+        Args args;
+        const char *says;
+    } cases[] = {
+        {{"convert", In("q.pcx"), In("q.pcx")}, "it is the input file"},
+        {{"convert", In("q.pcx"), In("alias.pcx")}, "it is the input file"},
+        {{"convert", In("alias.pcx"), In("q.pcx")}, "it is the input file"},
+        {{"preview", In("photo.png"), In("photo.png")}, "it is the input file"},
+    };
+    for (const Case &c : cases) {
+        ToolRun run = Run(c.args);
+        EXPECT_EQ(run.status, 1) << c.args[1];
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+    }
+    EXPECT_EQ(ReadBytes(In("q.pcx")), q);
+    EXPECT_EQ(ReadBytes(In("photo.png")), photo);
+
+    ASSERT_EQ(link(In("q.pcx").c_str(), In("twin.pcx").c_str()), 0);
+    ToolRun run = Run({"make", In("twin.pcx")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("it has 2 hard links"), std::string::npos) << run.output;
+    EXPECT_EQ(ReadBytes(In("twin.pcx")), q);
+
+    if (geteuid() != 0) {
+        std::printf("not root: the owner case is skipped\n");
+        return;
+    }
+    WriteBytes(In("theirs.pcx"), Text("someone else's"));
+    ASSERT_EQ(chown(In("theirs.pcx").c_str(), 4321, 4322), 0);
+    run = Run({"make", In("theirs.pcx")});
+    EXPECT_EQ(run.status, 0) << run.output;
+    struct stat info;
+    ASSERT_EQ(stat(In("theirs.pcx").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 4321u);
+    EXPECT_EQ(info.st_gid, 4322u);
 }
 
 TEST_F(HeightmapTool, FrameCountsHaveAnUpperBound)

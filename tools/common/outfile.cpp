@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -73,7 +74,19 @@ int CanWriteOutput(const char *path, std::string *why)
         *why = S_ISDIR(info.st_mode) ? "it is a folder" : "it exists and is not a regular file";
         return 0;
     }
+    if (stat(target.c_str(), &info) == 0 && info.st_nlink > 1) {
+        *why = "it has " + std::to_string(info.st_nlink) +
+               " hard links, which a new file in its place would part";
+        return 0;
+    }
     return 1;
+}
+
+bool IsSameFile(const char *a, const char *b)
+{
+    struct stat one, other;
+    return stat(a, &one) == 0 && stat(b, &other) == 0 && one.st_dev == other.st_dev &&
+           one.st_ino == other.st_ino;
 }
 
 // The target's permission bits when it exists; otherwise those of any new
@@ -88,9 +101,46 @@ static mode_t ModeFor(const char *target)
     return 0666 & ~mask;
 }
 
+// The owner and group a replaced file keeps: as root the new file would
+// be root's, locking its owner out. Returns 0 when it cannot be kept.
+static int KeepOwner(int fd, const char *target)
+{
+    struct stat info;
+    if (stat(target, &info) != 0)
+        return 1;  // a new file: the user's own
+    if (geteuid() == 0)
+        return fchown(fd, info.st_uid, info.st_gid) == 0;
+    // Another user's file can only become ours; a group of ours is kept.
+    if (info.st_gid != getegid() && fchown(fd, (uid_t)-1, info.st_gid) != 0)
+        errno = 0;
+    return 1;
+}
+
+// A named temporary file beside the target, for a file system that has no
+// unnamed ones: the signal handler removes it.
+static int OpenNamedTemp(OutputFile *out)
+{
+    std::string name = FolderOf(out->target) + "/.qev-XXXXXX";
+    if (name.size() >= PATH_MAX) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    sigset_t saved;
+    HoldStopSignals(&saved);
+    std::strcpy(out->temp, name.c_str());
+    int fd = mkstemp(out->temp);
+    if (fd >= 0) {
+        std::strcpy(g_pendingTemp, out->temp);
+        g_pending = 1;
+    }
+    RestoreSignalMask(&saved);
+    return fd;
+}
+
 int OpenOutputFile(const char *path, OutputFile *out)
 {
     out->file = NULL;
+    out->temp[0] = '\0';
     std::string why;
     if (!CanWriteOutput(path, &why)) {
         errno = EINVAL;
@@ -104,30 +154,24 @@ int OpenOutputFile(const char *path, OutputFile *out)
         return 0;
     }
     std::strcpy(out->target, target.c_str());
-    std::string name = FolderOf(out->target) + "/.qev-XXXXXX";
-    if (name.size() >= PATH_MAX) {
-        errno = ENAMETOOLONG;
-        return 0;
-    }
     static bool caught = false;
     if (!caught)
         CatchStopSignals(RemovePendingAndStop);
     caught = true;
-    sigset_t saved;
-    HoldStopSignals(&saved);
-    std::strcpy(out->temp, name.c_str());
-    int fd = mkstemp(out->temp);
-    if (fd >= 0) {
-        std::strcpy(g_pendingTemp, out->temp);
-        g_pending = 1;
-    }
-    RestoreSignalMask(&saved);
+    // An unnamed file has nothing to leave behind, whatever ends the tool;
+    // it gets a name only once it is whole.
+    mode_t mode = ModeFor(out->target);
+    int fd = open(FolderOf(out->target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
+        fd = OpenNamedTemp(out);
     if (fd < 0)
         return 0;
-    out->file = fchmod(fd, ModeFor(out->target)) == 0 ? fdopen(fd, "wb") : NULL;
+    out->file = fchmod(fd, mode) == 0 && KeepOwner(fd, out->target) ? fdopen(fd, "wb") : NULL;
     if (!out->file) {
+        int saved = errno;
         close(fd);
         FinishOutputFile(out, 0);
+        errno = saved;
         return 0;
     }
     return 1;
@@ -147,26 +191,64 @@ static int SyncFolder(const char *target)
     return synced;
 }
 
+// Gives the whole unnamed file fd a name beside the target, in out->temp,
+// to rename over it: through /proc, or by the descriptor itself where a
+// process may (root). Returns 0, errno set, when neither is possible.
+static int NameUnnamed(int fd, OutputFile *out)
+{
+    char proc[64];
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+    std::string folder = FolderOf(out->target);
+    for (unsigned attempt = 0; attempt < 100; attempt++) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/.qev-%06x",
+                      (unsigned)(getpid() * 7919u + attempt * 104729u) & 0xFFFFFFu);
+        std::string path = folder + name;
+        if (path.size() >= PATH_MAX) {
+            errno = ENAMETOOLONG;
+            return 0;
+        }
+        std::strcpy(out->temp, path.c_str());
+        if (linkat(AT_FDCWD, proc, AT_FDCWD, out->temp, AT_SYMLINK_FOLLOW) == 0 ||
+            (errno != EEXIST && linkat(fd, "", AT_FDCWD, out->temp, AT_EMPTY_PATH) == 0))
+            return 1;
+        if (errno != EEXIST)
+            return 0;
+    }
+    return 0;
+}
+
 int FinishOutputFile(OutputFile *out, int ok)
 {
+    bool unnamed = out->temp[0] == '\0';
+    int saved = errno;
     if (out->file) {
         if (std::fflush(out->file) != 0 || std::ferror(out->file) || fsync(fileno(out->file)) != 0)
             ok = 0;
-        if (std::fclose(out->file) != 0)
-            ok = 0;
-        out->file = NULL;
     }
-    int saved = errno;
+    saved = ok ? saved : errno;
     sigset_t mask;
     HoldStopSignals(&mask);
+    // An unnamed file is named and renamed with the signals held, so that
+    // only SIGKILL in these few calls could leave the name behind.
+    if (ok && unnamed && out->file && !NameUnnamed(fileno(out->file), out)) {
+        saved = errno;
+        ok = 0;
+        out->temp[0] = '\0';
+    }
     if (ok && std::rename(out->temp, out->target) != 0) {
         saved = errno;
         ok = 0;
     }
-    if (!ok)
+    if (!ok && out->temp[0])
         unlink(out->temp);
     g_pending = 0;
     RestoreSignalMask(&mask);
+    if (out->file && std::fclose(out->file) != 0 && ok) {
+        saved = errno;
+        ok = 0;
+    }
+    out->file = NULL;
     if (ok && !SyncFolder(out->target))
         return 0;  // renamed, but not surely on the disk: errno says why
     errno = saved;

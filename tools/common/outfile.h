@@ -1,9 +1,11 @@
-// Output files written whole or not at all: the bytes go to a temporary file
-// beside the target, reach the disk, and only then is the file renamed over
-// the target. A target that exists keeps its permission bits; one that is
-// not a regular file (a device, a FIFO, a folder) is refused, never replaced;
-// a symbolic link is written through. Stopped by SIGINT, SIGTERM or SIGHUP,
-// the program removes the temporary file and leaves the target as it was.
+// Output files written whole or not at all: the bytes go to an unnamed
+// temporary file in the target's folder (a named one beside it where the
+// file system has none), reach the disk, and only then is the file named
+// and renamed over the target. A target that exists keeps its permission
+// bits, and as root its owner and group; one that is not a regular file (a
+// device, a FIFO, a folder) or has other hard links is refused, never
+// replaced; a symbolic link is written through. Ended by a signal, the
+// program leaves no temporary file and the target as it was.
 #ifndef QEV_OUTFILE_H
 #define QEV_OUTFILE_H
 
@@ -13,7 +15,7 @@
 
 struct OutputFile {
     FILE *file;
-    char temp[PATH_MAX];    // the temporary file
+    char temp[PATH_MAX];    // the temporary file's name; empty while it has none
     char target[PATH_MAX];  // what is renamed over: the path, or where its link leads
 };
 
@@ -23,6 +25,9 @@ std::string FolderOf(const char *path);
 // Whether path can take an output file: its folder exists and nothing but a
 // regular file (or a link to one) is there. Returns 1, or 0 with *why set.
 int CanWriteOutput(const char *path, std::string *why);
+
+// Whether two paths, links followed, are the same file.
+bool IsSameFile(const char *a, const char *b);
 
 // Opens a new temporary file for path. Returns 0 (errno set) when it cannot.
 int OpenOutputFile(const char *path, OutputFile *out);

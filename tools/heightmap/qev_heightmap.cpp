@@ -90,11 +90,13 @@ static const char *USAGE_FORMAT =
     "  --help        show this help and exit\n"
     "  --version     show the version and exit\n"
     "\n"
-    "Output files are written whole or not at all: to a temporary file beside\n"
-    "OUT, then renamed over it. An OUT that exists keeps its permission bits;\n"
-    "one that is not a regular file (a folder, a device, a FIFO) is refused,\n"
-    "so output cannot be piped. Stopped by Ctrl-C or a signal to end, the tool\n"
-    "removes its temporary file and leaves OUT as it was.\n"
+    "Output files are written whole or not at all: to an unnamed temporary file\n"
+    "in OUT's folder, named and renamed over OUT once it is whole. An OUT that\n"
+    "exists keeps its permission bits, and as root its owner and group; one\n"
+    "that is not a regular file (a folder, a device, a FIFO) is refused, so\n"
+    "output cannot be piped; so is one with other hard links, which a new file\n"
+    "would part, and the input file itself. A link is written through. Ended by\n"
+    "any signal, the tool leaves no temporary file and OUT as it was.\n"
     "\n"
     "Exit status: 0 on success, 1 when an input or output fails, 2 on bad usage.\n";
 
@@ -174,13 +176,15 @@ static int KindOfName(const char *path)
     return KIND_OTHER;
 }
 
-// Refused before any work: no folder for the output, or something there
-// that is not a regular file.
-static int CheckOutputFolder(const char *path)
+// Refused before any work: no folder for the output, something there that
+// is not a regular file, or the input itself (in, when given).
+static int CheckOutput(const char *path, const char *in = NULL)
 {
     std::string why;
     if (!CanWriteOutput(path, &why))
         return Fail("cannot write %s: %s", path, why.c_str());
+    if (in && IsSameFile(in, path))
+        return Fail("cannot write %s: it is the input file, %s", path, in);
     return 0;
 }
 
@@ -207,7 +211,7 @@ static int CommandMake(int argc, char **argv)
     if (KindOfName(out) != KIND_PCX)
         return Usage(std::string("make writes a PCX picture, so OUT must end in .pcx, not '") +
                      out + "'");
-    if (CheckOutputFolder(out))
+    if (CheckOutput(out))
         return STATUS_FAILED;
     static uint8_t heights[FRAME_WIDTH * FRAME_HEIGHT];
     DrawDefaultHeightMap(heights);
@@ -294,7 +298,7 @@ static int CommandConvert(int argc, char **argv)
         std::string problem = "--floor " + floorText + " lies above --ceiling " + ceilingText;
         return Usage(problem);
     }
-    if (CheckOutputFolder(out))
+    if (CheckOutput(out, in))
         return STATUS_FAILED;
     static uint8_t heights[FRAME_WIDTH * FRAME_HEIGHT];
     if (int status = ConvertImage(in, &options, heights, "convert"))
@@ -435,7 +439,7 @@ static int CommandPreview(int argc, char **argv)
                      std::string(out) + "'");
     if (kind == KIND_PNG && fpsGiven)
         return Usage("--fps goes with a GIF");
-    if (CheckOutputFolder(out))
+    if (CheckOutput(out, argv[optind]))
         return STATUS_FAILED;
     return RunPreview(argv[optind], out, first, last, step, kind == KIND_GIF, fps);
 }
