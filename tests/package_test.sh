@@ -31,6 +31,12 @@ echo "depends on $sdl_package, the SDL 1.2 it was built with"
 # Warnings are shown; an error fails.
 lintian --fail-on error "$deb" || { echo "lintian found errors"; exit 1; }
 echo "lintian: no errors"
+# Built with Debian's hardening flags: not even an informational note.
+if lintian -I "$deb" 2>/dev/null | grep hardening; then
+    echo "lintian finds the programs built without some hardening"
+    exit 1
+fi
+echo "lintian: no hardening note"
 
 DESTDIR="$work/dest" cmake --install "$build" --prefix /usr >/dev/null
 (cd "$work/dest" && find . ! -type d | sed 's|^\.||' | sort) >"$work/installed.txt"
