@@ -67,7 +67,7 @@ class InstalledLauncher : public InScratchFolder {
     // tests' own, NAME=VALUE, or NAME= to unset one; ignored: signals the
     // launcher starts with ignored.
     pid_t Start(const Args &args, bool hold, const Args &env = {},
-                const std::vector<int> &ignored = {}) const
+                const std::vector<int> &ignored = {}, const Args &wrapper = {}) const
     {
         pid_t pid = fork();
         if (pid == 0) {
@@ -97,6 +97,12 @@ class InstalledLauncher : public InScratchFolder {
                     unsetenv(e.substr(0, eq).c_str());
                 else
                     setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+            }
+            if (!wrapper.empty()) {
+                Args all(wrapper.begin() + 1, wrapper.end());
+                all.push_back(prefix + "/bin/qev-demo");
+                all.insert(all.end(), args.begin(), args.end());
+                ExecOrExit(wrapper[0], all);
             }
             ExecOrExit(prefix + "/bin/qev-demo", args);
         }
@@ -377,6 +383,32 @@ TEST_F(InstalledLauncher, KilledItLeavesNoDemoAndTheNextOneTidiesUp)
     LauncherRun run = Run({});
     EXPECT_EQ(run.status, 0) << run.errors;
     EXPECT_TRUE(TempFolderIsEmpty()) << "the killed launcher's folder is still there";
+}
+
+// Without /proc the launcher cannot tell where it is, and refuses to start
+// rather than run a qev_heightmap from wherever it was started. As root only:
+// a mount namespace of its own, with /proc unmounted in it.
+TEST_F(InstalledLauncher, WithoutProcItRunsNothingFromTheCurrentFolder)
+{
+    if (geteuid() != 0 || std::system("unshare --mount true 2>/dev/null") != 0) {
+        GTEST_SKIP() << "needs root and unshare --mount to take /proc away";
+    }
+    std::string planted = dir + "/elsewhere/qev_heightmap";
+    WriteBytes(planted, Text("#!/bin/sh\ntouch '" + dir + "/planted-ran'\n"));
+    ASSERT_EQ(chmod(planted.c_str(), 0755), 0);
+    std::string demo = dir + "/elsewhere/qev_demo_linux";
+    WriteBytes(demo, Text("#!/bin/sh\ntouch '" + dir + "/planted-ran'\n"));
+    ASSERT_EQ(chmod(demo.c_str(), 0755), 0);
+    WriteBytes(dir + "/photo.png", PngFile(8, 8, PNG_COLOR_TYPE_GRAY, 8, false, Samples(64, 9)));
+    LauncherRun run = Finish(Start({dir + "/photo.png"}, false, {}, {},
+                                   {"/usr/bin/unshare", "--mount", "--propagation", "private", "sh",
+                                    "-c", "umount -l /proc && exec \"$0\" \"$@\""}));
+    EXPECT_EQ(run.status, 1) << run.errors;
+    EXPECT_NE(run.errors.find("qev-demo: cannot tell which folder it was started from"),
+              std::string::npos)
+        << run.errors;
+    EXPECT_TRUE(ReadBytes(dir + "/planted-ran").empty()) << "a planted program was run";
+    EXPECT_TRUE(TempFolderIsEmpty());
 }
 
 TEST_F(InstalledLauncher, HelpAndVersion)

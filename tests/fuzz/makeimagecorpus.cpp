@@ -1,6 +1,7 @@
 // Writes the image fuzzer's seeds into a folder: small pictures of each
-// format and layout the tool reads, each behind the four bytes that pick
-// convert's options, made by the test suite's own fixture writers.
+// format and layout the tool reads (and PNGs with text chunks and with data
+// after the picture), each behind the four bytes that pick convert's
+// options, made by the test suite's own fixture writers.
 // usage: qev_makeimagecorpus FOLDER
 #include <cstdio>
 #include <string>
@@ -35,6 +36,11 @@ int main(int argc, char *argv[])
     Bytes grey8(grey.begin(), grey.end());
     Bytes fill = {0, 0, 255, 0}, fit = {1 | 2 | 4, 20, 200, 0};  // fit, invert, blur 1
     Bytes band = {16, 0, 255, 0};
+    Bytes pngRows;
+    for (int y = 0; y < SH; y++) {
+        pngRows.push_back(0);
+        pngRows.insert(pngRows.end(), grey8.begin() + y * SW, grey8.begin() + (y + 1) * SW);
+    }
     Bytes pcxPalette(768), rgb8((size_t)SW * SH * 3);
     for (size_t i = 0; i < pcxPalette.size(); i++)
         pcxPalette[i] = (uint8_t)(i * 7);
@@ -69,6 +75,10 @@ int main(int argc, char *argv[])
         Write(dir + "16.pgm", fit, PgmFile(SW, SH, 65535, Pattern(1, 65535))) &&
         Write(dir + "plain.pgm", fill, PgmFile(SW, SH, 15, Pattern(1, 15), true)) &&
         Write(dir + "paletted.pcx", band, PcxFile(SW, SH, 1, grey8, pcxPalette, SW + 1)) &&
-        Write(dir + "24.pcx", fit, PcxFile(SW, SH, 3, rgb8, {}));
+        Write(dir + "24.pcx", fit, PcxFile(SW, SH, 3, rgb8, {})) &&
+        Write(dir + "ancillary.png", fill,
+              RawPng(SW, SH, PNG_COLOR_TYPE_GRAY, {CompressedText(65536), CompressedText(300)},
+                     pngRows)) &&
+        Write(dir + "trailing.png", band, RawPng(SW, SH, PNG_COLOR_TYPE_GRAY, {}, pngRows, 65536));
     return ok ? 0 : 1;
 }
