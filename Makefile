@@ -117,10 +117,13 @@ web: build
 	    -DQEV_PICTURE=$(CURDIR)/$(BUILD)/share/qev/qev.pcx
 	$(EMSCRIPTEN_ENV) cmake --build build-web
 
-# A page must come over HTTP, not from a file: serves it on this machine only.
-serve: web
-	@echo "Open http://127.0.0.1:$(WEB_PORT)/qev_demo.html (Ctrl-C to stop)"
-	python3 -m http.server --bind 127.0.0.1 --directory build-web $(WEB_PORT)
+# A page must come over HTTP, not from a file: serves the page's own files on
+# this machine only, at WEB_PORT. A built page is brought up to date and
+# served at once; only the first time is the whole web build made.
+serve:
+	@[ -f build-web/build.ninja ] || $(MAKE) --no-print-directory web
+	@$(EMSCRIPTEN_ENV) cmake --build build-web >/dev/null
+	@python3 scripts/serve-web.py build-web $(WEB_PORT)
 
 # The page in headless Chromium, against the native renderer's frame.
 web-test: web

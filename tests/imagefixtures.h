@@ -188,7 +188,8 @@ inline Bytes PngChunkBytes(const char *type, const Bytes &data)
     Bytes b;
     for (int i = 3; i >= 0; i--)
         b.push_back((uint8_t)(data.size() >> (8 * i)));
-    b.insert(b.end(), type, type + 4);
+    for (int i = 0; i < 4; i++)
+        b.push_back((uint8_t)type[i]);
     b.insert(b.end(), data.begin(), data.end());
     uint32_t crc = (uint32_t)crc32(0, &b[4], (uInt)(data.size() + 4));
     for (int i = 3; i >= 0; i--)

@@ -2,25 +2,41 @@
 # from the same sources as the two programs, through Emscripten and its own
 # SDL 1.2. Asyncify lets main keep its one loop: it gives the browser control
 # back once a frame (src/shell/framewait_web.cpp). The picture is made by the
-# native build's qev_heightmap and preloaded as qev.pcx.
+# native build's qev_heightmap and preloaded as qev.pcx; a visitor's own
+# picture is converted in the page by the picture tool's own conversion
+# (web/convertpicture.cpp).
 set(QEV_PICTURE "" CACHE FILEPATH "The height map the page preloads as qev.pcx")
 if(NOT EXISTS "${QEV_PICTURE}")
-  message(FATAL_ERROR "QEV_PICTURE must name the picture to preload (build/qev.pcx)")
+  message(FATAL_ERROR "QEV_PICTURE must name the picture to preload (build/share/qev/qev.pcx)")
 endif()
 find_path(QEV_WEB_SDL_HEADERS SDL.h PATH_SUFFIXES SDL REQUIRED)
 
 # The SSE2 kernel, through Emscripten's SSE2 headers on WebAssembly SIMD.
 target_compile_options(qev_render PRIVATE -msimd128 -msse2)
 
+# The conversion of a visitor's picture: the tool's grey conversion and
+# scaling, with stb's scaler built from Debian's header (natively the tool
+# links Debian's libstb), and the PCX encoder.
+find_path(QEV_STB_HEADERS stb_image_resize.h PATHS /usr/include/stb NO_CMAKE_FIND_ROOT_PATH
+  REQUIRED)
+add_library(qev_webpicture STATIC ${PROJECT_SOURCE_DIR}/web/convertpicture.cpp
+  ${PROJECT_SOURCE_DIR}/web/stbresize.cpp ${PROJECT_SOURCE_DIR}/tools/heightmap/heightconvert.cpp
+  ${PROJECT_SOURCE_DIR}/tools/heightmap/rgbagrey.cpp)
+target_include_directories(qev_webpicture PRIVATE ${PROJECT_SOURCE_DIR}/tools/heightmap
+  ${QEV_STB_HEADERS})
+target_link_libraries(qev_webpicture PRIVATE qev_render qev_pcxwriter)
+
 add_executable(qev_demo main800x600.cpp unseendriver.cpp
   framewait_web.cpp startupfailure_silent.cpp)
 target_include_directories(qev_demo PRIVATE ${QEV_WEB_SDL_HEADERS})
-target_link_libraries(qev_demo PRIVATE qev_render qev_pcxreader)
+target_link_libraries(qev_demo PRIVATE qev_render qev_pcxreader
+  -Wl,--whole-archive qev_webpicture -Wl,--no-whole-archive)
 set_target_properties(qev_demo PROPERTIES SUFFIX .html)
 # main keeps the light map and the ramps (257 KB) in automatic storage, on
 # the stack in linear memory: 1 MB holds them with room to spare, whatever
 # Emscripten's own default.
 target_link_options(qev_demo PRIVATE -sASYNCIFY -sEXPORTED_RUNTIME_METHODS=ccall
+  -sEXPORTED_FUNCTIONS=_main,_malloc,_free
   -sALLOW_MEMORY_GROWTH=1 -sTOTAL_STACK=1048576
   -sMINIFY_HTML=0 --shell-file ${PROJECT_SOURCE_DIR}/web/shell.html
   --preload-file ${QEV_PICTURE}@qev.pcx)

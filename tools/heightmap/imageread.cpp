@@ -50,15 +50,6 @@ void FreeGreyImage(GreyImage *image)
     image->width = image->height = 0;
 }
 
-void RgbaToGrey(const uint8_t *rgba, long count, uint8_t *grey)
-{
-    for (long i = 0; i < count; i++) {
-        const uint8_t *p = rgba + 4 * i;
-        int luma = (77 * p[0] + 150 * p[1] + 29 * p[2] + 128) >> 8;
-        grey[i] = (uint8_t)((luma * p[3] + 127) / 255);
-    }
-}
-
 static bool StartsWith(const uint8_t *head, size_t length, const char *signature, size_t n)
 {
     return length >= n && std::memcmp(head, signature, n) == 0;
