@@ -247,7 +247,8 @@ TEST_F(InstalledLauncher, APcxTheDemoAcceptsIsShownAsItIsAndOthersAreConverted)
     ASSERT_GT(HeldDemo(), 0) << "the demo did not show frame 1";
     std::string cmd = "stat -c %s '" + TempFolder() + "'/qev-demo-*/qev.pcx > '" + dir + "/size'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
-    long copied = std::atol(std::string((char *)ReadBytes(dir + "/size").data()).c_str());
+    std::vector<uint8_t> size = ReadBytes(dir + "/size");
+    long copied = std::atol(std::string(size.begin(), size.end()).c_str());
     WriteBytes(dir + "/release", {});
     run = Finish(launcher);
     EXPECT_EQ(run.status, 0) << run.errors;
