@@ -5,8 +5,8 @@
 # (the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer),
 # `fuzz` (the PCX reader's and the image reader's fuzzers, FUZZ_SECONDS each),
 # `lint` (clang-format, clang-tidy, cppcheck), `package-test` (the Debian
-# package) and `web-test` (the web page in a real browser). Each can be run
-# alone.
+# package), `web-test` (the web page in a real browser) and `arm64-test`
+# (the arm64 build under emulation). Each can be run alone.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 120
@@ -18,7 +18,7 @@ TIDY_SOURCES = $(filter-out src/shell/startupfailure_windows.cpp src/shell/frame
 # cppcheck reads C++ only; the web layer is mostly JavaScript.
 CPPCHECK_SOURCES = $(filter-out src/shell/framewait_web.cpp,$(SOURCES))
 
-.PHONY: run test build compile unit windows windows-zip sanitize fuzz lint package package-test web serve \
+.PHONY: run test build compile unit windows windows-zip arm64 arm64-test sanitize fuzz lint package package-test web serve \
 	web-test bench format previews screenshot clean
 
 # The demo moves its light one step a presented frame, with no timer. On a
@@ -42,7 +42,7 @@ compile:
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 	cmake --build $(BUILD)
 
-test: unit sanitize fuzz lint package-test web-test
+test: unit sanitize fuzz lint package-test web-test arm64-test
 
 unit:
 	scripts/install-deps.sh --test
@@ -91,6 +91,25 @@ lint: compile
 	cppcheck --error-exitcode=1 --quiet --inline-suppr --std=c++17 --language=c++ \
 	    --library=googletest --library=posix --enable=warning,performance,portability \
 	    --suppress=readdirCalled -D__x86_64__ -I src -I src/heightmap -I tools/heightmap -I tools/common $(CPPCHECK_SOURCES)
+
+# The arm64 build, cross-built into build-arm64/ with the arm64 development
+# packages (multiarch): the programs and build-arm64/qev-demo_VERSION_arm64.deb,
+# whose dependencies dpkg-shlibdeps finds among the arm64 libraries. What the
+# build runs of its own (drawing the picture and the icons) runs under
+# qemu-aarch64, and so do the tests of arm64-test.
+ARM64_DPKG = DEB_HOST_ARCH=arm64 DEB_HOST_MULTIARCH=aarch64-linux-gnu \
+	DEB_HOST_GNU_TYPE=aarch64-linux-gnu
+arm64:
+	scripts/install-deps.sh --arm64
+	cmake -S . -B build-arm64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
+	cmake --build build-arm64
+	cd build-arm64 && $(ARM64_DPKG) cpack
+
+# The renderer's suites and the real program as a black box, built for arm64
+# and run under qemu-aarch64 (emulated speed means nothing: no timing here).
+arm64-test: arm64
+	cd build-arm64 && ctest --output-on-failure -j $(JOBS)
+	tests/package_arm64_test.sh build-arm64 $(BUILD)
 
 # The Debian package, build/qev-demo_VERSION_ARCH.deb, made by CPack from
 # the install step; dpkg-shlibdeps finds what it depends on.
@@ -151,4 +170,4 @@ screenshot: unit
 	cp $(BUILD)/screenshot.png docs/screenshot.png
 
 clean:
-	rm -rf $(BUILD) build-sanitize build-fuzz build-web
+	rm -rf $(BUILD) build-sanitize build-fuzz build-web build-arm64

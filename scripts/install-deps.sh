@@ -1,7 +1,8 @@
 #!/bin/bash
 # Installs, from Debian's archive, whatever the build (with --package, the
 # Debian package; with --web, the web page; with --windows, the Windows
-# program; with --test, the test suite) needs and this machine lacks.
+# program; with --arm64, the arm64 build; with --test, the test suite) needs
+# and this machine lacks.
 # Runs apt-get only when something is missing.
 set -euo pipefail
 
@@ -60,10 +61,28 @@ if [ "${1:-}" = "--windows" ] || [ "${1:-}" = "--test" ]; then
     want patch
 fi
 
+# arm64, cross-built and tried under emulation: the cross compiler, qemu, and
+# the arm64 development packages beside this machine's own (multiarch). SIMDe
+# maps the SSE2 kernel's intrinsics onto NEON.
+arm64=
+if [ "${1:-}" = "--arm64" ] || [ "${1:-}" = "--test" ]; then
+    want_lean g++-aarch64-linux-gnu
+    want_lean qemu-user
+    want libsimde-dev
+    want dpkg-dev
+    for p in libsdl1.2-compat-dev libgtest-dev libpng-dev libjpeg-dev libgif-dev libstb-dev \
+        libstdc++6; do
+        has_pkg "$p:arm64" || { lean+=("$p:arm64"); arm64=1; }
+    done
+fi
+
 [ ${#need[@]} -eq 0 ] && [ ${#lean[@]} -eq 0 ] && exit 0
 echo "installing: ${need[*]} ${lean[*]}"
 sudo=
 [ "$(id -u)" -ne 0 ] && sudo="sudo -E"
+if [ -n "$arm64" ] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+    $sudo dpkg --add-architecture arm64
+fi
 $sudo apt-get update -qq
 export DEBIAN_FRONTEND=noninteractive
 [ ${#need[@]} -eq 0 ] || $sudo apt-get install -y -qq "${need[@]}"

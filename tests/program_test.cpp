@@ -69,7 +69,9 @@ class Program : public InScratchFolder {
             dup2(errors, 2);
             setenv("SDL_VIDEODRIVER", "dummy", 1);
             setenv("SDL_AUDIODRIVER", "dummy", 1);
+#ifndef QEV_DEMO_RUNNER
             setenv("LD_PRELOAD", QEV_HOOK_PATH, 1);
+#endif
             setenv("QEV_HOOK_LOG", logPath.c_str(), 1);
             for (const std::string &s : settings) {
                 std::string key = "QEV_HOOK_" + s.substr(0, s.find('='));
@@ -81,6 +83,13 @@ class Program : public InScratchFolder {
                 else
                     setenv(e.substr(0, e.find('=')).c_str(), e.substr(e.find('=') + 1).c_str(), 1);
             }
+#ifdef QEV_DEMO_RUNNER
+            // Built for another processor, the program runs under its emulator,
+            // and only the program, not the emulator, takes the preload library.
+            Lines emulated = {"-E", std::string("LD_PRELOAD=") + QEV_HOOK_PATH, QEV_DEMO_PATH};
+            emulated.insert(emulated.end(), args.begin(), args.end());
+            ExecOrExit(QEV_DEMO_RUNNER, emulated);
+#endif
             ExecOrExit(QEV_DEMO_PATH, args);
         }
         RunResult run{-1, {}, {}, {}};

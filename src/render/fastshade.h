@@ -7,12 +7,17 @@
 
 #include "render.h"
 
-// The processors the kernels are built for: AVX2 with FMA, and SSE2, on x86; SSE2 also
-// on WebAssembly SIMD, through Emscripten's SSE2 headers (-msimd128 -msse2).
+// The processors the kernels are built for: AVX2 with FMA, and SSE2, on x86.
+// The SSE2 kernel is also the one of WebAssembly SIMD, through Emscripten's
+// SSE2 headers (-msimd128 -msse2), and of arm64, whose NEON every processor
+// has, through SIMDe's (shadesse2.cpp).
 #if defined(__x86_64__) || defined(__i386__)
 #define QEV_X86 1
 #endif
-#if defined(QEV_X86) || (defined(__wasm_simd128__) && defined(__SSE2__))
+#if defined(__aarch64__)
+#define QEV_NEON 1
+#endif
+#if defined(QEV_X86) || defined(QEV_NEON) || (defined(__wasm_simd128__) && defined(__SSE2__))
 #define QEV_SSE2 1
 #endif
 

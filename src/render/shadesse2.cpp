@@ -1,9 +1,16 @@
 // The SSE2 kernel: the runs of tiles within the light's reach, shaded four
-// pixels at a time through the quadrant of lit colours.
+// pixels at a time through the quadrant of lit colours. It is also the
+// kernel of WebAssembly SIMD and of arm64's NEON, through headers that map
+// SSE2's intrinsics onto theirs.
 #include "fastshade.h"
 #include "shadelit.h"
 
-#ifdef QEV_SSE2
+#if defined(QEV_NEON)
+// On arm64 the same intrinsics, each mapped onto NEON by SIMDe; every one the
+// kernel uses is an exact integer operation there too.
+#define SIMDE_ENABLE_NATIVE_ALIASES
+#include <simde/x86/sse2.h>
+#elif defined(QEV_SSE2)
 #include <emmintrin.h>
 #endif
 
