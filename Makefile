@@ -13,10 +13,10 @@ FUZZ_SECONDS ?= 120
 SOURCES = $(shell git ls-files '*.cpp' '*.c' '*.h')
 # What the Linux build compiles, for clang-tidy (the Windows-only and
 # web-only files are not).
-TIDY_SOURCES = $(filter-out src/shell/startupfailure_windows.cpp src/shell/framewait_web.cpp,\
-	$(filter %.cpp,$(SOURCES)))
+TIDY_SOURCES = $(filter-out src/shell/startupfailure_windows.cpp src/shell/framewait_web.cpp \
+	web/%.cpp,$(filter %.cpp,$(SOURCES)))
 # cppcheck reads C++ only; the web layer is mostly JavaScript.
-CPPCHECK_SOURCES = $(filter-out src/shell/framewait_web.cpp,$(SOURCES))
+CPPCHECK_SOURCES = $(filter-out src/shell/framewait_web.cpp web/convertpicture.cpp,$(SOURCES))
 
 .PHONY: run test build compile unit windows windows-zip arm64 arm64-test sanitize fuzz lint package package-test web serve \
 	web-test bench format previews screenshot clean

@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 
 #include "defaultpicture.h"
-#include "heightmap/pcx.h"
 #include "heightfile.h"
+#include "heightmap/pcx.h"
 #include "testfiles.h"
 
 namespace {

@@ -12,8 +12,8 @@
 
 #include "builttables.h"
 #include "defaultpicture.h"
-#include "heightmap/pcx.h"
 #include "heightfile.h"
+#include "heightmap/pcx.h"
 #include "render/render.h"
 #include "sdlhook.h"
 #include "shell/unseendriver.h"

@@ -330,7 +330,8 @@ static void RemoveAbandonedFolders(const std::string &base)
             continue;
         char *end = NULL;
         long pid = std::strtol(name.c_str() + std::strlen(FOLDER_PREFIX), &end, 10);
-        std::string path = base + "/" + name;
+        std::string path = base;
+        path.append("/").append(name);
         struct stat info;
         if (pid <= 0 || !end || *end != '-' || lstat(path.c_str(), &info) != 0 ||
             !S_ISDIR(info.st_mode) || info.st_uid != getuid())
