@@ -1,7 +1,10 @@
 // Speed of the shading pass: the plain reference, the fast kernels and the
 // memory floor (copying one frame), on the default picture and on noise at
-// several light positions; and the real program's whole frame loop under the
-// dummy video driver, with and without shading.
+// several light positions, each hot (the same frame again and again, its
+// data in the caches) and in the program's conditions (two frame-sized
+// copies between frames, as SDL's present makes: the surface into the
+// window, the window to the display); and the real program's whole frame
+// loop under the dummy video driver, with and without shading.
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
@@ -61,11 +64,32 @@ const uint32_t *HeightMapWords(int which)
 
 const int LIGHTS[][2] = {{719, 245}, {400, 300}, {160, 110}};
 
+// What SDL's present does between two frames: the frame copied into the
+// window's buffer and that to the display's, which leaves in the caches
+// what a small or shared cache would keep of the next frame's data. Untimed.
+struct Present {
+    std::vector<uint32_t> window, display;
+    Present() : window(N), display(N) {}
+    void Between(benchmark::State &state, const uint32_t *frame)
+    {
+        state.PauseTiming();
+        std::memcpy(window.data(), frame, (size_t)N * sizeof(uint32_t));
+        std::memcpy(display.data(), window.data(), (size_t)N * sizeof(uint32_t));
+        benchmark::ClobberMemory();
+        state.ResumeTiming();
+    }
+};
+
+const char *Conditions(benchmark::State &state, int arg)
+{
+    return state.range(arg) ? " presented" : " hot";
+}
+
 void SetLabel(benchmark::State &state)
 {
     const int *light = LIGHTS[state.range(1)];
     state.SetLabel(std::string(MAP_NAMES[state.range(0)]) + " light (" + std::to_string(light[0]) +
-                   "," + std::to_string(light[1]) + ")");
+                   "," + std::to_string(light[1]) + ")" + Conditions(state, 2));
 }
 
 void BM_ShadeScalar(benchmark::State &state)
@@ -74,7 +98,10 @@ void BM_ShadeScalar(benchmark::State &state)
     const uint32_t *map = HeightMapWords((int)state.range(0));
     const int *light = LIGHTS[state.range(1)];
     std::vector<uint32_t> frame(N);
+    Present present;
     for (auto _ : state) {
+        if (state.range(2))
+            present.Between(state, frame.data());
         ShadeFrameScalar(map, W, H, light[0], light[1], t.lightMap, t.blueRamp, t.redRamp,
                          frame.data());
         benchmark::ClobberMemory();
@@ -96,7 +123,10 @@ void ShadeAtLevel(benchmark::State &state, int level)
     PrepareSlopes(map, W, H, &fast);
     const int *light = LIGHTS[state.range(1)];
     std::vector<uint32_t> frame(N);
+    Present present;
     for (auto _ : state) {
+        if (state.range(2))
+            present.Between(state, frame.data());
         ShadeFrame(map, W, H, light[0], light[1], t.lightMap, t.blueRamp, t.redRamp, &fast,
                    frame.data());
         benchmark::ClobberMemory();
@@ -118,10 +148,14 @@ void BM_ShadeAvx2(benchmark::State &state)
 void BM_CopyFrame(benchmark::State &state)
 {
     std::vector<uint32_t> from(HeightMapWords(0), HeightMapWords(0) + N), to(N);
+    Present present;
     for (auto _ : state) {
+        if (state.range(0))
+            present.Between(state, to.data());
         std::memcpy(to.data(), from.data(), (size_t)N * sizeof(uint32_t));
         benchmark::ClobberMemory();
     }
+    state.SetLabel(Conditions(state, 0) + 1);
 }
 
 // Besides the usual aggregates, the fastest repetition: on a shared machine
@@ -131,11 +165,12 @@ double Fastest(const std::vector<double> &times)
     return *std::min_element(times.begin(), times.end());
 }
 
-#define SHADE_ARGS ArgsProduct({{MAP_PICTURE, MAP_NOISE, MAP_MIXED}, {0, 1, 2}})
+// Map, light, and conditions (0 hot, 1 presented between frames).
+#define SHADE_ARGS ArgsProduct({{MAP_PICTURE, MAP_NOISE, MAP_MIXED}, {0, 1, 2}, {0, 1}})
 BENCHMARK(BM_ShadeScalar)->SHADE_ARGS->ComputeStatistics("min", Fastest);
 BENCHMARK(BM_ShadeSse2)->SHADE_ARGS->ComputeStatistics("min", Fastest);
 BENCHMARK(BM_ShadeAvx2)->SHADE_ARGS->ComputeStatistics("min", Fastest);
-BENCHMARK(BM_CopyFrame)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_CopyFrame)->Arg(0)->Arg(1)->ComputeStatistics("min", Fastest);
 
 // Runs the real program for `frames` frames in a scratch folder holding the
 // default picture; the preload library reports the time from the first
