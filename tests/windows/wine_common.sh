@@ -66,3 +66,11 @@ $shown"
     wait_demo
     [ "$status" = "0" ] || fail "exit status $status instead of 0"
 }
+# With no qev.pcx beside it the program ends with 1, showing no dialog.
+expect_missing_picture() {
+    wine qev_demo.exe 2>/dev/null &
+    demo_pid=$!
+    ! probe 3 >/dev/null || fail "a dialog appeared"
+    wait_demo
+    [ "$status" = "1" ] || fail "exit status $status instead of 1"
+}

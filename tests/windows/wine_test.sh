@@ -52,11 +52,7 @@ success)
         fail "the run did not end with the quit event, main's SDL_Quit and the module's"
     ;;
 missing-picture)
-    wine qev_demo.exe 2>/dev/null &
-    demo_pid=$!
-    ! probe 3 >/dev/null || fail "a dialog appeared"
-    wait_demo
-    [ "$status" = "1" ] || fail "exit status $status instead of 1"
+    expect_missing_picture
     # The reader ended the process: main never returned, and the start-up
     # module's exit handler still shut SDL down.
     expect_log "$start"$'\nSDL_InitSubSystem 0x20\nSDL_SetVideoMode 800 600 32 0x40000000\nSDL_VideoDriverName\nSDL_Quit'

@@ -68,11 +68,7 @@ bad-driver)
     expect_dialog Erreur1
     ;;
 missing-picture)
-    wine qev_demo.exe 2>/dev/null &
-    demo_pid=$!
-    ! probe 3 >/dev/null || fail "a dialog appeared"
-    wait_demo
-    [ "$status" = "1" ] || fail "exit status $status instead of 1"
+    expect_missing_picture
     ;;
 *)
     fail "unknown case"

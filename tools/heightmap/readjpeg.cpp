@@ -148,38 +148,16 @@ static int Orient(GreyImage *image, int orientation, long maxPixels, char *why)
     GreyImage upright;
     if (!AllocateGreyImage(across ? h : w, across ? w : h, maxPixels, &upright, why))
         return 0;
+    // Each orientation as the stored picture's axes swapped, then its
+    // columns and its rows read backwards.
+    static const bool FLIP_X[9] = {false, false, true, true, false, false, false, true, true};
+    static const bool FLIP_Y[9] = {false, false, false, true, true, false, true, true, false};
     long uw = upright.width, uh = upright.height;
     for (long y = 0; y < uh; y++) {
         for (long x = 0; x < uw; x++) {
-            long sx = x, sy = y;
-            switch (orientation) {
-            case 2:
-                sx = w - 1 - x;
-                break;
-            case 3:
-                sx = w - 1 - x;
-                sy = h - 1 - y;
-                break;
-            case 4:
-                sy = h - 1 - y;
-                break;
-            case 5:
-                sx = y;
-                sy = x;
-                break;
-            case 6:
-                sx = y;
-                sy = h - 1 - x;
-                break;
-            case 7:
-                sx = w - 1 - y;
-                sy = h - 1 - x;
-                break;
-            case 8:
-                sx = w - 1 - y;
-                sy = x;
-                break;
-            }
+            long sx = across ? y : x, sy = across ? x : y;
+            sx = FLIP_X[orientation] ? w - 1 - sx : sx;
+            sy = FLIP_Y[orientation] ? h - 1 - sy : sy;
             upright.grey[y * uw + x] = image->grey[sy * w + sx];
         }
     }
