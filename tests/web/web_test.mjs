@@ -222,6 +222,15 @@ try {
   await checkFrame(page, 'canvas', 'frame.png', `the native frame ${HELD_FRAME} again`);
   await page.evaluate(() => window.qevPace.held(performance.now()));
 
+  // Opened as a file: the page says it must come through a web server.
+  const asFile = await browser.newPage();
+  await asFile.goto('file://' + path.resolve(webDir, 'qev_demo.html'));
+  await asFile.waitForFunction(() => document.getElementById('status').className === 'trouble',
+                               { timeout: 30000 });
+  const fileTrouble = await statusOf(asFile);
+  check(fileTrouble.includes('web server'), `opened as a file the page says so: "${fileTrouble}"`);
+  await asFile.close();
+
   // Served without its data: the page says so, and what to do.
   withoutData = true;
   const broken = await browser.newPage();
