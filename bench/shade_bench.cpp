@@ -69,7 +69,9 @@ const int LIGHTS[][2] = {{719, 245}, {400, 300}, {160, 110}};
 // what a small or shared cache would keep of the next frame's data. Untimed.
 struct Present {
     std::vector<uint32_t> window, display;
-    Present() : window(N), display(N) {}
+    Present() : window(N), display(N)
+    {
+    }
     void Between(benchmark::State &state, const uint32_t *frame)
     {
         state.PauseTiming();
