@@ -21,13 +21,7 @@ static unsigned Le16(const uint8_t *p)
     return p[0] | (unsigned)p[1] << 8;
 }
 
-bool StartsAsPcx(const char *path)
-{
-    uint8_t head[PCX_HEADER_SIZE];
-    return ReadHead(path, head) > 0 && head[0] == PCX_MAKER;
-}
-
-std::string DemoPictureProblem(const char *path, long *dataEnd)
+std::string DemoPictureProblem(const char *path, uint32_t *entries, long *dataEnd)
 {
     uint8_t h[PCX_HEADER_SIZE];
     size_t n = ReadHead(path, h);
@@ -39,7 +33,6 @@ std::string DemoPictureProblem(const char *path, long *dataEnd)
     if (h[2] != 1 || h[3] != 8 || h[65] != 1 || Le16(h + 66) != FRAME_WIDTH ||
         width != FRAME_WIDTH || height != FRAME_HEIGHT)
         return "it is not an 800 x 600 run-length encoded PCX of one 8-bit plane";
-    static uint32_t entries[FRAME_WIDTH * FRAME_HEIGHT];
     FILE *f = std::fopen(path, "rb");
     bool whole = f && std::fseek(f, PCX_HEADER_SIZE, SEEK_SET) == 0 &&
                  DecodePcxStream(f, FRAME_WIDTH * FRAME_HEIGHT, entries);
@@ -48,7 +41,6 @@ std::string DemoPictureProblem(const char *path, long *dataEnd)
         std::fclose(f);
     if (!whole || end < 0)
         return "its pixel data ends before 800 x 600 pixels";
-    if (dataEnd)
-        *dataEnd = end;
+    *dataEnd = end;
     return "";
 }

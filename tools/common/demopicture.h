@@ -11,14 +11,12 @@
 // The first byte of every PCX file: its maker's mark.
 const uint8_t PCX_MAKER = 10;
 
-// Whether the file at path starts as a PCX does.
-bool StartsAsPcx(const char *path);
-
 // Empty when the demo shows the picture at path as it is: an 800 x 600
 // picture of one 8-bit plane, run-length encoded, lines of 800 bytes, whose
-// stream holds every pixel; then *dataEnd, when given, is where the pixel
-// data ends, all the demo reads of the file. Otherwise what stands in the
-// way, for a message.
-std::string DemoPictureProblem(const char *path, long *dataEnd = nullptr);
+// stream holds every pixel. Then entries (FRAME_WIDTH * FRAME_HEIGHT) hold
+// them as the demo reads them, and *dataEnd is where the pixel data ends,
+// all the demo reads of the file. Otherwise what stands in the way, for a
+// message.
+std::string DemoPictureProblem(const char *path, uint32_t *entries, long *dataEnd);
 
 #endif

@@ -318,11 +318,9 @@ static int ReadPicture(const char *in, uint32_t *heightMap)
     if (!probe)
         return Fail("cannot read %s: %s", in, std::strerror(errno));
     std::fclose(probe);
-    if (DemoPictureProblem(in).empty()) {
-        if (!ReadPcxFile(in, FRAME_WIDTH * FRAME_HEIGHT, heightMap))
-            return Fail("cannot read %s: %s", in, "it changed while it was read");
+    long dataEnd = 0;
+    if (DemoPictureProblem(in, heightMap, &dataEnd).empty())
         return 0;
-    }
     ConvertOptions options;
     DefaultConvertOptions(&options);
     static uint8_t heights[FRAME_WIDTH * FRAME_HEIGHT];

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "demopicture.h"
+#include "render/render.h"
 #include "stopsignals.h"
 
 static const char *PROGRAM = "qev-demo";
@@ -369,8 +370,9 @@ static int PlacePicture(const std::string &own, const char *picture, const Optio
     }
     if (access(picture, R_OK) != 0)
         return Fail(std::string("cannot read ") + picture + ": " + std::strerror(errno));
+    static uint32_t entries[FRAME_WIDTH * FRAME_HEIGHT];
     long dataEnd = 0;
-    bool asItIs = DemoPictureProblem(picture, &dataEnd).empty();
+    bool asItIs = DemoPictureProblem(picture, entries, &dataEnd).empty();
     if (asItIs && options.convert.empty())
         return CopyStart(picture, target, dataEnd);
     std::vector<std::string> args = {own + "/" + TOOL, "convert"};
