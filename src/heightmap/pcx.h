@@ -17,6 +17,20 @@ const long PCX_HEADER_SIZE = 128;
 const int PCX_RUN_FLAGS = 0xC0;
 const int PCX_RUN_COUNT = 0x3F;
 
+// The header fields a reader of other pictures needs (the demo reads none):
+// the maker's mark, the version, the encoding (PCX_RLE), the bits of each
+// plane's samples and the planes, the size from the picture's window, and
+// the bytes of each plane's lines.
+const uint8_t PCX_MAKER = 10;
+const uint8_t PCX_RLE = 1;
+struct PcxHeader {
+    int maker, version, encoding, bitsPerPixel, planes;
+    long width, height, lineBytes;
+};
+
+// From the first PCX_HEADER_SIZE bytes of a file.
+void ParsePcxHeader(const uint8_t *head, PcxHeader *header);
+
 // Decodes the stream at the current position of file into entries 0..count-1.
 // Returns 1 once all count entries are stored, 0 if the file ends first. A run
 // that reaches past count is stored up to count; nothing beyond it is written.

@@ -16,11 +16,6 @@ static size_t ReadHead(const char *path, uint8_t *head)
     return n;
 }
 
-static unsigned Le16(const uint8_t *p)
-{
-    return p[0] | (unsigned)p[1] << 8;
-}
-
 std::string DemoPictureProblem(const char *path, uint32_t *entries, long *dataEnd)
 {
     uint8_t h[PCX_HEADER_SIZE];
@@ -29,9 +24,11 @@ std::string DemoPictureProblem(const char *path, uint32_t *entries, long *dataEn
         return "it is not a PCX picture";
     if (n != (size_t)PCX_HEADER_SIZE)
         return "its PCX header ends early";
-    unsigned width = Le16(h + 8) - Le16(h + 4) + 1, height = Le16(h + 10) - Le16(h + 6) + 1;
-    if (h[2] != 1 || h[3] != 8 || h[65] != 1 || Le16(h + 66) != FRAME_WIDTH ||
-        width != FRAME_WIDTH || height != FRAME_HEIGHT)
+    PcxHeader header;
+    ParsePcxHeader(h, &header);
+    if (header.encoding != PCX_RLE || header.bitsPerPixel != 8 || header.planes != 1 ||
+        header.lineBytes != FRAME_WIDTH || header.width != FRAME_WIDTH ||
+        header.height != FRAME_HEIGHT)
         return "it is not an 800 x 600 run-length encoded PCX of one 8-bit plane";
     FILE *f = std::fopen(path, "rb");
     bool whole = f && std::fseek(f, PCX_HEADER_SIZE, SEEK_SET) == 0 &&

@@ -8,9 +8,6 @@
 #include <cstdint>
 #include <string>
 
-// The first byte of every PCX file: its maker's mark.
-const uint8_t PCX_MAKER = 10;
-
 // Empty when the demo shows the picture at path as it is: an 800 x 600
 // picture of one 8-bit plane, run-length encoded, lines of 800 bytes, whose
 // stream holds every pixel. Then entries (FRAME_WIDTH * FRAME_HEIGHT) hold

@@ -9,21 +9,14 @@
 #include <cstring>
 #include <vector>
 
+#include "heightmap/pcx.h"
 #include "imageread.h"
 
-static const long HEADER_BYTES = 128;
-static const uint8_t MAKER = 10;
-static const uint8_t RLE = 1;
-static const uint8_t PALETTE_VERSION = 5;
+static const int PALETTE_VERSION = 5;
 static const uint8_t PALETTE_MARK = 12;
 static const long PALETTE_BYTES = 768;
 // Lines are padded to an even length; a few bytes more are allowed.
 static const long MAX_LINE_PADDING = 8;
-
-static long Le16(const uint8_t *p)
-{
-    return (long)p[0] | (long)p[1] << 8;
-}
 
 struct PcxStream {
     FILE *file;
@@ -71,13 +64,14 @@ static int ReadPalette(FILE *file, uint8_t *palette, char *why)
 
 int ReadPcxImage(FILE *file, long maxPixels, GreyImage *image, char *why)
 {
-    uint8_t h[HEADER_BYTES];
-    if (std::fread(h, 1, sizeof h, file) != sizeof h || h[0] != MAKER)
+    uint8_t h[PCX_HEADER_SIZE];
+    if (std::fread(h, 1, sizeof h, file) != sizeof h || h[0] != PCX_MAKER)
         return Refuse(why, "its PCX header ends early");
-    long width = Le16(h + 8) - Le16(h + 4) + 1, height = Le16(h + 10) - Le16(h + 6) + 1;
-    int bits = h[3], planes = h[65];
-    long lineBytes = Le16(h + 66);
-    if (h[2] != RLE)
+    PcxHeader header;
+    ParsePcxHeader(h, &header);
+    long width = header.width, height = header.height, lineBytes = header.lineBytes;
+    int bits = header.bitsPerPixel, planes = header.planes;
+    if (header.encoding != PCX_RLE)
         return Refuse(why, "it is a PCX that is not run-length encoded, which is not read");
     if (bits != 8 || (planes != 1 && planes != 3))
         return Refuse(why,
@@ -88,9 +82,9 @@ int ReadPcxImage(FILE *file, long maxPixels, GreyImage *image, char *why)
         return 0;
     if (lineBytes < width || lineBytes > width + MAX_LINE_PADDING)
         return Refuse(why, "its PCX lines are %ld bytes for %ld pixels", lineBytes, width);
-    if (planes == 1 && h[1] != PALETTE_VERSION)
+    if (planes == 1 && header.version != PALETTE_VERSION)
         return Refuse(why, "it is an 8-bit PCX of version %d, which has no 256-colour palette",
-                      h[1]);
+                      header.version);
     if (!AllocateGreyImage(width, height, maxPixels, image, why))
         return 0;
     std::vector<uint8_t> line((size_t)(lineBytes * planes));
