@@ -222,11 +222,11 @@ int FinishOutputFile(OutputFile *out, int ok)
 {
     bool unnamed = out->temp[0] == '\0';
     int saved = errno;
-    if (out->file) {
-        if (std::fflush(out->file) != 0 || std::ferror(out->file) || fsync(fileno(out->file)) != 0)
-            ok = 0;
+    if (out->file &&
+        (std::fflush(out->file) != 0 || std::ferror(out->file) || fsync(fileno(out->file)) != 0)) {
+        saved = errno;
+        ok = 0;
     }
-    saved = ok ? saved : errno;
     sigset_t mask;
     HoldStopSignals(&mask);
     // An unnamed file is named and renamed with the signals held, so that

@@ -225,6 +225,7 @@ static void PrepareChild(pid_t launcher, const sigset_t *saved)
 // The tool's messages, as the launcher's: its name in front of each line.
 static void PassOnMessages(int from)
 {
+    const std::string tool = std::string(TOOL) + ": ";
     std::string line;
     char buf[4096];
     for (;;) {
@@ -237,7 +238,6 @@ static void PassOnMessages(int from)
         size_t end;
         while ((end = line.find('\n')) != std::string::npos) {
             std::string text = line.substr(0, end);
-            std::string tool = std::string(TOOL) + ": ";
             if (text.rfind(tool, 0) == 0)
                 Fail(text.substr(tool.size()));
             else if (!text.empty())
