@@ -4,12 +4,13 @@
 #include <cstdio>
 
 #include "heightmap/pcx.h"
+#include "openinput.h"
 #include "render/render.h"
 
 // The first PCX_HEADER_SIZE bytes of path, or fewer; their count.
 static size_t ReadHead(const char *path, uint8_t *head)
 {
-    FILE *f = std::fopen(path, "rb");
+    FILE *f = OpenInputFile(path);
     size_t n = f ? std::fread(head, 1, PCX_HEADER_SIZE, f) : 0;
     if (f)
         std::fclose(f);
@@ -30,7 +31,7 @@ std::string DemoPictureProblem(const char *path, uint32_t *entries, long *dataEn
         header.lineBytes != FRAME_WIDTH || header.width != FRAME_WIDTH ||
         header.height != FRAME_HEIGHT)
         return "it is not an 800 x 600 run-length encoded PCX of one 8-bit plane";
-    FILE *f = std::fopen(path, "rb");
+    FILE *f = OpenInputFile(path);
     bool whole = f && std::fseek(f, PCX_HEADER_SIZE, SEEK_SET) == 0 &&
                  DecodePcxStream(f, FRAME_WIDTH * FRAME_HEIGHT, entries);
     long end = whole ? std::ftell(f) : -1;

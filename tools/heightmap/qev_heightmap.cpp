@@ -18,6 +18,7 @@
 #include "heightfile.h"
 #include "heightmap/pcx.h"
 #include "imageread.h"
+#include "openinput.h"
 #include "outfile.h"
 #include "preview.h"
 
@@ -223,7 +224,7 @@ static int CommandMake(int argc, char **argv)
 static int ConvertImage(const char *in, const ConvertOptions *options, uint8_t *heights,
                         const char *doing)
 {
-    FILE *file = std::fopen(in, "rb");
+    FILE *file = OpenInputFile(in);
     if (!file)
         return Fail("cannot read %s: %s", in, std::strerror(errno));
     GreyImage image;
@@ -314,7 +315,7 @@ static int CommandConvert(int argc, char **argv)
 // reads it; any other image converted as convert does with no options.
 static int ReadPicture(const char *in, uint32_t *heightMap)
 {
-    FILE *probe = std::fopen(in, "rb");
+    FILE *probe = OpenInputFile(in);
     if (!probe)
         return Fail("cannot read %s: %s", in, std::strerror(errno));
     std::fclose(probe);
