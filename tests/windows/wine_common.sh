@@ -19,6 +19,14 @@ fail() {
 }
 mkdir "$work/run"
 
+# A fresh prefix, with no display.
+start_prefix() {
+    export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEARCH=win64
+    # No Mono or Gecko installers: the prefix needs neither.
+    export WINEDLLOVERRIDES="mscoree,mshtml="
+    wineboot -i >/dev/null 2>&1 || fail "wineboot failed"
+}
+
 # Starts Xvfb and a fresh prefix; the tests then run in $work/run.
 start_wine() {
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
@@ -26,10 +34,7 @@ start_wine() {
     for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
     [ -s "$work/display" ] || fail "Xvfb did not start"
     export DISPLAY=":$(cat "$work/display")"
-    export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEARCH=win64
-    # No Mono or Gecko installers: the prefix needs neither.
-    export WINEDLLOVERRIDES="mscoree,mshtml="
-    wineboot -i >/dev/null 2>&1 || fail "wineboot failed"
+    start_prefix
     cd "$work/run"
 }
 
