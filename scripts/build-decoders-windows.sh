@@ -1,33 +1,43 @@
 #!/bin/bash
 # Builds the picture tool's decoders for Windows (x86_64, MinGW-w64) as
-# static libraries from Debian's source packages, all of it inside OUT:
-# libpng, libjpeg-turbo, giflib and stb, each unpacked into OUT/PACKAGE/source
-# (where the zip takes their licences from) and installed into OUT/install.
-# zlib is Debian's own MinGW build (libz-mingw-w64-dev). Built with the
-# same options as Debian's Linux packages where they decide what is decoded
-# (libjpeg-turbo: the libjpeg 6b interface, arithmetic coding), so that the
-# tool's output is the same on both. A package already installed in OUT at
-# its version is not built again.
-# usage: build-decoders-windows.sh OUT
+# static libraries from Debian's source packages into PREFIX, where the
+# Windows build finds them beside SDL (headers in include/, libraries in
+# lib/, each licence in share/doc/NAME/, the zip's source for them): libpng,
+# libjpeg-turbo, giflib and stb, the packages and versions
+# packaging/windows/decoder-sources.txt names, those of Debian 12's Linux
+# packages the Linux tool is built with (libpng1.6's latest fix is published
+# in the security suite without its source, so the one before it, in the
+# main archive, is named). zlib is Debian's own MinGW build
+# (libz-mingw-w64-dev). Each is built with the options of Debian's Linux
+# package where they decide what is decoded (libjpeg-turbo: the libjpeg 6b
+# interface, arithmetic coding), so that the tool's output is the same on
+# both. The sources are fetched and unpacked in PREFIX/decoders/ by
+# debian-source.sh; a package already built at its version is not built
+# again.
+# usage: build-decoders-windows.sh PREFIX
 set -euo pipefail
-out=$1
-mkdir -p "$out"
-out=$(cd "$out" && pwd)
+windows=$(cd "$(dirname "$0")/../packaging/windows" && pwd)
 scripts=$(cd "$(dirname "$0")" && pwd)
+mkdir -p "$1"
+prefix=$(cd "$1" && pwd)
 host=x86_64-w64-mingw32
-prefix=$out/install
 jobs=$(nproc)
-# The versions of Debian 12's Linux packages the tool is built with there.
-# libpng1.6's latest fix is published in the security suite without its
-# source, so the one before it in the main archive is built.
-PACKAGES="libpng1.6=1.6.39-2+deb12u5 libjpeg-turbo=1:2.1.5-2 giflib=5.2.1-2.5+deb12u1
-libstb=0.0~git20220908.8b5f1f3+ds-1"
 zlib=/usr/$host/lib/libz.a
 if [ ! -f "$zlib" ] || [ ! -f "/usr/$host/include/zlib.h" ]; then
     echo "build-decoders-windows: no zlib for MinGW-w64 ($zlib): install libz-mingw-w64-dev" >&2
     exit 1
 fi
 mkdir -p "$prefix/include" "$prefix/lib"
+
+# Installs licence files of the unpacked source src as share/doc/NAME/.
+install_licences() {
+    local src=$1 name=$2
+    shift 2
+    mkdir -p "$prefix/share/doc/$name"
+    for f in "$@"; do
+        cp "$src/$f" "$prefix/share/doc/$name/"
+    done
+}
 
 # Runs a build step quietly, showing the end of its log when it fails.
 step() {
@@ -43,6 +53,7 @@ build_libpng() {
         step make.log make -j "$jobs" libpng16.la && step install.log make install-libLTLIBRARIES \
         install-nodist_pkgincludeHEADERS install-pkgincludeHEADERS install-binSCRIPTS \
         install-pkgconfigDATA install-header-links install-library-links)
+    install_licences "$src" libpng LICENSE
 }
 
 build_libjpeg_turbo() {
@@ -56,6 +67,7 @@ build_libjpeg_turbo() {
         step make.log cmake --build . --target jpeg-static &&
         cp libjpeg.a "$prefix/lib/libjpeg.a" &&
         cp jconfig.h "$src/jerror.h" "$src/jmorecfg.h" "$src/jpeglib.h" "$prefix/include/")
+    install_licences "$src" libjpeg-turbo LICENSE.md README.ijg
 }
 
 build_giflib() {
@@ -67,6 +79,7 @@ build_giflib() {
     rm -f "$prefix/lib/libgif.a"
     $host-ar rcs "$prefix/lib/libgif.a" "$obj"/*.o
     cp "$src/gif_lib.h" "$prefix/include/"
+    install_licences "$src" giflib COPYING
 }
 
 # Debian builds each header's implementation in a file of its own, with
@@ -83,21 +96,24 @@ build_libstb() {
     done
     rm -f "$prefix/lib/libstb.a"
     $host-ar rcs "$prefix/lib/libstb.a" "$obj"/*.o
+    install_licences "$src" stb LICENSE
 }
 
-for entry in $PACKAGES; do
-    package=${entry%%=*} version=${entry#*=}
-    stamp=$prefix/built-$package
-    [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$version" ] && continue
-    "$scripts/debian-source.sh" "$package" "$version" "$out/$package"
-    rm -rf "$out/$package/obj"
-    mkdir -p "$out/$package/obj"
+while read -r package version <&3; do
+    [ -n "$package" ] || continue
+    out=$prefix/decoders/$package
+    stamp=$prefix/share/doc/built-from-$package
+    [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$package $version" ] && continue
+    "$scripts/debian-source.sh" "$package" "$version" "$out"
+    rm -rf "$out/obj"
+    mkdir -p "$out/obj"
     case $package in
-    libpng1.6) build=build_libpng ;;
-    libjpeg-turbo) build=build_libjpeg_turbo ;;
-    *) build=build_$package ;;
+    libpng1.6) build_libpng "$out/source" "$out/obj" ;;
+    libjpeg-turbo) build_libjpeg_turbo "$out/source" "$out/obj" ;;
+    giflib) build_giflib "$out/source" "$out/obj" ;;
+    libstb) build_libstb "$out/source" "$out/obj" ;;
+    *) echo "build-decoders-windows: no build for $package" >&2; exit 1 ;;
     esac
-    "$build" "$out/$package/source" "$out/$package/obj"
-    echo "$version" >"$stamp"
+    echo "$package $version" >"$stamp"
     echo "$package $version for Windows: $prefix"
-done
+done 3<"$windows/decoder-sources.txt"

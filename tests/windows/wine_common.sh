@@ -1,7 +1,9 @@
 # What the Wine tests share, sourced by each: a scratch folder $work with the
 # run's folder $work/run, its own Xvfb display and a fresh Wine prefix, all
 # gone when the test ends; fail, the dialog probe, and waiting for the
-# program started in the background as $demo_pid.
+# program started in the background as $demo_pid. Windows programs run
+# through the build's emulator, QEV_EMULATOR (Wine itself by default).
+wine() { command "${QEV_EMULATOR:-wine}" "$@"; }
 work=$(mktemp -d)
 xvfb_pid=
 demo_pid=

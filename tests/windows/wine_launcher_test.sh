@@ -37,8 +37,11 @@ window() { wine "$work/probes/windowprobe.exe" SDL_app "$@" 2>/dev/null | tr -d 
 box() { wine "$work/probes/dialogprobe.exe" qev-demo "$@" 2>/dev/null | tr -d '\r'; }
 # The launchers' private folders left in the prefix's temporary folder.
 folders() { find "$WINEPREFIX/drive_c/users" -maxdepth 4 -name 'qev-demo-*' 2>/dev/null; }
+# The launcher in the background, as $demo_pid: the emulator itself, so that
+# the process killed is the launcher's.
+emulator=${QEV_EMULATOR:-$(command -v wine)}
 launch() {
-    wine "$programs/qev-demo.exe" "$@" 2>"$work/stderr.txt" &
+    "$emulator" "$programs/qev-demo.exe" "$@" 2>"$work/stderr.txt" &
     demo_pid=$!
 }
 # The window shows a frame of the demo on the PCX $1.
@@ -51,7 +54,7 @@ expect_frames() {
     for _ in $(seq 10); do
         xwd -root -silent >"$work/screen.xwd"
         convert "xwd:$work/screen.xwd" "$work/screen.ppm"
-        if matched=$("$framematch" "$work/screen.ppm" "$x" "$y" "$1" 5000); then
+        if matched=$(wine "$framematch" "$work/screen.ppm" "$x" "$y" "$1" 5000); then
             break
         fi
         sleep 0.3

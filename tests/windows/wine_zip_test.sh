@@ -43,7 +43,7 @@ frames)
     for _ in $(seq 10); do
         xwd -root -silent >"$work/screen.xwd"
         convert "xwd:$work/screen.xwd" "$work/screen.ppm"
-        if matched=$("$framematch" "$work/screen.ppm" "$x" "$y" "$picture" 5000); then
+        if matched=$(wine "$framematch" "$work/screen.ppm" "$x" "$y" "$picture" 5000); then
             break
         fi
         sleep 0.3
