@@ -229,14 +229,14 @@ static int ConvertPicture(const char *picture, const ConvertOptions &options,
     return 0;
 }
 
-struct Options {
+struct LauncherOptions {
     ConvertOptions convert;
     bool converting;  // any conversion option given
 };
 
 // Puts the picture into the folder as qev.pcx. Returns 0, or the status to
 // end with when it is refused.
-static int PlacePicture(const std::string &own, const char *picture, const Options &options,
+static int PlacePicture(const std::string &own, const char *picture, const LauncherOptions &options,
                         const std::string &folder)
 {
     std::string target = folder + "\\" + PICTURE;
@@ -440,7 +440,7 @@ static bool IsNumber(const char *text, long low, long high, int *value)
 }
 
 // Reads the options. Returns -1 to go on, or the status to end with.
-static int ReadOptions(int argc, char **argv, Options *options)
+static int ReadOptions(int argc, char **argv, LauncherOptions *options)
 {
     enum {
         OPT_HELP = 256,
@@ -516,7 +516,7 @@ static int ReadOptions(int argc, char **argv, Options *options)
 
 // Everything between the options and the end: the folder made, the picture
 // placed, the demo run. Returns the status to end with.
-static int Show(const char *picture, const Options &options)
+static int Show(const char *picture, const LauncherOptions &options)
 {
     std::string own = OwnFolder();
     if (own.empty())
@@ -547,7 +547,7 @@ static int Show(const char *picture, const Options &options)
 
 int main(int argc, char *argv[])
 {
-    Options options;
+    LauncherOptions options;
     int status = ReadOptions(argc, argv, &options);
     if (status < 0)
         status = Show(optind < argc ? argv[optind] : NULL, options);
