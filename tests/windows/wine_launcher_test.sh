@@ -23,8 +23,9 @@ case_=$1 zip=$2 windir=$3 framematch=$4 linux_tool=$5 seeds=$6
 (cd "$work" && cmake -E tar xf "$zip")
 programs="$work/qev_demo-windows"
 [ -f "$programs/qev-demo.exe" ] || fail "the zip has no qev_demo-windows/qev-demo.exe"
-mkdir "$work/probes"
-cp "$windir/dialogprobe.exe" "$windir/windowprobe.exe" "$work/probes/"
+probes="$work/probes"
+mkdir "$probes"
+cp "$windir/dialogprobe.exe" "$windir/windowprobe.exe" "$probes/"
 start_wine
 export PATH=/usr/bin:/bin
 picture="Ωμέγα.gif"
@@ -33,8 +34,7 @@ echo "not a picture" >notes.txt
 "$linux_tool" convert --band "$picture" "$work/expected.pcx" ||
     fail "the Linux tool did not convert the picture"
 
-window() { wine "$work/probes/windowprobe.exe" SDL_app "$@" 2>/dev/null | tr -d '\r'; }
-box() { wine "$work/probes/dialogprobe.exe" qev-demo "$@" 2>/dev/null | tr -d '\r'; }
+box() { wine "$probes/dialogprobe.exe" qev-demo "$@" 2>/dev/null | tr -d '\r'; }
 # The launchers' private folders left in the prefix's temporary folder.
 folders() { find "$WINEPREFIX/drive_c/users" -maxdepth 4 -name 'qev-demo-*' 2>/dev/null; }
 # The launcher in the background, as $demo_pid: the emulator itself, so that
@@ -43,26 +43,6 @@ emulator=${QEV_EMULATOR:-$(command -v wine)}
 launch() {
     "$emulator" "$programs/qev-demo.exe" "$@" 2>"$work/stderr.txt" &
     demo_pid=$!
-}
-# The window shows a frame of the demo on the PCX $1.
-expect_frames() {
-    local where matched
-    where=$(window 60 --where) || fail "no window of SDL's class appeared"
-    read -r _ x y w h <<<"$where"
-    [ "$w $h" = "800 600" ] || fail "the window's client area is $w x $h, not 800 x 600"
-    # A capture may catch a frame half drawn: try a few times.
-    for _ in $(seq 10); do
-        xwd -root -silent >"$work/screen.xwd"
-        convert "xwd:$work/screen.xwd" "$work/screen.ppm"
-        if matched=$(wine "$framematch" "$work/screen.ppm" "$x" "$y" "$1" 5000); then
-            break
-        fi
-        sleep 0.3
-    done
-    case "$matched" in
-    frame*) echo "the window shows $matched" ;;
-    *) fail "the window shows no frame of the demo: $matched" ;;
-    esac
 }
 # Closing the window ends the launcher with 0 and leaves no folder.
 expect_clean_close() {
