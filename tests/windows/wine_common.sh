@@ -2,8 +2,8 @@
 # run's folder $work/run, its own Xvfb display and a fresh Wine prefix, all
 # gone when the test ends; fail, the dialog and window probes, the check of
 # a window's frames, and waiting for the program started in the background
-# as $demo_pid. Windows programs run
-# through the build's emulator, QEV_EMULATOR (Wine itself by default).
+# as $demo_pid. Windows programs run through the build's emulator,
+# QEV_EMULATOR (Wine itself by default).
 wine() { command "${QEV_EMULATOR:-wine}" "$@"; }
 work=$(mktemp -d)
 xvfb_pid=
