@@ -7,9 +7,10 @@
 export WINEDEBUG="${WINEDEBUG:--all}" WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 [ -n "${WINEPREFIX:-}" ] && exec wine "$@"
 WINEPREFIX=$(mktemp -d) || exit 1
-export WINEPREFIX
-status=0
-wine "$@" || status=$?
-wineserver -k 2>/dev/null
-rm -rf "$WINEPREFIX"
-exit $status
+export WINEPREFIX WINEARCH=win64
+trap 'wineserver -k 2>/dev/null; rm -rf "$WINEPREFIX"' EXIT
+if ! wineboot -i >/dev/null 2>&1; then
+    echo "wine-run.sh: Wine could not set up a prefix in $WINEPREFIX" >&2
+    exit 1
+fi
+wine "$@"

@@ -12,7 +12,7 @@
 #                    "Erreur1" box shows with one OK, and the program exits 0
 #                    once it is pressed
 #   missing-picture  no qev.pcx beside it: exit 1, no box
-# usage: wine_zip_test.sh CASE ZIP WINDOWS_BUILD_DIR FRAMEMATCH
+# usage: wine_zip_test.sh CASE ZIP WINDOWS_BUILD_DIR FRAMEMATCH.exe (run under Wine)
 set -euo pipefail
 case_=$1 zip=$2 windir=$3 framematch=$4
 . "$(dirname "$0")/wine_common.sh"
