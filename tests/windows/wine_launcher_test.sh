@@ -15,7 +15,7 @@
 #   ended     the launcher ended from outside (killed) while the demo runs:
 #             the demo ends with it; the next launcher removes the folder
 #             the killed one left
-# usage: wine_launcher_test.sh CASE ZIP WINDOWS_BUILD_DIR FRAMEMATCH LINUX_TOOL SEEDS_DIR
+# usage: wine_launcher_test.sh CASE ZIP WINDOWS_BUILD_DIR FRAMEMATCH.exe LINUX_TOOL SEEDS_DIR
 set -euo pipefail
 case_=$1 zip=$2 windir=$3 framematch=$4 linux_tool=$5 seeds=$6
 . "$(dirname "$0")/wine_common.sh"
