@@ -32,6 +32,9 @@ cp "$inputs/grey.jpg" "$inputs/Photo été.jpg"
 : >"$inputs/empty.png"
 echo "not a picture" >"$inputs/notes.txt"
 head -c 60 "$inputs/grey.png" >"$inputs/cut.png"
+# A BMP header that claims 20000 x 20000 pixels, past the size limits.
+printf 'BM\x36\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x20\x4e\0\0\x20\x4e\0\0\x01\0\x18\0%024d' 0 |
+    tr '0' '\0' >"$inputs/huge.bmp"
 mkdir "$inputs/folder.pcx"
 
 # One run of both tools in copies of the inputs; $1 names the run.
