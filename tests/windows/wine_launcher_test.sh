@@ -5,8 +5,9 @@
 # on a picture in a folder of its own, and checks one case:
 #   picture   a GIF with a Greek name: the demo's window shows exactly frames
 #             of the PCX that the Linux tool's convert --band writes for it
-#             (Windows rounding); closing the window ends the launcher with
-#             status 0, and its folder in the temporary folder is gone
+#             (Windows rounding), and no console window opens; closing the
+#             window ends the launcher with status 0, and its folder in the
+#             temporary folder is gone
 #   default   no picture: the window shows frames of the zip's qev.pcx
 #   refused   a file that is no picture: a "qev-demo" box names it and says
 #             why, with one OK; standard error says the same; no window
@@ -71,6 +72,10 @@ case "$case_" in
 picture)
     launch "$picture"
     expect_frames "$work/expected.pcx"
+    # The demo is a console program: started with a console, Wine would
+    # show it in a window of this class over the demo's.
+    ! wine "$probes/windowprobe.exe" WineConsoleClass 1 --where >/dev/null 2>&1 ||
+        fail "a console window opened with the demo"
     expect_clean_close
     ;;
 default)
