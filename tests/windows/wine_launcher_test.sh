@@ -20,6 +20,7 @@
 set -euo pipefail
 case_=$1 zip=$2 windir=$3 framematch=$4 linux_tool=$5 seeds=$6
 . "$(dirname "$0")/wine_common.sh"
+[ -x "$linux_tool" ] || fail "there is no native picture tool $linux_tool to compare with (make compile)"
 
 (cd "$work" && cmake -E tar xf "$zip")
 programs="$work/qev_demo-windows"

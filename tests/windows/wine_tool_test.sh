@@ -12,6 +12,7 @@ set -euo pipefail
 zip=$1 linux_tool=$2 seeds=$3
 case_=tool
 . "$(dirname "$0")/wine_common.sh"
+[ -x "$linux_tool" ] || fail "there is no native picture tool $linux_tool to compare with (make compile)"
 
 (cd "$work" && cmake -E tar xf "$zip")
 tool="$work/qev_demo-windows/qev_heightmap.exe"
