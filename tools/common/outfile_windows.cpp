@@ -261,7 +261,7 @@ int FinishOutputFile(OutputFile *out, int ok)
 {
     int saved = errno;
     if (out->file && (std::fflush(out->file) != 0 || std::ferror(out->file) ||
-                      !FlushFileBuffers((HANDLE)_get_osfhandle(_fileno(out->file))))) {
+                      _commit(_fileno(out->file)) != 0)) {
         saved = errno ? errno : EIO;
         ok = 0;
     }

@@ -261,7 +261,7 @@ static void RemoveFolderOnce(const std::wstring &folder)
     while (find != INVALID_HANDLE_VALUE) {
         std::wstring name = entry.cFileName;
         if (name != L"." && name != L"..")
-            DeleteFileW((folder + L"\\" + name).c_str());
+            DeleteFileW((folder + L"\\").append(name).c_str());
         if (!FindNextFileW(find, &entry)) {
             FindClose(find);
             find = INVALID_HANDLE_VALUE;
@@ -324,7 +324,7 @@ static void RemoveAbandonedFolders(const std::string &base)
         if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
             !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && pid > 0 && end &&
             *end == '-' && !IsRunning((DWORD)pid))
-            RemoveFolder(base + "\\" + name);
+            RemoveFolder((base + "\\").append(name));
         if (!FindNextFileW(find, &entry)) {
             FindClose(find);
             find = INVALID_HANDLE_VALUE;
