@@ -163,7 +163,7 @@ TEST_F(HeightmapTool, PgmCommentsAndLeadingZerosReadAsTheFormatHasThem)
 {
     Bytes raster = {0, 85, 170, 255};
     WriteBytes(In("plain.pgm"), Joined(Text("P5\n2 2\n255\n"), raster));
-    Bytes expected = Convert(In("plain.pgm"), {});
+    Bytes expected = Convert(In("plain.pgm"), {"--no-band"});
     struct Case {
         const char *name;
         Bytes file;
@@ -176,7 +176,7 @@ TEST_F(HeightmapTool, PgmCommentsAndLeadingZerosReadAsTheFormatHasThem)
     };
     for (const Case &c : cases) {
         WriteBytes(In(c.name), c.file);
-        EXPECT_EQ(Convert(In(c.name), {}), expected) << c.name;
+        EXPECT_EQ(Convert(In(c.name), {"--no-band"}), expected) << c.name;
     }
 }
 
@@ -196,7 +196,7 @@ TEST_F(HeightmapTool, PngChunksAroundThePictureCostNothing)
     };
     for (const Case &c : cases) {
         WriteBytes(In(c.name), c.file);
-        Bytes h = Convert(In(c.name), {});
+        Bytes h = Convert(In(c.name), {"--no-band"});
         ASSERT_EQ(h.size(), (size_t)W * H) << c.name;
         EXPECT_EQ(h[0], 200) << c.name;
     }
@@ -271,7 +271,7 @@ TEST_F(HeightmapTool, DeepAndOddFormatsConvertToTheRightHeights)
     for (const Case &c : cases) {
         ASSERT_FALSE(c.file.empty()) << c.name;
         WriteBytes(In(c.name), c.file);
-        Bytes h = Convert(In(c.name), {});
+        Bytes h = Convert(In(c.name), {"--no-band"});
         ASSERT_EQ(h.size(), c.expected.size()) << c.name;
         int worst = 0;
         for (size_t i = 0; i < h.size(); i++)
@@ -311,7 +311,7 @@ TEST_F(HeightmapTool, JpegsAreTurnedUprightByTheirExifOrientation)
         for (int x = 0; x < UW; x++)
             up[(size_t)y * UW + x] = upright(x, y);
     WriteBytes(In("upright.jpg"), JpegFile(UW, UH, 1, up, false, 100));
-    Bytes expected = Convert(In("upright.jpg"), {});
+    Bytes expected = Convert(In("upright.jpg"), {"--no-band"});
     for (const Stored &s : stored) {
         int sw = s.across ? UH : UW, sh = s.across ? UW : UH;
         Bytes pixels((size_t)sw * sh);
@@ -327,7 +327,7 @@ TEST_F(HeightmapTool, JpegsAreTurnedUprightByTheirExifOrientation)
                 "o" + std::to_string(s.orientation) + (little ? "ii" : "mm") + ".jpg";
             Bytes exif = ExifBlock(s.orientation, little);
             WriteBytes(In(name), JpegFile(sw, sh, 1, pixels, false, 100, {}, exif));
-            EXPECT_EQ(Convert(In(name), {}), expected) << name;
+            EXPECT_EQ(Convert(In(name), {"--no-band"}), expected) << name;
         }
         if (s.orientation == 1)
             continue;
@@ -337,7 +337,8 @@ TEST_F(HeightmapTool, JpegsAreTurnedUprightByTheirExifOrientation)
         WriteBytes(In(damaged), JpegFile(sw, sh, 1, pixels, false, 100, {},
                                          ExifBlock(s.orientation, true, 4000)));
         WriteBytes(In("plain.jpg"), JpegFile(sw, sh, 1, pixels, false, 100));
-        EXPECT_EQ(Convert(In(damaged), {}), Convert(In("plain.jpg"), {})) << damaged;
+        EXPECT_EQ(Convert(In(damaged), {"--no-band"}), Convert(In("plain.jpg"), {"--no-band"}))
+            << damaged;
     }
 }
 
@@ -387,7 +388,7 @@ TEST_F(HeightmapTool, BmpLayoutsAndGifImagesReadAsDrawn)
     };
     for (const Case &c : cases) {
         WriteBytes(In(c.name), c.file);
-        Bytes h = Convert(In(c.name), {});
+        Bytes h = Convert(In(c.name), {"--no-band"});
         ASSERT_EQ(h.size(), (size_t)W * H) << c.name;
         EXPECT_EQ(h[(size_t)100 * W + 400], c.top) << c.name;
         EXPECT_EQ(h[(size_t)590 * W + 10], c.rest) << c.name;
@@ -405,7 +406,7 @@ TEST_F(HeightmapTool, BmpLayoutsAndGifImagesReadAsDrawn)
     greys[3] = 250;
     Bytes gif = GifFile({80, 60, greys, 20, 15, 40, 30, true, 3, indices});
     WriteBytes(In("placed.gif"), gif);
-    Bytes h = Convert(In("placed.gif"), {});
+    Bytes h = Convert(In("placed.gif"), {"--no-band"});
     ASSERT_EQ(h.size(), (size_t)W * H);
     // Each screen pixel is 10 x 10 in the frame.
     EXPECT_EQ(h[(size_t)5 * W + 5], 0) << "outside the image: laid over black";
@@ -425,7 +426,7 @@ TEST_F(HeightmapTool, ThePixelLimitItselfConvertsWithinTheMemoryBound)
     WriteBytes(In("limit.pgm"), file);
     file.clear();
     file.shrink_to_fit();
-    Bytes h = Convert(In("limit.pgm"), {});
+    Bytes h = Convert(In("limit.pgm"), {"--no-band"});
     EXPECT_EQ(h, Bytes((size_t)W * H, 90));
     WriteBytes(In("over.pgm"), Text("P5 8001 8000 255\n"));
     ToolRun over = Run({"convert", In("over.pgm"), In("out.pcx")});

@@ -211,8 +211,8 @@ TEST_F(InstalledLauncher, AnImageIsConvertedFirstWithTheOptionsGiven)
         Args converted;  // what the tool is to make of it
     } cases[] = {
         {{}, {"--band"}},
-        {{"--invert", "--blur", "2"}, {"--band", "--invert", "--blur", "2"}},
-        {{"--no-band", "--invert"}, {"--invert"}},
+        {{"--invert", "--blur", "2"}, {"--invert", "--blur", "2"}},
+        {{"--no-band", "--invert"}, {"--no-band", "--invert"}},
     };
     for (const Case &c : cases) {
         Args args = c.options;

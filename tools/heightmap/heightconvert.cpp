@@ -15,7 +15,7 @@ void DefaultConvertOptions(ConvertOptions *options)
     options->floorValue = 0;
     options->ceilingValue = 255;
     options->blurRadius = 0;
-    options->band = false;
+    options->band = true;
 }
 
 // One box pass along lines of `count` samples `stride` apart.

@@ -18,14 +18,16 @@ struct ConvertOptions {
     bool band;         // heights into 1..254, before floor and ceiling (BandHeight)
 };
 
-// The relief band: 0..255 onto 1..254, so that flat black and flat white stay
-// lit ground, never the red ground (0) nor the black peaks (255).
+// The relief band: 0..255 onto 1..254, so that flat black and flat white lie
+// inside the lit range, never the red ground (0) nor the black peaks (255).
 inline int BandHeight(int h)
 {
     return 1 + (253 * h + 127) / 255;
 }
 
-// Everything off: a grey picture of the frame's size comes out unchanged.
+// What the tool, the launcher and the page convert with: the frame filled,
+// in the relief band, nothing else. With band off as well, a grey picture of
+// the frame's size comes out unchanged.
 void DefaultConvertOptions(ConvertOptions *options);
 
 // Two passes of a (2 radius + 1)-wide box average across and down, edges

@@ -49,8 +49,8 @@ static const char *USAGE_TEXT =
     "\n"
     "Shows PICTURE with the bump-mapping demo: an 800 x 600 PCX that the demo\n"
     "reads as it is, or any PNG, JPEG, GIF, BMP, PGM or PCX image, which is\n"
-    "first turned into one by 'qev_heightmap convert --band'. With no PICTURE\n"
-    "it shows the demo's own picture. Close the window to end it.\n"
+    "first turned into one by 'qev_heightmap convert', in the relief band. With\n"
+    "no PICTURE it shows the demo's own picture. Close the window to end it.\n"
     "\n"
     "Options of the conversion (see 'qev_heightmap --help'):\n"
     "  --fill, --fit, --blur R, --invert, --floor N, --ceiling N\n"
@@ -376,8 +376,8 @@ static int PlacePicture(const std::string &own, const char *picture, const Optio
     if (asItIs && options.convert.empty())
         return CopyStart(picture, target, dataEnd);
     std::vector<std::string> args = {own + "/" + TOOL, "convert"};
-    if (options.band)
-        args.push_back("--band");
+    if (!options.band)
+        args.push_back("--no-band");
     args.insert(args.end(), options.convert.begin(), options.convert.end());
     args.push_back("--");
     args.push_back(picture);
