@@ -434,6 +434,42 @@ TEST_F(HeightmapTool, ThePixelLimitItselfConvertsWithinTheMemoryBound)
     EXPECT_NE(over.output.find("more than 64000000 in all"), std::string::npos) << over.output;
 }
 
+// A flood of APP1 markers (each a 64 KB Exif block, together more than the
+// decoder's memory cap) costs no memory: only the first Exif block is kept,
+// and it alone turns the picture. Peak memory is the child's maximum
+// resident size.
+TEST_F(HeightmapTool, AFloodOfApp1MarkersIsSkippedInBoundedMemory)
+{
+    const int UW = 64, UH = 48, FLOOD = 2200;
+    const long MAX_RESIDENT_KB = 96 * 1024;
+    Bytes up((size_t)UW * UH);
+    for (size_t i = 0; i < up.size(); i++)
+        up[i] = (uint8_t)(i % UW * 3 + i / UW);
+    WriteBytes(In("upright.jpg"), JpegFile(UW, UH, 1, up, false, 100));
+    Bytes turned((size_t)UW * UH);  // stored as orientation 6 says: UH x UW
+    for (int y = 0; y < UW; y++)
+        for (int x = 0; x < UH; x++)
+            turned[(size_t)y * UH + x] = up[(size_t)x * UW + (UW - 1 - y)];
+    Bytes flood = JpegWithApp1Flood(JpegFile(UH, UW, 1, turned, false, 100, {}, ExifBlock(6, true)),
+                                    FLOOD, 65533);
+    ASSERT_GT(flood.size(), (size_t)JPEG_MAX_MEMORY);
+    WriteBytes(In("flood.jpg"), flood);
+    flood.clear();
+    flood.shrink_to_fit();
+    Bytes expected = Convert(In("upright.jpg"), {});
+
+    pid_t pid = Start({"convert", In("flood.jpg"), In("out.pcx")});
+    int wstatus = 0;
+    rusage usage = {};
+    ASSERT_EQ(wait4(pid, &wstatus, 0, &usage), pid);
+    ASSERT_TRUE(WIFEXITED(wstatus));
+    Bytes output = ReadBytes(In(".output"));
+    EXPECT_EQ(WEXITSTATUS(wstatus), 0) << std::string(output.begin(), output.end());
+    EXPECT_LT(usage.ru_maxrss, MAX_RESIDENT_KB) << "kB at the peak";
+    EXPECT_EQ(ReadHeights(In("out.pcx")), expected) << "turned by the first Exif block";
+    std::remove(In(".output").c_str());
+}
+
 mode_t ModeOf(const std::string &path)
 {
     struct stat info;

@@ -383,6 +383,27 @@ inline Bytes ExifBlock(int orientation, bool little, uint32_t ifdOffset = 8)
     return b;
 }
 
+// A JPEG with count more APP1 segments of dataBytes each (at most 65533),
+// Exif blocks that say orientation 3, after jpeg's own first markers (and its
+// Exif block, when it has one): a marker flood.
+inline Bytes JpegWithApp1Flood(const Bytes &jpeg, int count, size_t dataBytes)
+{
+    size_t at = 2;  // after SOI, past APP0 and a first APP1
+    while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF &&
+           (jpeg[at + 1] == 0xE0 || jpeg[at + 1] == 0xE1))
+        at += 2 + ((size_t)jpeg[at + 2] << 8 | jpeg[at + 3]);
+    Bytes block = ExifBlock(3, true);
+    block.resize(dataBytes, 0);
+    Bytes segment = {0xFF, 0xE1, (uint8_t)((dataBytes + 2) >> 8), (uint8_t)(dataBytes + 2)};
+    segment.insert(segment.end(), block.begin(), block.end());
+    Bytes out(jpeg.begin(), jpeg.begin() + (long)at);
+    out.reserve(jpeg.size() + segment.size() * (size_t)count);
+    for (int i = 0; i < count; i++)
+        out.insert(out.end(), segment.begin(), segment.end());
+    out.insert(out.end(), jpeg.begin() + (long)at, jpeg.end());
+    return out;
+}
+
 // A PCX as other programs write one: 8 bits a sample in `planes` planes (1
 // with a palette of 256 RGB colours after the pixels, or 3: red, green and
 // blue lines in turn), each plane line lineBytes long (width or more), run

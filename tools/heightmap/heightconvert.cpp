@@ -18,6 +18,12 @@ void DefaultConvertOptions(ConvertOptions *options)
     options->band = true;
 }
 
+DecodeTarget ConversionTarget(const ConvertOptions *options)
+{
+    DecodeTarget target = {FRAME_WIDTH, FRAME_HEIGHT, options->scale == SCALE_FIT};
+    return target;
+}
+
 // One box pass along lines of `count` samples `stride` apart.
 static void BoxPass(uint8_t *data, int lines, int lineStep, int count, int stride, int radius,
                     std::vector<int> *scratch)

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "imageread.h"
+
 const int SCALE_FILL = 0;              // cover the frame, cropping the overflow
 const int SCALE_FIT = 1;               // the whole picture, bars of LETTERBOX_HEIGHT around it
 const uint8_t LETTERBOX_HEIGHT = 255;  // drawn black by the demo
@@ -29,6 +31,10 @@ inline int BandHeight(int h)
 // in the relief band, nothing else. With band off as well, a grey picture of
 // the frame's size comes out unchanged.
 void DefaultConvertOptions(ConvertOptions *options);
+
+// What the conversion makes of a decoded picture, for the decoder: the frame
+// covered (fill) or fitted.
+DecodeTarget ConversionTarget(const ConvertOptions *options);
 
 // Two passes of a (2 radius + 1)-wide box average across and down, edges
 // repeated: a soft blur close to a Gaussian.

@@ -234,7 +234,8 @@ static int ConvertImage(const char *in, const ConvertOptions *options, uint8_t *
         return Fail("cannot read %s: %s", in, std::strerror(errno));
     GreyImage image;
     char why[WHY_SIZE];
-    int read = ReadImage(file, IMAGE_MAX_PIXELS, &image, why);
+    DecodeTarget target = ConversionTarget(options);
+    int read = ReadImage(file, IMAGE_MAX_PIXELS, &target, &image, why);
     std::fclose(file);
     std::string what = std::string("cannot ") + doing + " " + in;
     if (!read)
