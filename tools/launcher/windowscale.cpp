@@ -35,11 +35,10 @@ struct RandrMonitor {
 typedef RandrMonitor *(*GetMonitorsCall)(void *, unsigned long, int, int *);
 typedef void (*FreeMonitorsCall)(RandrMonitor *);
 
-// The primary monitor's size, else the smallest one's; 0 when RandR cannot
-// tell (no libXrandr, a server without monitors).
-static int ReadMonitorSize(void *display, unsigned long root, int *width, int *height)
+// The primary monitor's size, else the smallest one's, through libXrandr
+// (randr, which may be NULL); 0 when RandR cannot tell.
+static int ReadMonitorSize(void *randr, void *display, unsigned long root, int *width, int *height)
 {
-    void *randr = dlopen("libXrandr.so.2", RTLD_LAZY | RTLD_LOCAL);
     if (!randr)
         return 0;
     GetMonitorsCall getMonitors = (GetMonitorsCall)dlsym(randr, "XRRGetMonitors");
@@ -65,7 +64,6 @@ static int ReadMonitorSize(void *display, unsigned long root, int *width, int *h
     }
     if (monitors)
         freeMonitors(monitors);
-    // libXrandr stays loaded: Xlib keeps its extension hooks on the display.
     return best >= 0;
 }
 
@@ -80,18 +78,24 @@ int ReadScreenSize(int *width, int *height)
     DisplaySideCall displayWidth = (DisplaySideCall)dlsym(x11, "XDisplayWidth");
     DisplaySideCall displayHeight = (DisplaySideCall)dlsym(x11, "XDisplayHeight");
     RootWindowCall rootWindow = (RootWindowCall)dlsym(x11, "XRootWindow");
-    if (!openDisplay || !closeDisplay || !defaultScreen || !displayWidth || !displayHeight ||
-        !rootWindow)
+    void *display =
+        openDisplay && closeDisplay && defaultScreen && displayWidth && displayHeight && rootWindow
+            ? openDisplay(NULL)
+            : NULL;
+    if (!display) {
+        dlclose(x11);
         return 0;
-    void *display = openDisplay(NULL);
-    if (!display)
-        return 0;
+    }
     int screen = defaultScreen(display);
     *width = displayWidth(display, screen);
     *height = displayHeight(display, screen);
-    ReadMonitorSize(display, rootWindow(display, screen), width, height);
+    // Unloaded only once the display, and with it RandR's hooks on it, is closed.
+    void *randr = dlopen("libXrandr.so.2", RTLD_LAZY | RTLD_LOCAL);
+    ReadMonitorSize(randr, display, rootWindow(display, screen), width, height);
     closeDisplay(display);
-    // libX11 stays loaded: it cannot be unloaded cleanly once used.
+    if (randr)
+        dlclose(randr);
+    dlclose(x11);
     return *width > 0 && *height > 0;
 }
 
