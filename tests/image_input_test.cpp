@@ -437,7 +437,8 @@ TEST_F(HeightmapTool, ThePixelLimitItselfConvertsWithinTheMemoryBound)
 // A flood of APP1 markers (each a 64 KB Exif block, together more than the
 // decoder's memory cap) costs no memory: only the first Exif block is kept,
 // and it alone turns the picture. Peak memory is the child's maximum
-// resident size.
+// resident size, which counts the test's own at the fork: the flood is
+// written a segment at a time, never held here.
 TEST_F(HeightmapTool, AFloodOfApp1MarkersIsSkippedInBoundedMemory)
 {
     const int UW = 64, UH = 48, FLOOD = 2200;
@@ -450,12 +451,16 @@ TEST_F(HeightmapTool, AFloodOfApp1MarkersIsSkippedInBoundedMemory)
     for (int y = 0; y < UW; y++)
         for (int x = 0; x < UH; x++)
             turned[(size_t)y * UH + x] = up[(size_t)x * UW + (UW - 1 - y)];
-    Bytes flood = JpegWithApp1Flood(JpegFile(UH, UW, 1, turned, false, 100, {}, ExifBlock(6, true)),
-                                    FLOOD, 65533);
-    ASSERT_GT(flood.size(), (size_t)JPEG_MAX_MEMORY);
-    WriteBytes(In("flood.jpg"), flood);
-    flood.clear();
-    flood.shrink_to_fit();
+    JpegFlood flood =
+        JpegFloodParts(JpegFile(UH, UW, 1, turned, false, 100, {}, ExifBlock(6, true)), 65533);
+    ASSERT_GT(flood.segment.size() * FLOOD, (size_t)JPEG_MAX_MEMORY);
+    FILE *file = std::fopen(In("flood.jpg").c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(flood.head.data(), 1, flood.head.size(), file);
+    for (int i = 0; i < FLOOD; i++)
+        std::fwrite(flood.segment.data(), 1, flood.segment.size(), file);
+    std::fwrite(flood.rest.data(), 1, flood.rest.size(), file);
+    ASSERT_EQ(std::fclose(file), 0);
     Bytes expected = Convert(In("upright.jpg"), {});
 
     pid_t pid = Start({"convert", In("flood.jpg"), In("out.pcx")});
