@@ -278,6 +278,15 @@ static const option OPTIONS[] = {{"fit", no_argument, NULL, OPT_FIT},
                                  {"fps", required_argument, NULL, OPT_FPS},
                                  {NULL, 0, NULL, 0}};
 
+// The long name of option c.
+static const char *OptionName(int c)
+{
+    const option *o = OPTIONS;
+    while (o->name && o->val != c)
+        o++;
+    return o->name ? o->name : "?";
+}
+
 // Takes option c of the conversion into options; *shaping is set by those
 // that change what a picture the demo reads as it is would look like (all
 // but the band's two). Returns 0, the usage status for a bad value, or -1
@@ -341,7 +350,7 @@ static int CommandConvert(int argc, char **argv)
         if (status > 0)
             return status;
         if (status < 0 && c >= OPT_FRAME)
-            return Usage(std::string("'") + argv[optind - 1] + "' is an option of preview");
+            return Usage(std::string("--") + OptionName(c) + " is an option of preview");
         if (status < 0)
             return BadOption(c, argv);
     }
