@@ -71,17 +71,19 @@ $(diff "$work/linux.err" "$work/windows.err.lf" || true)"
 for image in "$inputs"/*; do
     [ -f "$image" ] || continue
     name=$(basename "$image")
-    compare "convert $name" convert --band "$name" out.pcx
-    compare "convert $name to PNG" convert "$name" out.png
+    compare "convert $name" convert "$name" out.pcx
+    compare "convert $name to PNG, without the band" convert --no-band "$name" out.png
 done
 while IFS='|' read -r name arguments; do
     # shellcheck disable=SC2086  # the table's arguments are words
     compare "$name" $arguments
 done <<'EOF'
 the options together|convert --fit --blur 3 --invert --floor 10 --ceiling 200 grey.png out.pcx
-fill and band|convert --fill --band 24.bmp out.pcx
+fill without the band|convert --fill --no-band 24.bmp out.pcx
+the band named|convert --band --fit 8.pgm out.pcx
 a preview frame|preview --frame 7 grey.jpg frame.png
 a demo picture previewed|preview --frame 3 24.pcx frame.png
+a preview reshaped|preview --fit --invert --frame 2 grey.jpg frame.png
 an animated preview|preview --frames 1..5 --step 2 --fps 10 grey2.png frames.gif
 the default picture|make qev.pcx
 the default picture over one|make 24.pcx
@@ -101,7 +103,7 @@ help|--help
 version|--version
 EOF
 # The Greek name as an output, too.
-compare "a Greek output name" convert --band grey.png "Ωμέγα.pcx"
+compare "a Greek output name" convert grey.png "Ωμέγα.pcx"
 
 [ "$failures" = 0 ] || fail "$failures runs differ from the Linux tool's"
 echo "tool: passed, $runs runs alike"

@@ -48,9 +48,10 @@ static const char *USAGE_TEXT =
     "\n"
     "Shows PICTURE with the bump-mapping demo: an 800 x 600 PCX that the demo\n"
     "reads as it is, or any PNG, JPEG, GIF, BMP, PGM or PCX image, which is\n"
-    "first turned into one as 'qev_heightmap convert --band' does. With no\n"
-    "PICTURE it shows the demo's own picture, qev.pcx beside it. A picture\n"
-    "dropped on qev-demo.exe is shown the same way. Close the window to end it.\n"
+    "first turned into one as 'qev_heightmap convert' does, in the relief\n"
+    "band. With no PICTURE it shows the demo's own picture, qev.pcx beside it.\n"
+    "A picture dropped on qev-demo.exe is shown the same way. Close the window\n"
+    "to end it.\n"
     "\n"
     "Options of the conversion (see 'qev_heightmap --help'):\n"
     "  --fill, --fit, --blur R, --invert, --floor N, --ceiling N\n"
@@ -213,7 +214,8 @@ static int ConvertPicture(const char *picture, const ConvertOptions &options,
         return Fail(std::string("cannot read ") + picture + ": " + std::strerror(errno));
     GreyImage image;
     char why[WHY_SIZE];
-    int read = ReadImage(file, IMAGE_MAX_PIXELS, &image, why);
+    DecodeTarget decode = ConversionTarget(&options);
+    int read = ReadImage(file, IMAGE_MAX_PIXELS, &decode, &image, why);
     std::fclose(file);
     if (!read)
         return Fail(std::string("cannot convert ") + picture + ": " + why);
