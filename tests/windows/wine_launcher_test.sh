@@ -9,6 +9,8 @@
 #             window ends the launcher with status 0, and its folder in the
 #             temporary folder is gone
 #   default   no picture: the window shows frames of the zip's qev.pcx
+#   as-is     a picture the demo reads as it is (a copy of qev.pcx with a
+#             Greek name and bytes after its pixels): shown as it is
 #   refused   a file that is no picture: a "qev-demo" box names it and says
 #             why, with one OK; standard error says the same; no window
 #             opens; once OK is pressed, the launcher ends with status 1
@@ -81,6 +83,12 @@ picture)
     ;;
 default)
     launch
+    expect_frames "$programs/qev.pcx"
+    expect_clean_close
+    ;;
+as-is)
+    { cat "$programs/qev.pcx"; echo "bytes the demo never reads"; } >"Ωμέγα.pcx"
+    launch "Ωμέγα.pcx"
     expect_frames "$programs/qev.pcx"
     expect_clean_close
     ;;
