@@ -21,6 +21,7 @@
 #include <cstring>
 #include <string>
 
+#include "convertoptions.h"
 #include "demopicture.h"
 #include "heightconvert.h"
 #include "heightfile.h"
@@ -233,7 +234,7 @@ static int ConvertPicture(const char *picture, const ConvertOptions &options,
 
 struct LauncherOptions {
     ConvertOptions convert;
-    bool converting;  // any conversion option given
+    bool converting;  // any option that reshapes a picture the demo reads as it is
 };
 
 // Puts the picture into the folder as qev.pcx. Returns 0, or the status to
@@ -429,32 +430,10 @@ static int RunDemo(const std::string &demo, const std::string &folder)
     return (int)code;
 }
 
-// A whole decimal number from low to high.
-static bool IsNumber(const char *text, long low, long high, int *value)
-{
-    char *end = NULL;
-    errno = 0;
-    long v = std::strtol(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0' || v < low || v > high)
-        return false;
-    *value = (int)v;
-    return true;
-}
-
 // Reads the options. Returns -1 to go on, or the status to end with.
 static int ReadOptions(int argc, char **argv, LauncherOptions *options)
 {
-    enum {
-        OPT_HELP = 256,
-        OPT_VERSION,
-        OPT_NO_BAND,
-        OPT_FIT,
-        OPT_FILL,
-        OPT_INVERT,
-        OPT_BLUR,
-        OPT_FLOOR,
-        OPT_CEILING
-    };
+    enum { OPT_HELP = CONVERT_OPTIONS_END, OPT_VERSION };
     static const option longOptions[] = {{"help", no_argument, NULL, OPT_HELP},
                                          {"version", no_argument, NULL, OPT_VERSION},
                                          {"no-band", no_argument, NULL, OPT_NO_BAND},
@@ -469,50 +448,26 @@ static int ReadOptions(int argc, char **argv, LauncherOptions *options)
     options->convert.band = true;
     options->converting = false;
     opterr = 0;
+    std::string problem;
     int c;
     while ((c = getopt_long(argc, argv, ":", longOptions, NULL)) != -1) {
-        ConvertOptions &convert = options->convert;
-        options->converting = options->converting || (c >= OPT_FIT && c <= OPT_CEILING);
-        switch (c) {
-        case OPT_HELP:
+        int taken = TakeConvertOption(c, optarg, &options->convert, &options->converting, &problem);
+        if (taken == 0)
+            return Usage(problem);
+        if (taken == 1)
+            continue;
+        if (c == OPT_HELP)
             return Tell(USAGE_TEXT);
-        case OPT_VERSION:
+        if (c == OPT_VERSION)
             return Tell(std::string(PROGRAM) + " " + QEV_VERSION + "\n");
-        case OPT_NO_BAND:
-            convert.band = false;
-            break;
-        case OPT_FIT:
-            convert.scale = SCALE_FIT;
-            break;
-        case OPT_FILL:
-            convert.scale = SCALE_FILL;
-            break;
-        case OPT_INVERT:
-            convert.invert = true;
-            break;
-        case OPT_BLUR:
-            if (!IsNumber(optarg, 0, 100, &convert.blurRadius))
-                return Usage(std::string("--blur takes a radius from 0 to 100 pixels, not '") +
-                             optarg + "'");
-            break;
-        case OPT_FLOOR:
-        case OPT_CEILING:
-            if (!IsNumber(optarg, 0, 255,
-                          c == OPT_FLOOR ? &convert.floorValue : &convert.ceilingValue))
-                return Usage(std::string(c == OPT_FLOOR ? "--floor" : "--ceiling") +
-                             " takes a height from 0 to 255, not '" + optarg + "'");
-            break;
-        case ':':
+        if (c == ':')
             return Usage(std::string("option '") + argv[optind - 1] + "' needs a value");
-        default:
-            return Usage(std::string("unrecognized option '") + argv[optind - 1] + "'");
-        }
+        return Usage(std::string("unrecognized option '") + argv[optind - 1] + "'");
     }
     if (argc - optind > 1)
         return Usage("it shows one picture at a time");
-    if (options->convert.floorValue > options->convert.ceilingValue)
-        return Usage("--floor " + std::to_string(options->convert.floorValue) +
-                     " lies above --ceiling " + std::to_string(options->convert.ceilingValue));
+    if (!CheckConvertOptions(&options->convert, &problem))
+        return Usage(problem);
     return -1;
 }
 
