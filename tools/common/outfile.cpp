@@ -64,21 +64,21 @@ static int Refuse(std::string *why, const std::string &reason, int error)
     return 0;
 }
 
-// Where path really goes, as its folder open and a name in it: each link in
-// the last place is followed, where the system would follow it, to the path
-// it names, which need not exist yet (a dangling link is written through),
-// so that a link stays a link; the folders on the way are the system's to
-// follow. What is there must be a regular file of one link, or nothing
-// (*exists false). Returns 1, or 0 with *why and errno set.
-static int FindTarget(const char *path, OutputFile *out, struct stat *existing, bool *exists,
-                      std::string *why)
+// Where name in folder (shown, the path that led there, is reached through
+// a link when linked) really goes, as its folder open and a name in it:
+// each link in the last place is followed, where the system would follow
+// it, to the path it names, which need not exist yet (a dangling link is
+// written through), so that a link stays a link; the folders on the way are
+// the system's to follow. What is there must be a regular file of one link,
+// or nothing (*exists false). Returns 1, or 0 with *why and errno set;
+// out->folder is open either way, or -1.
+static int FollowTarget(int folder, std::string shown, std::string name, bool linked,
+                        OutputFile *out, struct stat *existing, bool *exists, std::string *why)
 {
-    std::string shown = path, name = NameOf(path);
-    int folder = OpenFolder(AT_FDCWD, path);
     for (int hop = 0;; hop++) {
         std::string folderText = FolderOf(shown.c_str());
         if (folder < 0 && (errno == ENOENT || errno == ENOTDIR)) {
-            std::string link = shown == path ? "" : "it is a link to " + shown + ", and ";
+            std::string link = linked ? "it is a link to " + shown + ", and " : "";
             return Refuse(why, link.append("there is no folder ").append(folderText), errno);
         }
         if (folder < 0)
@@ -122,6 +122,7 @@ static int FindTarget(const char *path, OutputFile *out, struct stat *existing, 
                 why, std::string("its links cannot be followed (") + std::strerror(errno) + ")",
                 errno);
         link[n] = '\0';
+        linked = true;
         shown = link[0] == '/' ? std::string(link) : folderText + "/" + link;
         name = NameOf(link);
         folder = OpenFolder(link[0] == '/' ? AT_FDCWD : folder, link);
@@ -149,6 +150,13 @@ static int FindTarget(const char *path, OutputFile *out, struct stat *existing, 
     return 1;
 }
 
+static int FindTarget(const char *path, OutputFile *out, struct stat *existing, bool *exists,
+                      std::string *why)
+{
+    return FollowTarget(OpenFolder(AT_FDCWD, path), path, NameOf(path), false, out, existing,
+                        exists, why);
+}
+
 static void CloseFolder(OutputFile *out)
 {
     if (out->folder >= 0)
@@ -156,14 +164,21 @@ static void CloseFolder(OutputFile *out)
     out->folder = -1;
 }
 
+// What the check of a path found, its folder kept open, for the file then
+// opened there: it goes on from that folder rather than resolving the path
+// again.
+static OutputFile g_checked = {NULL, -1, "", "", ""};
+static std::string g_checkedPath;
+
 int CanWriteOutput(const char *path, std::string *why)
 {
-    OutputFile out;
-    out.folder = -1;
+    CloseFolder(&g_checked);
     struct stat existing;
     bool exists = false;
-    int ok = FindTarget(path, &out, &existing, &exists, why);
-    CloseFolder(&out);
+    int ok = FindTarget(path, &g_checked, &existing, &exists, why);
+    if (!ok)
+        CloseFolder(&g_checked);
+    g_checkedPath = path;
     return ok;
 }
 
@@ -221,7 +236,17 @@ int OpenOutputFile(const char *path, OutputFile *out)
     std::string why;
     struct stat existing;
     bool exists = false;
-    if (!FindTarget(path, out, &existing, &exists, &why)) {
+    int found = 0;
+    if (g_checked.folder >= 0 && g_checkedPath == path) {
+        // What is there now is checked again, from the folder found.
+        int folder = g_checked.folder;
+        g_checked.folder = -1;
+        found = FollowTarget(folder, g_checked.target, g_checked.name,
+                             g_checkedPath != g_checked.target, out, &existing, &exists, &why);
+    } else {
+        found = FindTarget(path, out, &existing, &exists, &why);
+    }
+    if (!found) {
         int saved = errno;
         CloseFolder(out);
         errno = saved;

@@ -6,8 +6,8 @@
 // device, a FIFO, a folder) or has other hard links is refused, never
 // replaced; a symbolic link is written through where the system would
 // follow it (not another user's link in a sticky folder that anyone may
-// write in). The path is resolved once, when the file is opened, through
-// the descriptor of the folder found, and what is found there is checked.
+// write in). The path is resolved once, through the descriptor of the
+// folder found, and what is there is checked when the file is opened.
 // Ended by a signal, the program leaves no temporary file and the target as
 // it was.
 #ifndef QEV_OUTFILE_H
@@ -30,8 +30,9 @@ std::string FolderOf(const char *path);
 
 // Whether path can take an output file: its folder exists and nothing but a
 // regular file (or a link the system would follow to one) is there. Returns
-// 1, or 0 with *why set. A check before any work; OpenOutputFile checks
-// again what it opens.
+// 1, or 0 with *why set. A check before any work: the folder found is kept
+// for the OpenOutputFile of the same path, which goes on from it and checks
+// again what is there, without resolving the path a second time.
 int CanWriteOutput(const char *path, std::string *why);
 
 // Whether two paths, links followed, are the same file.
