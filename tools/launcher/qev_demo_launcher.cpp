@@ -343,8 +343,8 @@ static int PlacePicture(const std::string &own, const char *picture, const Optio
         return Fail("cannot read " + from + ": " + why);
     static uint32_t entries[FRAME_WIDTH * FRAME_HEIGHT];
     long dataEnd = FileSize(in);
-    bool asItIs = !picture || DemoPictureProblem(in, entries, &dataEnd).empty();
-    if (!picture || (asItIs && options.convert.empty())) {
+    if (!picture ||
+        (options.convert.empty() && DemoPictureProblem(in, entries, &dataEnd).empty())) {
         int status = CopyStart(in, from, folder.fd, PICTURE, target, dataEnd);
         std::fclose(in);
         return status;
