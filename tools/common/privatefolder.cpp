@@ -14,7 +14,10 @@
 
 static const char *SYSTEM_TEMP = "/tmp";
 
-std::string UnsafeBaseProblem(int folder)
+// Why another user could change the open folder: empty when it is the
+// caller's or root's and none else may write in it (unless it is sticky,
+// where each may change only their own).
+static std::string UnsafeBaseProblem(int folder)
 {
     struct stat info;
     if (fstat(folder, &info) != 0)

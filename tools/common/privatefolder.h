@@ -17,10 +17,6 @@ struct PrivateFolder {
     std::string path;         // for messages and for children: base/name
 };
 
-// Why no other user can change the folder at path: empty when it is the
-// caller's or root's and none else may write in it (unless it is sticky).
-std::string UnsafeBaseProblem(int folder);
-
 // Opens the base folder: wanted when it is safe; when another user could
 // change it, the system's /tmp instead, with *note saying why wanted was
 // passed over. Returns the open folder, or -1 with *why set. *used is the
