@@ -91,6 +91,7 @@ into a missing folder|convert grey.png missing/out.pcx
 over a folder|convert grey.png folder.pcx
 over the input|convert 24.pcx 24.pcx
 a missing input|convert nothing.png out.pcx
+a folder as the input|convert folder.pcx out.pcx
 no command|
 an unknown command|frob
 a bad option|convert --bogus grey.png out.pcx

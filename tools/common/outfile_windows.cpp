@@ -1,10 +1,9 @@
 // Output files on Windows, written whole or not at all (see outfile.h): the
-// bytes go to a new temporary file in the target's folder, reach the disk,
-// and only then is it moved over the target. Names are UTF-8, used in their
-// UTF-16 form. A target that is a folder, a device or a file with other
-// hard links is refused; a symbolic link is written through. Ended from its
-// console (Ctrl-C, Ctrl-Break, the window closed), the tool leaves no
-// temporary file and the target as it was.
+// bytes go to a new temporary file in the target's folder, under a name no
+// one can guess, reach the disk, and only then is it moved over the target. Names are UTF-8, used
+// in their UTF-16 form. A target that is a folder, a device or a file with other hard links is
+// refused; a symbolic link is written through. Ended from its console (Ctrl-C, Ctrl-Break, the
+// window closed), the tool leaves no temporary file and the target as it was.
 #include <windows.h>
 
 #include <cerrno>
@@ -12,8 +11,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 
+#include "inputfile.h"
 #include "outfile.h"
+#include "systemerror.h"
+#include "tempname.h"
 #include "widetext.h"
 
 // The temporary file being written, for the console's handler to remove: it
@@ -30,42 +33,6 @@ static BOOL WINAPI RemovePendingAndStop(DWORD event)
     if (InterlockedCompareExchange(&g_pending, 0, 1) == 1)
         DeleteFileW(g_pendingTemp);
     return FALSE;
-}
-
-// errno for what the system said, for the tools' messages.
-static int ErrnoFor(DWORD error)
-{
-    switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_NETPATH:
-        return ENOENT;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-    case ERROR_WRITE_PROTECT:
-        return EACCES;
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-        return EEXIST;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-        return ENOSPC;
-    case ERROR_FILENAME_EXCED_RANGE:
-        return ENAMETOOLONG;
-    case ERROR_INVALID_NAME:
-    case ERROR_BAD_PATHNAME:
-    case ERROR_DIRECTORY:
-        return EINVAL;
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY:
-        return ENOMEM;
-    case ERROR_NOT_SAME_DEVICE:
-        return EXDEV;
-    default:
-        return EIO;
-    }
 }
 
 static bool IsSeparator(char c)
@@ -96,7 +63,7 @@ static HANDLE OpenToAsk(const char *path)
     HANDLE h = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
     if (h == INVALID_HANDLE_VALUE)
-        errno = ErrnoFor(GetLastError());
+        errno = ErrnoForError(GetLastError());
     return h;
 }
 
@@ -155,7 +122,11 @@ int CanWriteOutput(const char *path, std::string *why)
         return 0;
     }
     if (!known || type != FILE_TYPE_DISK) {
-        *why = "it exists and is not a regular file";
+        *why = std::string("it is ") +
+               KindOfFile(type == FILE_TYPE_PIPE   ? S_IFIFO
+                          : type == FILE_TYPE_CHAR ? S_IFCHR
+                                                   : 0) +
+               ", not a regular file";
         return 0;
     }
     if (info.nNumberOfLinks > 1) {
@@ -183,39 +154,43 @@ bool IsSameFile(const char *a, const char *b)
     return same;
 }
 
-// A new file beside the target, named out->temp, open for writing and for
-// the console's handler to delete. Returns its handle, or
+// The temporary file's whole path, from the target's folder and out->temp.
+static std::string TempPath(const OutputFile *out)
+{
+    std::string folder = FolderOf(out->target);
+    bool joined = IsSeparator(folder.back()) || folder.back() == ':';
+    return folder + (joined ? "" : "\\") + out->temp;
+}
+
+// A new file beside the target, its name in out->temp, open for writing and
+// for the console's handler to delete. Returns its handle, or
 // INVALID_HANDLE_VALUE with errno set.
 static HANDLE CreateTemp(OutputFile *out)
 {
-    std::string folder = FolderOf(out->target);
-    std::string separator = IsSeparator(folder.back()) || folder.back() == ':' ? "" : "\\";
-    for (unsigned attempt = 0; attempt < 100; attempt++) {
-        char name[32];
-        std::snprintf(
-            name, sizeof name, ".qev-%06x",
-            (unsigned)(GetCurrentProcessId() * 7919u + GetTickCount() + attempt * 104729u) &
-                0xFFFFFFu);
-        std::string path = folder + separator + name;
+    for (int attempt = 0; attempt < TEMP_NAME_ATTEMPTS; attempt++) {
         std::wstring wide;
-        if (path.size() >= sizeof out->temp || !Utf8ToWide(path.c_str(), &wide) ||
+        if (!MakeTempName(".qev-", out->temp, sizeof out->temp) ||
+            !Utf8ToWide(TempPath(out).c_str(), &wide) ||
             wide.size() >= sizeof g_pendingTemp / sizeof g_pendingTemp[0]) {
+            out->temp[0] = '\0';
             errno = ENAMETOOLONG;
             return INVALID_HANDLE_VALUE;
         }
         HANDLE h = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, NULL, CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL, NULL);
         if (h != INVALID_HANDLE_VALUE) {
-            std::strcpy(out->temp, path.c_str());
             std::wcscpy(g_pendingTemp, wide.c_str());
             InterlockedExchange(&g_pending, 1);
             return h;
         }
-        if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) {
-            errno = ErrnoFor(GetLastError());
+        DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+            out->temp[0] = '\0';
+            errno = ErrnoForError(error);
             return INVALID_HANDLE_VALUE;
         }
     }
+    out->temp[0] = '\0';
     errno = EEXIST;
     return INVALID_HANDLE_VALUE;
 }
@@ -223,7 +198,9 @@ static HANDLE CreateTemp(OutputFile *out)
 int OpenOutputFile(const char *path, OutputFile *out)
 {
     out->file = NULL;
+    out->folder = -1;
     out->temp[0] = '\0';
+    out->name[0] = '\0';
     std::string why;
     if (!CanWriteOutput(path, &why)) {
         errno = EINVAL;
@@ -235,6 +212,13 @@ int OpenOutputFile(const char *path, OutputFile *out)
         return 0;
     }
     std::strcpy(out->target, target.c_str());
+    size_t slash = target.find_last_of("/\\:");
+    std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    if (name.size() >= sizeof out->name) {
+        errno = ENAMETOOLONG;
+        return 0;
+    }
+    std::strcpy(out->name, name.c_str());
     static bool caught = false;
     if (!caught)
         SetConsoleCtrlHandler(RemovePendingAndStop, TRUE);
@@ -271,11 +255,12 @@ int FinishOutputFile(OutputFile *out, int ok)
     }
     out->file = NULL;
     std::wstring temp, target;
-    Utf8ToWide(out->temp, &temp);
+    if (out->temp[0])
+        Utf8ToWide(TempPath(out).c_str(), &temp);
     Utf8ToWide(out->target, &target);
     if (ok && !MoveFileExW(temp.c_str(), target.c_str(),
                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        saved = ErrnoFor(GetLastError());
+        saved = ErrnoForError(GetLastError());
         ok = 0;
     }
     if (!ok && out->temp[0])

@@ -26,7 +26,8 @@
 #include "heightconvert.h"
 #include "heightfile.h"
 #include "imageread.h"
-#include "openinput.h"
+#include "inputfile.h"
+#include "optionproblem.h"
 #include "outfile.h"
 #include "render/render.h"
 #include "widetext.h"
@@ -163,16 +164,23 @@ static bool IsFile(const std::string &path)
     return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// Copies the first `bytes` bytes of from (all of it when bytes < 0) into a
-// new file to. Returns 0, or the status to end with, said in a message
-// naming the side that failed.
-static int CopyStart(const std::string &from, const std::string &to, long bytes)
+// The input file path, open; NULL once its refusal is said.
+static FILE *OpenInput(const std::string &path)
 {
-    FILE *in = OpenInputFile(from.c_str());
-    if (!in)
-        return Fail("cannot read " + from + ": " + std::strerror(errno));
+    std::string why;
+    FILE *file = OpenInputFile(path.c_str(), &why);
+    if (!file)
+        Fail("cannot read " + path + ": " + why);
+    return file;
+}
+
+// Copies the first `bytes` bytes of in, the file from, from its start (all
+// of it when bytes < 0) into a new file to, and closes in. Returns 0, or the
+// status to end with, said in a message naming the side that failed.
+static int CopyStart(FILE *in, const std::string &from, const std::string &to, long bytes)
+{
     OutputFile out;
-    if (!OpenOutputFile(to.c_str(), &out)) {
+    if (std::fseek(in, 0, SEEK_SET) != 0 || !OpenOutputFile(to.c_str(), &out)) {
         int e = errno;
         std::fclose(in);
         return Fail("cannot write the picture into " + to + ": " + std::strerror(e));
@@ -205,18 +213,18 @@ static int CopyStart(const std::string &from, const std::string &to, long bytes)
     return 0;
 }
 
-// Converts the image at picture into the demo's picture at target, as the
-// picture tool's convert does. Returns 0, or the status to end with.
-static int ConvertPicture(const char *picture, const ConvertOptions &options,
+// Converts the image in file, the picture at picture, from its start into
+// the demo's picture at target, as the picture tool's convert does, and
+// closes file. Returns 0, or the status to end with.
+static int ConvertPicture(FILE *file, const char *picture, const ConvertOptions &options,
                           const std::string &target)
 {
-    FILE *file = OpenInputFile(picture);
-    if (!file)
-        return Fail(std::string("cannot read ") + picture + ": " + std::strerror(errno));
     GreyImage image;
     char why[WHY_SIZE];
     DecodeTarget decode = ConversionTarget(&options);
-    int read = ReadImage(file, IMAGE_MAX_PIXELS, &decode, &image, why);
+    int read = std::fseek(file, 0, SEEK_SET) == 0
+                   ? ReadImage(file, IMAGE_MAX_PIXELS, &decode, &image, why)
+                   : Refuse(why, "it cannot be read from its start (%s)", std::strerror(errno));
     std::fclose(file);
     if (!read)
         return Fail(std::string("cannot convert ") + picture + ": " + why);
@@ -243,18 +251,17 @@ static int PlacePicture(const std::string &own, const char *picture, const Launc
                         const std::string &folder)
 {
     std::string target = folder + "\\" + PICTURE;
+    std::string from = picture ? picture : own + "\\" + PICTURE;
+    FILE *file = OpenInput(from);
+    if (!file)
+        return STATUS_FAILED;
     if (!picture)
-        return CopyStart(own + "\\" + PICTURE, target, -1);
-    FILE *probe = OpenInputFile(picture);
-    if (!probe)
-        return Fail(std::string("cannot read ") + picture + ": " + std::strerror(errno));
-    std::fclose(probe);
+        return CopyStart(file, from, target, -1);
     static uint32_t entries[FRAME_WIDTH * FRAME_HEIGHT];
     long dataEnd = 0;
-    bool asItIs = DemoPictureProblem(picture, entries, &dataEnd).empty();
-    if (asItIs && !options.converting)
-        return CopyStart(picture, target, dataEnd);
-    return ConvertPicture(picture, options.convert, target);
+    if (!options.converting && DemoPictureProblem(file, entries, &dataEnd).empty())
+        return CopyStart(file, from, target, dataEnd);
+    return ConvertPicture(file, picture, options.convert, target);
 }
 
 static void RemoveFolderOnce(const std::wstring &folder)
@@ -460,9 +467,7 @@ static int ReadOptions(int argc, char **argv, LauncherOptions *options)
             return Tell(USAGE_TEXT);
         if (c == OPT_VERSION)
             return Tell(std::string(PROGRAM) + " " + QEV_VERSION + "\n");
-        if (c == ':')
-            return Usage(std::string("option '") + argv[optind - 1] + "' needs a value");
-        return Usage(std::string("unrecognized option '") + argv[optind - 1] + "'");
+        return Usage(OptionProblem(c, argv));
     }
     if (argc - optind > 1)
         return Usage("it shows one picture at a time");
