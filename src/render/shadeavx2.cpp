@@ -168,13 +168,13 @@ QEV_AVX2 static inline void Shade16(const uint32_t *row, const uint32_t *centres
              LightValue8(Offsets8(centres + at + 8, light)), row + at, order, out + at);
 }
 
-// Whether any of sixteen pixels is lit decides between storing zeros and
-// computing their colours (per 32 pixels computes more, per 8 mispredicts
-// more on noisy maps, where lit pixels are scattered). Each block asks for
-// the lit centres of the block below, one cache line, which the next row
-// reads: a run of tiles is too short a stream for the processor to fetch
-// ahead on its own, and waiting for the centres is a large part of a black
-// block's cost.
+// Every block of sixteen within the runs is computed, lit or not: a test
+// that stored zeros where none of the sixteen is lit saved less than its
+// mispredictions cost, where lit and black blocks mix (noise, rough ground,
+// the edge of the light's disc), and in the program no map gained by it.
+// Each block asks for the lit centres of the block below, one cache line,
+// which the next row reads: a run of tiles is too short a stream for the
+// processor to fetch ahead on its own.
 QEV_AVX2 static void ShadeSpanAvx2(const uint32_t *row, const uint32_t *centres, uint32_t *out,
                                    int first, int last, int width, int lightX, int lightY, int y,
                                    const FastShade *fast, const ChannelOrder &order)
@@ -184,16 +184,7 @@ QEV_AVX2 static void ShadeSpanAvx2(const uint32_t *row, const uint32_t *centres,
     int x = first;
     for (; x + 15 <= last; x += 16) {
         _mm_prefetch((const char *)(centres + x + width), _MM_HINT_T0);
-        Pixels8 a = Offsets8(centres + x, light);
-        Pixels8 b = Offsets8(centres + x + 8, light);
-        __m256i any =
-            _mm256_cmpeq_epi32(_mm256_min_epu32(a.beyond, b.beyond), _mm256_setzero_si256());
-        if (_mm256_testz_si256(any, any)) {
-            Store8(out + x, _mm256_setzero_si256());
-            Store8(out + x + 8, _mm256_setzero_si256());
-            continue;
-        }
-        Colour16(LightValue8(a), LightValue8(b), row + x, order, out + x);
+        Shade16(row, centres, out, x, light, order);
     }
     // The last few pixels: sixteen more ending at `last`, redoing pixels
     // already done with the same words, when the span is long enough.
@@ -247,9 +238,9 @@ QEV_AVX2 bool ComputesColoursAvx2(FastShade *fast)
 // One row: black outside its runs, which the shading starts up to 15 pixels
 // early so that its blocks of sixteen are whole cache lines, and ends up to
 // 15 late so that they are whole blocks where the row allows (those pixels
-// are black and shade as black; an all-black block costs only its test,
-// where the overlapping last block would be computed). The gaps between
-// runs are wider than those 30 pixels.
+// are black and shade as black, and a whole block stores whole lines where
+// an overlapping last block would store across two). The gaps between runs
+// are wider than those 30 pixels.
 QEV_AVX2 static void ShadeRowAvx2(const uint32_t *heightMap, int y, int width, const LitRuns *runs,
                                   int lightX, int lightY, const FastShade *fast,
                                   const ChannelOrder &order, uint32_t *out)
