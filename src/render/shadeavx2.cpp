@@ -11,6 +11,8 @@
 
 #include <cmath>
 
+#include "shadeblocks.h"
+
 #define QEV_AVX2 __attribute__((target("avx2,fma")))
 
 // Eight pixels on their way to a colour: |nx| in the low and |ny| in the
@@ -18,23 +20,12 @@
 // lanes that are lit at all (both in range, which a peak never is). The
 // halves are 16-bit: that holds only because FindLitRuns hands the kernel no
 // pixel whose centre is further than 127 + 2 * MAX_SLOPE + TILE_WIDTH from
-// the light on either axis, and ShadeRowAvx2 widens its runs by at most 15,
-// so an offset (a centre less the light) stays within FURTHEST_CENTRE +
+// the light on either axis, and WidenRun widens its runs by at most 15, so
+// an offset (a centre less the light) stays within FURTHEST_CENTRE +
 // PEAK_SLOPE of zero whatever the light's position (the halves wrap alike).
 struct Pixels8 {
     __m256i offset, beyond;
 };
-
-// A block is sixteen pixels, one 64-byte cache line of colour words; a run
-// starts up to RUN_WIDENING pixels early so that its blocks are aligned.
-const int BLOCK_PIXELS = 16;
-const int RUN_WIDENING = BLOCK_PIXELS - 1;
-// How far from the light a centre of a pixel the kernel shades can be, on
-// either axis: FindLitRuns's bound plus the widening.
-const int FURTHEST_CENTRE = LIT_QUADRANT - 1 + 2 * MAX_SLOPE + TILE_WIDTH + RUN_WIDENING;
-static_assert(FURTHEST_CENTRE + PEAK_SLOPE <= 0x7FFF, "an offset must fit a 16-bit half");
-static_assert(2 * (FURTHEST_CENTRE + PEAK_SLOPE) <= 0x10000 - 256,
-              "an unlit half must stay 256 or more in magnitude when doubled (LightValue8)");
 
 // The byte shuffles that place sixteen pixels' channels (see Colour16) in
 // colour words: for the first and the second eight, in the blue ramp's byte
@@ -60,35 +51,6 @@ QEV_AVX2 static inline Pixels8 Offsets8(const uint32_t *centres, __m256i light)
     p.offset = _mm256_abs_epi16(_mm256_add_epi16(Load8(centres), light));
     p.beyond = _mm256_and_si256(p.offset, _mm256_set1_epi32((int)0xFF80FF80u));
     return p;
-}
-
-// The pixels from the last 64-byte boundary (a cache line) to `at`.
-static inline int Misalignment(const uint32_t *at)
-{
-    return (int)(((uintptr_t)at & 63) / sizeof(uint32_t));
-}
-
-// Clears pixels from..to (none if to < from) a whole cache line a step, in
-// aligned stores but for the two ends: a line written in one go costs less
-// than one written in halves a step apart, and a store across two lines
-// about twice one within a line.
-QEV_AVX2 static inline void ZeroRun(uint32_t *out, int from, int to)
-{
-    if (to - from < 15) {
-        for (; from <= to; from++)
-            out[from] = 0;
-        return;
-    }
-    const __m256i zero = _mm256_setzero_si256();
-    uint32_t *end = out + to + 1;
-    Store8(out + from, zero);
-    Store8(out + from + 8, zero);
-    for (uint32_t *at = out + from + 16 - Misalignment(out + from); at + 16 <= end; at += 16) {
-        _mm256_store_si256((__m256i *)at, zero);
-        _mm256_store_si256((__m256i *)at + 1, zero);
-    }
-    Store8(end - 16, zero);
-    Store8(end - 8, zero);
 }
 
 // The light map's value at a lit offset less 64, where the ramps' black
@@ -235,23 +197,15 @@ QEV_AVX2 bool ComputesColoursAvx2(FastShade *fast)
     return false;
 }
 
-// One row: black outside its runs, which the shading starts up to 15 pixels
-// early so that its blocks of sixteen are whole cache lines, and ends up to
-// 15 late so that they are whole blocks where the row allows (those pixels
-// are black and shade as black, and a whole block stores whole lines where
-// an overlapping last block would store across two). The gaps between runs
-// are wider than those 30 pixels.
+// One row: black outside its runs, each widened to whole blocks.
 QEV_AVX2 static void ShadeRowAvx2(const uint32_t *heightMap, int y, int width, const LitRuns *runs,
                                   int lightX, int lightY, const FastShade *fast,
                                   const ChannelOrder &order, uint32_t *out)
 {
     int done = 0;
     for (int i = 0; i < runs->count; i++) {
-        int first = runs->first[i] - Misalignment(out + runs->first[i]);
-        first = first > done + 1 ? first : done + 1;
-        int whole =
-            first + BLOCK_PIXELS * ((runs->last[i] - first + BLOCK_PIXELS) / BLOCK_PIXELS) - 1;
-        int last = whole < width - 2 ? whole : width - 2;
+        int first, last;
+        WidenRun(runs, i, done, width, out, &first, &last);
         ZeroRun(out, done + 1, first - 1);
         ShadeSpanAvx2(heightMap + y * width, fast->litCentres + y * width, out, first, last, width,
                       lightX, lightY, y, fast, order);
