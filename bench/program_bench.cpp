@@ -174,7 +174,8 @@ bool ParseOptions(int argc, char **argv, Options *o)
 
 const char *KernelName(int level)
 {
-    return level == SHADE_AVX2 ? "AVX2" : level == SHADE_SSE2 ? "SSE2" : "plain";
+    const char *const names[] = {"plain", "SSE2", "AVX2", "AVX-512"};
+    return names[level];
 }
 
 }  // namespace

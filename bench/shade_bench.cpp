@@ -137,6 +137,11 @@ void BM_ShadeAvx2(benchmark::State &state)
     ShadeAtLevel(state, SHADE_AVX2);
 }
 
+void BM_ShadeAvx512(benchmark::State &state)
+{
+    ShadeAtLevel(state, SHADE_AVX512);
+}
+
 // The floor: one frame's worth of words read and written.
 void BM_CopyFrame(benchmark::State &state)
 {
@@ -163,6 +168,7 @@ double Fastest(const std::vector<double> &times)
 BENCHMARK(BM_ShadeScalar)->SHADE_ARGS->ComputeStatistics("min", Fastest);
 BENCHMARK(BM_ShadeSse2)->SHADE_ARGS->ComputeStatistics("min", Fastest);
 BENCHMARK(BM_ShadeAvx2)->SHADE_ARGS->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_ShadeAvx512)->SHADE_ARGS->ComputeStatistics("min", Fastest);
 BENCHMARK(BM_CopyFrame)->Arg(0)->Arg(1)->ComputeStatistics("min", Fastest);
 
 }  // namespace

@@ -162,9 +162,12 @@ class FastKernel : public ::testing::TestWithParam<int> {
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(Kernels, FastKernel, ::testing::Values(SHADE_SSE2, SHADE_AVX2),
+INSTANTIATE_TEST_SUITE_P(Kernels, FastKernel,
+                         ::testing::Values(SHADE_SSE2, SHADE_AVX2, SHADE_AVX512),
                          [](const ::testing::TestParamInfo<int> &info) {
-                             return std::string(info.param == SHADE_SSE2 ? "Sse2" : "Avx2");
+                             return std::string(info.param == SHADE_SSE2   ? "Sse2"
+                                                : info.param == SHADE_AVX2 ? "Avx2"
+                                                                           : "Avx512");
                          });
 
 TEST_P(FastKernel, EqualsTheReferenceOnWholeFrames)
