@@ -54,6 +54,27 @@ const uint32_t *HeightMapWords(int which)
 }
 
 const int LIGHTS[][2] = {{719, 245}, {400, 300}, {160, 110}};
+// Besides the three lights, the path: frame after frame the light of the
+// program's next frame, through its first PATH_FRAMES, as the program moves it.
+const int ON_THE_PATH = 3;
+const int PATH_FRAMES = 400;
+
+struct Light {
+    int x, y;
+};
+
+// The lights a case shades, one a frame, in turn.
+std::vector<Light> CaseLights(int which)
+{
+    if (which != ON_THE_PATH)
+        return {{LIGHTS[which][0], LIGHTS[which][1]}};
+    std::vector<Light> lights(PATH_FRAMES);
+    LightPath path;
+    InitLightPath(&path);
+    for (Light &l : lights)
+        AdvanceLight(&path, W, H, &l.x, &l.y);
+    return lights;
+}
 
 // What SDL's present does between two frames: the frame copied into the
 // window's buffer and that to the display's, which leaves in the caches
@@ -80,22 +101,27 @@ const char *Conditions(benchmark::State &state, int arg)
 
 void SetLabel(benchmark::State &state)
 {
-    const int *light = LIGHTS[state.range(1)];
-    state.SetLabel(std::string(MAP_NAMES[state.range(0)]) + " light (" + std::to_string(light[0]) +
-                   "," + std::to_string(light[1]) + ")" + Conditions(state, 2));
+    std::string light = "the path";
+    if (state.range(1) != ON_THE_PATH)
+        light = "(" + std::to_string(LIGHTS[state.range(1)][0]) + "," +
+                std::to_string(LIGHTS[state.range(1)][1]) + ")";
+    state.SetLabel(std::string(MAP_NAMES[state.range(0)]) + " light " + light +
+                   Conditions(state, 2));
 }
 
 void BM_ShadeScalar(benchmark::State &state)
 {
     const Tables &t = BuiltTables();
     const uint32_t *map = HeightMapWords((int)state.range(0));
-    const int *light = LIGHTS[state.range(1)];
+    const std::vector<Light> lights = CaseLights((int)state.range(1));
+    size_t next = 0;
     std::vector<uint32_t> frame(N);
     Present present;
     for (auto _ : state) {
         if (state.range(2))
             present.Between(state, frame.data());
-        ShadeFrameScalar(map, W, H, light[0], light[1], t.lightMap, t.blueRamp, t.redRamp,
+        Light light = lights[next++ % lights.size()];
+        ShadeFrameScalar(map, W, H, light.x, light.y, t.lightMap, t.blueRamp, t.redRamp,
                          frame.data());
         benchmark::ClobberMemory();
     }
@@ -114,13 +140,15 @@ void ShadeAtLevel(benchmark::State &state, int level)
     fast.level = level;
     const uint32_t *map = HeightMapWords((int)state.range(0));
     PrepareSlopes(map, W, H, &fast);
-    const int *light = LIGHTS[state.range(1)];
+    const std::vector<Light> lights = CaseLights((int)state.range(1));
+    size_t next = 0;
     std::vector<uint32_t> frame(N);
     Present present;
     for (auto _ : state) {
         if (state.range(2))
             present.Between(state, frame.data());
-        ShadeFrame(map, W, H, light[0], light[1], t.lightMap, t.blueRamp, t.redRamp, &fast,
+        Light light = lights[next++ % lights.size()];
+        ShadeFrame(map, W, H, light.x, light.y, t.lightMap, t.blueRamp, t.redRamp, &fast,
                    frame.data());
         benchmark::ClobberMemory();
     }
@@ -163,8 +191,10 @@ double Fastest(const std::vector<double> &times)
     return *std::min_element(times.begin(), times.end());
 }
 
-// Map, light, and conditions (0 hot, 1 presented between frames).
-#define SHADE_ARGS ArgsProduct({{MAP_PICTURE, MAP_TERRAIN, MAP_NOISE}, {0, 1, 2}, {0, 1}})
+// Map, light (ON_THE_PATH: the path's), and conditions (0 hot, 1 presented
+// between frames).
+#define SHADE_ARGS                                                                                 \
+    ArgsProduct({{MAP_PICTURE, MAP_TERRAIN, MAP_NOISE}, {0, 1, 2, ON_THE_PATH}, {0, 1}})
 BENCHMARK(BM_ShadeScalar)->SHADE_ARGS->ComputeStatistics("min", Fastest);
 BENCHMARK(BM_ShadeSse2)->SHADE_ARGS->ComputeStatistics("min", Fastest);
 BENCHMARK(BM_ShadeAvx2)->SHADE_ARGS->ComputeStatistics("min", Fastest);

@@ -63,19 +63,28 @@ def program_figures(path):
     return runs, medians
 
 
+KERNELS = {"plain": "Scalar", "SSE2": "Sse2", "AVX2": "Avx2", "AVX-512": "Avx512"}
+MAP_ARGS = {"picture": 0, "noise": 1, "terrain": 2}
+ON_THE_PATH = 3
+
+
+def shade_ms(figures, kernel, name, light, conditions):
+    """A shading case's fastest repetition in ms, or None where it did not run."""
+    b = figures.get(f"BM_Shade{kernel}/{MAP_ARGS[name]}/{light}/{conditions}")
+    return None if b is None or b.get("error_occurred") else ms(b)
+
+
+def shown(t, digits=3):
+    return "—" if t is None else f"{t:.{digits}f} ms"
+
+
 def main():
     if len(sys.argv) != 3:
         sys.exit(__doc__)
     bench, figures = shade_figures(sys.argv[1])
     program, medians = program_figures(sys.argv[2])
     copy = {"hot": ms(figures["BM_CopyFrame/0"]), "presented": ms(figures["BM_CopyFrame/1"])}
-    map_index = {"picture": 0, "noise": 1, "terrain": 2}
-
-    def avx2(name, conditions):
-        """The AVX2 kernel's mean over the three lights, in ms."""
-        times = [ms(figures[f"BM_ShadeAvx2/{map_index[name]}/{light}/{conditions}"])
-                 for light in range(3)]
-        return sum(times) / len(times)
+    kernel = KERNELS[program["kernel"]]
 
     print(f"On {processor()}; the program ran the {program['kernel']} kernel, pinned to CPU "
           f"{program['cpu']}, {program['rounds']} interleaved rounds of {program['frames']} "
@@ -85,13 +94,16 @@ def main():
     print("|---|---|---|---|---|---|")
     for name, label in MAPS:
         shaded, copied = medians[name, "shade"][0], medians[name, "copy"][0]
-        print(f"| {label} | {avx2(name, 0) * 1000:.0f} µs | {avx2(name, 1) * 1000:.0f} µs "
+        hot = shade_ms(figures, kernel, name, ON_THE_PATH, 0)
+        presented = shade_ms(figures, kernel, name, ON_THE_PATH, 1)
+        print(f"| {label} | {hot * 1000:.0f} µs | {presented * 1000:.0f} µs "
               f"| {shaded:.0f} µs | {copied:.0f} µs | {shaded / copied:.2f}× |")
-    print(f"\nA user sees the in-program columns. Hot and presented are shade_bench's AVX2 "
-          f"kernel, the mean of three lights' fastest repetitions; copying one frame there took "
-          f"{copy['hot'] * 1000:.0f} µs hot and {copy['presented'] * 1000:.0f} µs presented. "
-          f"In the program each figure is the median frame's lock to unlock, the median of "
-          f"the rounds.\n")
+    print(f"\nA user sees the in-program columns: the program's own frame loop, each figure "
+          f"the median frame's lock to unlock, the median of the rounds. Hot and presented are "
+          f"shade_bench's, the same kernel along the light's path, the fastest of "
+          f"{bench['benchmarks'][0].get('repetitions', 1)} repetitions; copying one frame there "
+          f"took {copy['hot'] * 1000:.0f} µs hot and {copy['presented'] * 1000:.0f} µs "
+          f"presented.\n")
     print("| height map | frames a second, shaded | with a copy in the pass's place "
           "| with the pass left out |")
     print("|---|---|---|---|")
@@ -99,22 +111,25 @@ def main():
         print(f"| {label} | {medians[name, 'shade'][1]:.0f} | {medians[name, 'copy'][1]:.0f} "
               f"| {medians[name, 'none'][1]:.0f} |")
 
-    print(f"\nshade_bench alone, fastest of "
-          f"{bench['benchmarks'][0].get('repetitions', 1)} repetitions:\n")
-    print("| height map, light | plain pass | SSE2 | AVX2 hot | AVX2 ÷ copy, hot "
-          "| AVX2 presented | AVX2 ÷ copy, presented |")
-    print("|---|---|---|---|---|---|---|")
-    for name, b in figures.items():
-        if not name.startswith("BM_ShadeAvx2/") or not name.endswith("/0"):
-            continue
-        presented = figures[name[:-2] + "/1"]
-        plain = figures[name.replace("Avx2", "Scalar")[:-2] + "/1"]
-        sse2 = figures[name.replace("Avx2", "Sse2")[:-2] + "/1"]
-        label = b.get("label", name).replace(" light ", ", ").replace(" hot", "")
-        print(f"| {label} | {ms(plain):.2f} ms | {ms(sse2):.3f} ms | {ms(b):.3f} ms "
-              f"| {ms(b) / copy['hot']:.2f}× | {ms(presented):.3f} ms "
-              f"| {ms(presented) / copy['presented']:.2f}× |")
-    print("\nThe plain pass and SSE2 columns are presented.")
+    print("\nshade_bench alone, every kernel, at three lights and along the path:\n")
+    print("| height map, light | plain pass | SSE2 | AVX2 hot | AVX2 presented | AVX-512 hot "
+          "| AVX-512 presented | presented ÷ copy |")
+    print("|---|---|---|---|---|---|---|---|")
+    for name, _ in MAPS:
+        for light in range(4):
+            b = figures[f"BM_ShadeSse2/{MAP_ARGS[name]}/{light}/0"]
+            label = b.get("label", "").replace(" light ", ", ").replace(" hot", "")
+            row = [shade_ms(figures, "Scalar", name, light, 1),
+                   shade_ms(figures, "Sse2", name, light, 1),
+                   shade_ms(figures, "Avx2", name, light, 0),
+                   shade_ms(figures, "Avx2", name, light, 1),
+                   shade_ms(figures, "Avx512", name, light, 0),
+                   shade_ms(figures, "Avx512", name, light, 1)]
+            ratio = shade_ms(figures, kernel, name, light, 1) / copy["presented"]
+            print(f"| {label} | {shown(row[0], 2)} | "
+                  + " | ".join(shown(t) for t in row[1:]) + f" | {ratio:.2f}× |")
+    print(f"\nThe plain pass and SSE2 columns are presented; the ratio is the "
+          f"{program['kernel']} kernel's.")
 
 
 main()
