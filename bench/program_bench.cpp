@@ -19,8 +19,6 @@
 #include "builttables.h"
 #include "heightmap/pcxwrite.h"
 
-extern char **environ;
-
 namespace {
 
 const char *const MAPS[] = {"picture", "terrain", "noise"};
@@ -121,6 +119,7 @@ bool RunDemo(const std::string &dir, const char *pass, int frames, Run *run)
     env.push_back("QEV_BENCH_FRAMES=" + std::to_string(frames));
     env.push_back("QEV_BENCH_TIMES=" + times);
     std::vector<char *> envp;
+    envp.reserve(env.size() + 1);
     for (std::string &e : env)
         envp.push_back(&e[0]);
     envp.push_back(nullptr);
