@@ -516,16 +516,16 @@ TEST_F(HeightmapTool, StoppedMidWriteItLeavesTheOldOutputAndNoTemporaryFile)
          {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGALRM, SIGXFSZ, SIGKILL}) {
         WriteBytes(In("old.gif"), Text("the old animation"));
         Args before = Files();
-        pid_t pid = Start({"preview", "--frames", "1..10000", In("in.pcx"), In("old.gif")});
+        Child tool = Start({"preview", "--frames", "1..10000", In("in.pcx"), In("old.gif")});
         bool writing = false;
         for (int i = 0; i < 3000 && !writing; i++) {
             usleep(10000);
-            writing = BytesWritten(pid) > 100000;
+            writing = BytesWritten(tool.pid) > 100000;
         }
         ASSERT_TRUE(writing) << "the tool wrote nothing";
-        kill(pid, signal);
-        ToolRun run = Finish(pid);
-        EXPECT_EQ(run.status, -1) << "ended by the signal";
+        kill(tool.pid, signal);
+        ToolRun run = Finish(tool);
+        EXPECT_EQ(run.status, 128 + signal) << "ended by the signal";
         EXPECT_EQ(Files(), before) << "signal " << signal;
         EXPECT_EQ(ReadBytes(In("old.gif")), Text("the old animation"));
     }
@@ -536,13 +536,11 @@ TEST_F(HeightmapTool, ASignalIgnoredOnEntryStaysIgnored)
 {
     Bytes heights((size_t)W * H, 100);
     ASSERT_TRUE(WritePcxFile(In("in.pcx").c_str(), heights.data(), W, H));
-    sighandler_t old = signal(SIGHUP, SIG_IGN);
-    pid_t pid = Start({"preview", "--frames", "1..300", In("in.pcx"), In("out.gif")});
-    signal(SIGHUP, old);
-    for (int i = 0; i < 3000 && BytesWritten(pid) < 100000; i++)
+    Child tool = Start({"preview", "--frames", "1..300", In("in.pcx"), In("out.gif")}, {SIGHUP});
+    for (int i = 0; i < 3000 && BytesWritten(tool.pid) < 100000; i++)
         usleep(10000);
-    kill(pid, SIGHUP);
-    ToolRun run = Finish(pid);
+    kill(tool.pid, SIGHUP);
+    ToolRun run = Finish(tool);
     EXPECT_EQ(run.status, 0) << run.output;
     Bytes gif = ReadBytes(In("out.gif"));
     EXPECT_EQ(std::string(gif.begin(), gif.begin() + 6), "GIF89a");

@@ -4,14 +4,13 @@
 // must leave its private temporary folder gone.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <cerrno>
 
 #include "builttables.h"
+#include "childrun.h"
 #include "heightfile.h"
 #include "heightmap/pcx.h"
 #include "imagefixtures.h"
@@ -21,6 +20,9 @@
 namespace {
 
 typedef std::vector<std::string> Args;
+
+// A held demo waits up to a minute for its release.
+const int LAUNCHER_SECONDS = 120;
 
 struct LauncherRun {
     int status;  // exit status, or 128 + the signal that ended it
@@ -63,60 +65,49 @@ class InstalledLauncher : public InScratchFolder {
     }
 
     // Starts the installed launcher in dir/elsewhere; hold keeps the demo
-    // still after frame 1 until the test lets it go. env: settings after the
-    // tests' own, NAME=VALUE, or NAME= to unset one; ignored: signals the
-    // launcher starts with ignored.
-    pid_t Start(const Args &args, bool hold, const Args &env = {},
+    // still after frame 1 until the test lets it go. env: changes after the
+    // tests' own, as ChildSpec takes them; ignored: signals the launcher
+    // starts with ignored; wrapper: a program and arguments that run it.
+    Child Start(const Args &args, bool hold, const Args &env = {},
                 const std::vector<int> &ignored = {}, const Args &wrapper = {}) const
     {
-        pid_t pid = fork();
-        if (pid == 0) {
-            for (int s : ignored)
-                signal(s, SIG_IGN);
-            if (chdir((dir + "/elsewhere").c_str()) != 0)
-                _exit(126);
-            int errors = open((dir + "/errors.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(errors, 2);
-            setenv("TMPDIR", TempFolder().c_str(), 1);
-            setenv("SDL_VIDEODRIVER", "dummy", 1);
-            setenv("SDL_AUDIODRIVER", "dummy", 1);
-            setenv("LD_PRELOAD", QEV_HOOK_PATH, 1);
-            setenv("QEV_HOOK_LOG", (dir + "/calls.log").c_str(), 1);
-            setenv("QEV_HOOK_SENTINEL", "1", 1);
-            setenv("QEV_HOOK_SAVE_FRAME", "1", 1);
-            setenv("QEV_HOOK_SAVE_PATH", (dir + "/frame.bin").c_str(), 1);
-            if (hold) {
-                setenv("QEV_HOOK_HOLD_READY", (dir + "/ready").c_str(), 1);
-                setenv("QEV_HOOK_HOLD_RELEASE", (dir + "/release").c_str(), 1);
-            } else {
-                setenv("QEV_HOOK_QUIT_AFTER", "1", 1);
-            }
-            for (const std::string &e : env) {
-                size_t eq = e.find('=');
-                if (eq + 1 == e.size())
-                    unsetenv(e.substr(0, eq).c_str());
-                else
-                    setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
-            }
-            if (!wrapper.empty()) {
-                Args all(wrapper.begin() + 1, wrapper.end());
-                all.push_back(prefix + "/bin/qev-demo");
-                all.insert(all.end(), args.begin(), args.end());
-                ExecOrExit(wrapper[0], all);
-            }
-            ExecOrExit(prefix + "/bin/qev-demo", args);
+        ChildSpec spec;
+        spec.program = prefix + "/bin/qev-demo";
+        spec.args = args;
+        spec.folder = dir + "/elsewhere";
+        spec.seconds = LAUNCHER_SECONDS;
+        spec.ignoredSignals = ignored;
+        spec.environment = {"TMPDIR=" + TempFolder(),
+                            "SDL_VIDEODRIVER=dummy",
+                            "SDL_AUDIODRIVER=dummy",
+                            std::string("LD_PRELOAD=") + QEV_HOOK_PATH,
+                            "QEV_HOOK_LOG=" + dir + "/calls.log",
+                            "QEV_HOOK_SENTINEL=1",
+                            "QEV_HOOK_SAVE_FRAME=1",
+                            "QEV_HOOK_SAVE_PATH=" + dir + "/frame.bin"};
+        if (hold) {
+            spec.environment.push_back("QEV_HOOK_HOLD_READY=" + dir + "/ready");
+            spec.environment.push_back("QEV_HOOK_HOLD_RELEASE=" + dir + "/release");
+        } else {
+            spec.environment.push_back("QEV_HOOK_QUIT_AFTER=1");
         }
-        return pid;
+        spec.environment.insert(spec.environment.end(), env.begin(), env.end());
+        if (!wrapper.empty()) {
+            spec.args.insert(spec.args.begin(), spec.program);
+            spec.args.insert(spec.args.begin(), wrapper.begin() + 1, wrapper.end());
+            spec.program = wrapper[0];
+        }
+        return StartChild(spec);
     }
 
-    LauncherRun Finish(pid_t pid) const
+    LauncherRun Finish(const Child &launcher) const
     {
-        int wstatus = 0;
-        waitpid(pid, &wstatus, 0);
+        ChildResult child = FinishChild(launcher);
+        if (child.timedOut)
+            ADD_FAILURE() << "the launcher did not end within " << LAUNCHER_SECONDS << " s";
         LauncherRun run;
-        run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-        std::vector<uint8_t> errors = ReadBytes(dir + "/errors.txt");
-        run.errors.assign(errors.begin(), errors.end());
+        run.status = child.status;
+        run.errors = child.errors;
         std::vector<uint8_t> bytes = ReadBytes(dir + "/frame.bin");
         run.frame.resize(bytes.size() / 4);
         if (!bytes.empty())
@@ -177,11 +168,14 @@ class InstalledLauncher : public InScratchFolder {
     // What the installed tool makes of an image.
     std::vector<uint32_t> ConvertedFrameOne(const Args &options, const std::string &image) const
     {
-        std::string cmd = "'" + prefix + "/bin/qev_heightmap' convert";
-        for (const std::string &o : options)
-            cmd += " " + o;
-        cmd += " '" + image + "' '" + dir + "/converted.pcx'";
-        EXPECT_EQ(std::system(cmd.c_str()), 0);
+        ChildSpec tool;
+        tool.program = prefix + "/bin/qev_heightmap";
+        tool.args = {"convert"};
+        tool.args.insert(tool.args.end(), options.begin(), options.end());
+        tool.args.push_back(image);
+        tool.args.push_back(dir + "/converted.pcx");
+        ChildResult run = RunChild(tool);
+        EXPECT_EQ(run.status, 0) << run.output;
         return FrameOne(dir + "/converted.pcx");
     }
 };
@@ -243,7 +237,7 @@ TEST_F(InstalledLauncher, APcxTheDemoAcceptsIsShownAsItIsAndOthersAreConverted)
     ASSERT_EQ(std::system(
                   ("cp '" + pcx + "' '" + padded + "' && truncate -s 1G '" + padded + "'").c_str()),
               0);
-    pid_t launcher = Start({padded}, true, {"QEV_HOOK_QUIT_AFTER=1"});
+    Child launcher = Start({padded}, true, {"QEV_HOOK_QUIT_AFTER=1"});
     ASSERT_GT(HeldDemo(), 0) << "the demo did not show frame 1";
     std::string cmd = "stat -c %s '" + TempFolder() + "'/qev-demo-*/qev.pcx > '" + dir + "/size'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
@@ -307,12 +301,12 @@ TEST_F(InstalledLauncher, WithoutADisplayItSaysSo)
 {
     WriteBytes(dir + "/notes.txt", Text("not a picture\n"));
     LauncherRun run =
-        Run({dir + "/notes.txt"}, {"SDL_VIDEODRIVER=", "DISPLAY=", "WAYLAND_DISPLAY="});
+        Run({dir + "/notes.txt"}, {"-SDL_VIDEODRIVER", "-DISPLAY", "-WAYLAND_DISPLAY"});
     EXPECT_EQ(run.status, 255);
     EXPECT_EQ(run.errors, "qev-demo: no window can be opened: there is no display (neither "
                           "DISPLAY nor WAYLAND_DISPLAY is set)\n");
     EXPECT_TRUE(TempFolderIsEmpty());
-    run = Run({}, {"SDL_VIDEODRIVER=", "DISPLAY=:97", "WAYLAND_DISPLAY="});
+    run = Run({}, {"-SDL_VIDEODRIVER", "DISPLAY=:97", "-WAYLAND_DISPLAY"});
     EXPECT_EQ(run.status, 255);
     EXPECT_NE(run.errors.find("qev-demo: no window could be opened: the X display ':97'"),
               std::string::npos)
@@ -331,12 +325,12 @@ TEST_F(InstalledLauncher, TheCallersSignalSettingsHold)
     EXPECT_TRUE(run.frame.empty());
     EXPECT_TRUE(TempFolderIsEmpty());
 
-    pid_t launcher = Start({}, true, {"QEV_HOOK_QUIT_AFTER=1"}, {SIGHUP});
+    Child launcher = Start({}, true, {"QEV_HOOK_QUIT_AFTER=1"}, {SIGHUP});
     pid_t demo = HeldDemo();
     ASSERT_GT(demo, 0) << "the demo did not show frame 1";
     std::string cmd = "grep -q '^SigIgn:.*[13579bdf]$' /proc/" + std::to_string(demo) + "/status";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << "the demo does not ignore SIGHUP";
-    kill(launcher, SIGHUP);
+    kill(launcher.pid, SIGHUP);
     usleep(100000);
     EXPECT_EQ(kill(demo, 0), 0) << "SIGHUP ended the demo";
     WriteBytes(dir + "/release", {});
@@ -351,11 +345,11 @@ TEST_F(InstalledLauncher, TheCallersSignalSettingsHold)
 TEST_F(InstalledLauncher, StoppedByASignalItEndsTheDemoAndRemovesTheFolder)
 {
     for (int s : {SIGTERM, SIGQUIT}) {
-        pid_t launcher = Start({}, true);
+        Child launcher = Start({}, true);
         pid_t demo = HeldDemo();
         ASSERT_GT(demo, 0) << "the demo did not show frame 1";
         EXPECT_FALSE(TempFolderIsEmpty()) << "the picture is in place while the demo runs";
-        kill(launcher, s);
+        kill(launcher.pid, s);
         usleep(100000);
         WriteBytes(dir + "/release", {});
         LauncherRun run = Finish(launcher);
@@ -371,10 +365,10 @@ TEST_F(InstalledLauncher, StoppedByASignalItEndsTheDemoAndRemovesTheFolder)
 // could not remove, goes when the next launcher starts.
 TEST_F(InstalledLauncher, KilledItLeavesNoDemoAndTheNextOneTidiesUp)
 {
-    pid_t launcher = Start({}, true);
+    Child launcher = Start({}, true);
     pid_t demo = HeldDemo();
     ASSERT_GT(demo, 0) << "the demo did not show frame 1";
-    kill(launcher, SIGKILL);
+    kill(launcher.pid, SIGKILL);
     Finish(launcher);
     WriteBytes(dir + "/release", {});
     EXPECT_TRUE(Ends(demo)) << "the demo outlived its launcher";
@@ -414,14 +408,16 @@ TEST_F(InstalledLauncher, WithoutProcItRunsNothingFromTheCurrentFolder)
 
 TEST_F(InstalledLauncher, HelpAndVersion)
 {
-    std::string cmd = "'" + prefix + "/bin/qev-demo' --version > '" + dir + "/out.txt'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-    std::vector<uint8_t> out = ReadBytes(dir + "/out.txt");
-    EXPECT_EQ(std::string(out.begin(), out.end()), "qev-demo " QEV_VERSION "\n");
-    cmd = "'" + prefix + "/bin/qev-demo' --help > '" + dir + "/out.txt'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-    out = ReadBytes(dir + "/out.txt");
-    std::string help(out.begin(), out.end());
+    ChildSpec launcher;
+    launcher.program = prefix + "/bin/qev-demo";
+    launcher.args = {"--version"};
+    ChildResult run = RunChild(launcher);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "qev-demo " QEV_VERSION "\n");
+    launcher.args = {"--help"};
+    run = RunChild(launcher);
+    EXPECT_EQ(run.status, 0);
+    std::string help = run.output;
     for (const char *word : {"Usage: qev-demo", "--blur", "--no-band", "--notify",
                              "SDL12COMPAT_SYNC_TO_VBLANK", "TMPDIR", "Exit status"})
         EXPECT_NE(help.find(word), std::string::npos) << word;

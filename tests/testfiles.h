@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -40,33 +38,6 @@ class InScratchFolder : public ::testing::Test {
         ASSERT_EQ(std::system(cmd.c_str()), 0);
     }
 };
-
-// In a forked child: runs program with args after its name; never returns.
-inline void ExecOrExit(const std::string &program, const std::vector<std::string> &args)
-{
-    std::vector<char *> argv;
-    argv.reserve(args.size() + 2);
-    argv.push_back((char *)program.c_str());
-    for (const std::string &a : args)
-        argv.push_back((char *)a.c_str());
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-}
-
-// Waits up to `seconds` for the child pid to end; kills it after that.
-// Returns whether it ended by itself, with its status in *wstatus.
-inline bool WaitOrKill(pid_t pid, int seconds, int *wstatus)
-{
-    for (int i = 0; i < seconds * 100; i++) {
-        if (waitpid(pid, wstatus, WNOHANG) == pid)
-            return true;
-        usleep(10000);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, wstatus, 0);
-    return false;
-}
 
 inline void WriteBytes(const std::string &path, const std::vector<uint8_t> &bytes)
 {
