@@ -96,6 +96,28 @@ class Program : public InScratchFolder {
     typedef std::vector<uint8_t> Bytes;
 };
 
+// The calls of one case of the list both SDL test doubles' tests read.
+Lines ExpectedCalls(const std::string &name)
+{
+    std::vector<uint8_t> text = ReadBytes(QEV_SDL_CALLS);
+    std::istringstream list(std::string(text.begin(), text.end()));
+    Lines calls;
+    bool inCase = false, found = false;
+    for (std::string line; std::getline(list, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        if (line[0] == '[') {
+            inCase = line == "[" + name + "]";
+            found = found || inCase;
+        } else if (inCase) {
+            calls.push_back(line);
+        }
+    }
+    if (!found)
+        ADD_FAILURE() << QEV_SDL_CALLS << " has no case [" << name << "]";
+    return calls;
+}
+
 int Count(const Lines &log, const std::string &prefix)
 {
     return (int)std::count_if(log.begin(), log.end(), [&](const std::string &l) {
@@ -155,20 +177,7 @@ TEST_F(Program, MakesTheSpecifiedCallsAndNoOthers)
     WritePicture();
     RunResult run = Start({"QUIT_AFTER=3"});
     EXPECT_EQ(run.status, 0);
-    Lines expected = {"SDL_Init", "SDL_InitSubSystem", "SDL_SetVideoMode 800 600 32 0x40000000",
-                      "SDL_VideoDriverName"};
-    for (int frame = 1; frame <= 3; frame++) {
-        expected.push_back("SDL_LockSurface");
-        expected.push_back("SDL_UnlockSurface");
-        expected.push_back("SDL_UpdateRect 0 0 0 0");
-        if (frame == 3) {
-            expected.push_back("quit-pushed");
-            expected.push_back("SDL_PollEvent quit");
-        }
-        expected.push_back("SDL_PollEvent none");
-    }
-    expected.push_back("SDL_Quit");
-    EXPECT_EQ(run.log, expected);
+    EXPECT_EQ(run.log, ExpectedCalls("three-frames"));
 }
 
 TEST_F(Program, QuitQueuedBeforeTheFirstFrameGivesExactlyOneFrame)
@@ -191,23 +200,15 @@ TEST_F(Program, KeysDoNotQuitAndAQuitAmongOtherEventsEndsAfterItsFrame)
     EXPECT_EQ(Count(run.log, "SDL_PollEvent quit"), 1);
 }
 
+// A driver that shows nothing is a failed video mode too.
 TEST_F(Program, StartUpFailuresReturnMinusOneAndCallNothingFurther)
 {
     WritePicture();
-    struct Case {
-        const char *fail;
-        Lines log;
-    } cases[] = {
-        {"alloc", {"malloc-failed"}},
-        {"init", {"SDL_Init"}},
-        {"subsystem", {"SDL_Init", "SDL_InitSubSystem"}},
-        {"videomode", {"SDL_Init", "SDL_InitSubSystem", "SDL_SetVideoMode 800 600 32 0x40000000"}},
-    };
-    for (const Case &c : cases) {
-        RunResult run = Start({std::string("FAIL=") + c.fail, "QUIT_AFTER=1"});
-        EXPECT_EQ(run.status, 255) << c.fail;
-        EXPECT_EQ(run.log, c.log) << c.fail;
-        EXPECT_EQ(run.output + run.errors, "") << c.fail;
+    for (const char *fail : {"alloc", "init", "subsystem", "videomode", "headless"}) {
+        RunResult run = Start({std::string("FAIL=") + fail, "QUIT_AFTER=1"});
+        EXPECT_EQ(run.status, 255) << fail;
+        EXPECT_EQ(run.log, ExpectedCalls(fail)) << fail;
+        EXPECT_EQ(run.output + run.errors, "") << fail;
     }
 }
 
@@ -293,9 +294,7 @@ TEST_F(Program, MissingOrDamagedPictureEndsWithStatusOneBeforeAnyFrame)
             WriteBytes(path, c.file);
         RunResult run = Start({"QUIT_AFTER=1"});
         EXPECT_EQ(run.status, 1) << c.what;
-        EXPECT_EQ(Count(run.log, "SDL_SetVideoMode"), 1) << c.what << ": the window was open";
-        EXPECT_EQ(Count(run.log, "SDL_UpdateRect"), 0) << c.what;
-        EXPECT_EQ(Count(run.log, "SDL_Quit"), 0) << c.what;
+        EXPECT_EQ(run.log, ExpectedCalls("missing-picture")) << c.what;
     }
     std::remove(path.c_str());
     ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
