@@ -86,9 +86,10 @@ std::vector<Refusal> Refusals()
             lossless[i + 1] = 0xC3;
             break;
         }
+    // One pixel behind a header that says 23000 x 23000.
     Bytes hugePcx = PcxFile(1, 1, 1, {0}, colours);
-    PutLe(&hugePcx, 8, 22999, 2);
-    PutLe(&hugePcx, 10, 22999, 2);
+    PcxHeader huge = GreyPcxHeader(23000, 23000);
+    FillPcxHeader(&huge, hugePcx.data());
     return {
         {"empty.png", {}, "the file is empty"},
         {"radiance.hdr", Text("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 23000 +X 230"),

@@ -185,8 +185,13 @@ TEST_F(PcxFile, WriterGivesAProperHeaderAndGreyPalette)
     EXPECT_EQ(le16(6), 0);
     EXPECT_EQ(le16(8), 799);
     EXPECT_EQ(le16(10), 599);
+    EXPECT_EQ(le16(12), 72) << "dpi";
+    EXPECT_EQ(le16(14), 72);
     EXPECT_EQ(file[65], 1) << "planes";
     EXPECT_EQ(le16(66), 800) << "bytes per line";
+    EXPECT_EQ(le16(68), 2) << "grey palette";
+    EXPECT_EQ(le16(70), 800) << "screen size";
+    EXPECT_EQ(le16(72), 600);
     size_t palette = file.size() - 768;
     EXPECT_EQ(file[palette - 1], 0x0C);
     for (int i = 0; i < 256; i++)
