@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <regex>
 
 #include <stb_image.h>
 #include <stb_image_write.h>
@@ -14,6 +15,7 @@
 #include "heightfile.h"
 #include "heightmap/pcx.h"
 #include "imagefixtures.h"
+#include "imageread.h"
 #include "render/render.h"
 #include "testfiles.h"
 #include "toolrun.h"
@@ -398,6 +400,32 @@ TEST_F(HeightmapTool, HelpExplainsTheOptions)
                                "--floor", "--ceiling", "--blur", "--frame", "--frames"})
         EXPECT_NE(run.output.find(option), std::string::npos) << option;
     EXPECT_EQ(Run({"convert", "--help"}).output, run.output);
+}
+
+// Every list of the formats the tool reads, wherever a user reads one, is
+// the tool's own: the man pages, the package's description (as the package
+// build has it), the READMEs. Lines are joined first; the web page's list,
+// of what a browser decodes, is another.
+TEST(FormatList, EveryDocumentNamesTheFormatsTheToolReads)
+{
+    const std::string documents[] = {
+        QEV_SOURCE_DIR "/packaging/man/qev_heightmap.1",
+        QEV_SOURCE_DIR "/packaging/man/qev-demo.6",
+        QEV_SOURCE_DIR "/README.md",
+        QEV_SOURCE_DIR "/packaging/windows/README.txt.in",
+        QEV_BUILD_DIR "/CPackConfig.cmake",
+    };
+    const std::regex list("PNG(, [A-Z]+)*,? or [A-Z]+ image");
+    for (const std::string &path : documents) {
+        Bytes bytes = ReadBytes(path);
+        ASSERT_FALSE(bytes.empty()) << path;
+        std::string text(bytes.begin(), bytes.end());
+        text = std::regex_replace(text, std::regex("(\\\\n|\\s)+"), " ");
+        int lists = 0;
+        for (std::sregex_iterator m(text.begin(), text.end(), list), end; m != end; ++m, lists++)
+            EXPECT_EQ(m->str(), IMAGE_FORMATS " image") << path;
+        EXPECT_GT(lists, 0) << path << " names no formats";
+    }
 }
 
 }  // namespace

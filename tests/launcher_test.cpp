@@ -14,6 +14,7 @@
 #include "heightfile.h"
 #include "heightmap/pcx.h"
 #include "imagefixtures.h"
+#include "imageread.h"
 #include "sdlhook.h"
 #include "testfiles.h"
 
@@ -418,8 +419,9 @@ TEST_F(InstalledLauncher, HelpAndVersion)
     run = RunChild(launcher);
     EXPECT_EQ(run.status, 0);
     std::string help = run.output;
-    for (const char *word : {"Usage: qev-demo", "--blur", "--no-band", "--notify",
-                             "SDL12COMPAT_SYNC_TO_VBLANK", "TMPDIR", "Exit status"})
+    for (const char *word :
+         {"Usage: qev-demo", "--blur", "--no-band", "--notify", "SDL12COMPAT_SYNC_TO_VBLANK",
+          "TMPDIR", "Exit status", "any " IMAGE_FORMATS " image"})
         EXPECT_NE(help.find(word), std::string::npos) << word;
     EXPECT_TRUE(TempFolderIsEmpty());
 }
