@@ -271,7 +271,7 @@ TEST_F(InstalledLauncher, ARefusedPictureEndsWithItsReasonAndNoWindow)
         const char *says;
     } cases[] = {
         {{dir + "/cut.png"}, 1, "qev-demo: cannot convert"},
-        {{dir + "/notes.txt"}, 1, "not a PNG, JPEG, GIF, BMP, PGM or PCX image"},
+        {{dir + "/notes.txt"}, 1, NOT_AN_IMAGE},
         {{dir + "/missing.jpg"}, 1, "qev-demo: cannot read"},
         {{dir + "/16colour.pcx"}, 1, "1 plane(s) of 4 bits"},
         {{"--shiny"}, 2, "unrecognized option"},
