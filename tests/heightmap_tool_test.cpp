@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
-#include <regex>
 
 #include <stb_image.h>
 #include <stb_image_write.h>
@@ -350,12 +350,8 @@ TEST_F(HeightmapTool, RefusalsSayWhyAndLeaveNoFileBehind)
         const char *says;
     } cases[] = {
         {{"convert", In("missing.png"), In("out.pcx")}, 1, "cannot read"},
-        {{"convert", In("text.png"), In("out.pcx")},
-         1,
-         NOT_AN_IMAGE},
-        {{"preview", In("noise.pcx"), In("out.png")},
-         1,
-         NOT_AN_IMAGE},
+        {{"convert", In("text.png"), In("out.pcx")}, 1, NOT_AN_IMAGE},
+        {{"preview", In("noise.pcx"), In("out.png")}, 1, NOT_AN_IMAGE},
         {{"convert", In("empty.pgm"), In("out.pcx")}, 1, "no pixels"},
         {{"convert", In("grey.pgm"), In("nowhere/out.pcx")}, 1, "there is no folder"},
         {{"make", In("nowhere/out.pcx")}, 1, "there is no folder"},
@@ -402,10 +398,41 @@ TEST_F(HeightmapTool, HelpExplainsTheOptions)
     EXPECT_EQ(Run({"convert", "--help"}).output, run.output);
 }
 
+// The text with every run of white space (and, in CMake's strings, every
+// \n) made one space.
+std::string JoinedLines(const std::string &text)
+{
+    std::string joined;
+    for (size_t i = 0; i < text.size(); i++) {
+        bool escape = text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n';
+        bool space = escape || std::isspace((unsigned char)text[i]);
+        if (!space)
+            joined += text[i];
+        else if (joined.empty() || joined.back() != ' ')
+            joined += ' ';
+        i += escape;
+    }
+    return joined;
+}
+
+// The lists of formats in text: "PNG, ... or X image", of upper-case names.
+Args FormatLists(const std::string &text)
+{
+    Args lists;
+    for (size_t at = text.find("PNG, "); at != std::string::npos; at = text.find("PNG, ", at + 1)) {
+        size_t end = text.find(" image", at);
+        std::string names = text.substr(at, end - at);
+        if (end != std::string::npos &&
+            names.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ, or") == std::string::npos)
+            lists.push_back(names + " image");
+    }
+    return lists;
+}
+
 // Every list of the formats the tool reads, wherever a user reads one, is
 // the tool's own: the man pages, the package's description (as the package
-// build has it), the READMEs. Lines are joined first; the web page's list,
-// of what a browser decodes, is another.
+// build has it), the READMEs. The web page's list, of what a browser
+// decodes, is another.
 TEST(FormatList, EveryDocumentNamesTheFormatsTheToolReads)
 {
     const std::string documents[] = {
@@ -415,16 +442,13 @@ TEST(FormatList, EveryDocumentNamesTheFormatsTheToolReads)
         QEV_SOURCE_DIR "/packaging/windows/README.txt.in",
         QEV_BUILD_DIR "/CPackConfig.cmake",
     };
-    const std::regex list("PNG(, [A-Z]+)*,? or [A-Z]+ image");
     for (const std::string &path : documents) {
         Bytes bytes = ReadBytes(path);
         ASSERT_FALSE(bytes.empty()) << path;
-        std::string text(bytes.begin(), bytes.end());
-        text = std::regex_replace(text, std::regex("(\\\\n|\\s)+"), " ");
-        int lists = 0;
-        for (std::sregex_iterator m(text.begin(), text.end(), list), end; m != end; ++m, lists++)
-            EXPECT_EQ(m->str(), IMAGE_FORMATS " image") << path;
-        EXPECT_GT(lists, 0) << path << " names no formats";
+        Args lists = FormatLists(JoinedLines(std::string(bytes.begin(), bytes.end())));
+        EXPECT_FALSE(lists.empty()) << path << " names no formats";
+        for (const std::string &list : lists)
+            EXPECT_EQ(list, IMAGE_FORMATS " image") << path;
     }
 }
 

@@ -419,10 +419,11 @@ TEST_F(InstalledLauncher, HelpAndVersion)
     run = RunChild(launcher);
     EXPECT_EQ(run.status, 0);
     std::string help = run.output;
-    for (const char *word :
-         {"Usage: qev-demo", "--blur", "--no-band", "--notify", "SDL12COMPAT_SYNC_TO_VBLANK",
-          "TMPDIR", "Exit status", "any " IMAGE_FORMATS " image"})
+    for (const char *word : {"Usage: qev-demo", "--blur", "--no-band", "--notify",
+                             "SDL12COMPAT_SYNC_TO_VBLANK", "TMPDIR", "Exit status"})
         EXPECT_NE(help.find(word), std::string::npos) << word;
+    EXPECT_NE(help.find(std::string("any ") + IMAGE_FORMATS + " image"), std::string::npos)
+        << "the formats the tool reads";
     EXPECT_TRUE(TempFolderIsEmpty());
 }
 
