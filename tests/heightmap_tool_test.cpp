@@ -435,14 +435,17 @@ Args FormatLists(const std::string &text)
 // decodes, is another.
 TEST(FormatList, EveryDocumentNamesTheFormatsTheToolReads)
 {
-    const std::string documents[] = {
-        QEV_SOURCE_DIR "/packaging/man/qev_heightmap.1",
-        QEV_SOURCE_DIR "/packaging/man/qev-demo.6",
-        QEV_SOURCE_DIR "/README.md",
-        QEV_SOURCE_DIR "/packaging/windows/README.txt.in",
-        QEV_BUILD_DIR "/CPackConfig.cmake",
+    struct Document {
+        const char *folder, *name;
+    } documents[] = {
+        {QEV_SOURCE_DIR, "packaging/man/qev_heightmap.1"},
+        {QEV_SOURCE_DIR, "packaging/man/qev-demo.6"},
+        {QEV_SOURCE_DIR, "README.md"},
+        {QEV_SOURCE_DIR, "packaging/windows/README.txt.in"},
+        {QEV_BUILD_DIR, "CPackConfig.cmake"},
     };
-    for (const std::string &path : documents) {
+    for (const Document &d : documents) {
+        std::string path = std::string(d.folder) + "/" + d.name;
         Bytes bytes = ReadBytes(path);
         ASSERT_FALSE(bytes.empty()) << path;
         Args lists = FormatLists(JoinedLines(std::string(bytes.begin(), bytes.end())));
