@@ -56,12 +56,12 @@ struct ChildResult {
     std::string output, errors;
 };
 
-// Where a child's output goes: a fresh folder under TMPDIR (or /tmp), so
-// that nothing appears in the folders the tests look into.
-inline std::string ChildOutputFolder()
+// A fresh folder under TMPDIR (or /tmp) whose name starts with prefix; empty
+// when none can be made.
+inline std::string MakeTempFolder(const char *prefix)
 {
     const char *base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base ? base : "/tmp") + "/qev-child-XXXXXX";
+    std::string pattern = std::string(base ? base : "/tmp") + "/" + prefix + "-XXXXXX";
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
     return mkdtemp(buf.data()) ? std::string(buf.data()) : std::string();
@@ -104,7 +104,9 @@ inline void ChangeEnvironment(const std::vector<std::string> &changes)
 
 inline Child StartChild(const ChildSpec &spec)
 {
-    std::string folder = ChildOutputFolder();
+    // Its output goes to a folder of its own, so that nothing appears in the
+    // folders the tests look into.
+    std::string folder = MakeTempFolder("qev-child");
     Child child = {-1, spec.seconds, folder + "/output", folder + "/errors"};
     if (folder.empty())
         return child;

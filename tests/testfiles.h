@@ -12,13 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include "childrun.h"
+
 inline std::string MakeScratchDir()
 {
-    const char *base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base ? base : "/tmp") + "/qev-test-XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    return mkdtemp(buf.data()) ? std::string(buf.data()) : std::string();
+    return MakeTempFolder("qev-test");
 }
 
 // A test that works in a scratch folder of its own, removed afterwards with
