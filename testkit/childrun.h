@@ -1,6 +1,7 @@
 // The one way the tests run a program as a child process: its path and
 // arguments, changes to its environment, the folder it works in and a time
-// limit, with what it writes to stdout and stderr kept.
+// limit, with what it writes to stdout and stderr kept, and its exit status
+// and peak memory.
 //
 //   ChildSpec spec;
 //   spec.program = QEV_TOOL_PATH;              // a path: PATH is not searched
@@ -54,6 +55,7 @@ struct ChildResult {
     int status;     // the exit status, or 128 + the signal that ended it
     bool timedOut;  // killed at the time limit
     std::string output, errors;
+    long peakResidentKb;  // its largest resident size (from the fork on)
 };
 
 // A fresh folder under TMPDIR (or /tmp) whose name starts with prefix; empty
@@ -141,21 +143,23 @@ inline std::string ReadChildFile(const std::string &path)
 // it wrote; its output folder is removed.
 inline ChildResult FinishChild(const Child &child)
 {
-    ChildResult result = {-1, false, "", ""};
+    ChildResult result = {-1, false, "", "", 0};
     if (child.pid > 0) {
         int wstatus = 0;
+        rusage usage = {};
         bool ended = false;
         for (int i = 0; i < child.seconds * 100 && !ended; i++) {
-            ended = waitpid(child.pid, &wstatus, WNOHANG) == child.pid;
+            ended = wait4(child.pid, &wstatus, WNOHANG, &usage) == child.pid;
             if (!ended)
                 usleep(10000);
         }
         if (!ended) {
             kill(child.pid, SIGKILL);
-            waitpid(child.pid, &wstatus, 0);
+            wait4(child.pid, &wstatus, 0, &usage);
             result.timedOut = true;
         }
         result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+        result.peakResidentKb = usage.ru_maxrss;
     }
     result.output = ReadChildFile(child.outputPath);
     result.errors = ReadChildFile(child.errorsPath);

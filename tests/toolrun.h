@@ -34,8 +34,9 @@ const bool TOOL_MEMORY_BOUND = true;
 #endif
 
 struct ToolRun {
-    int status;          // exit status, or 128 + the signal that ended it
-    std::string output;  // stdout and stderr
+    int status;           // exit status, or 128 + the signal that ended it
+    std::string output;   // stdout and stderr
+    long peakResidentKb;  // counting what the test held when it started it
 };
 
 class HeightmapTool : public InScratchFolder {
@@ -64,7 +65,7 @@ class HeightmapTool : public InScratchFolder {
         ChildResult run = FinishChild(child);
         if (run.timedOut)
             ADD_FAILURE() << "the tool did not end within " << TOOL_SECONDS << " s";
-        return {run.status, run.output};
+        return {run.status, run.output, run.peakResidentKb};
     }
 
     ToolRun Run(const Args &args) const
