@@ -19,7 +19,9 @@
 //
 // StartChild and FinishChild split RunChild, for a test that acts on the
 // child while it runs; FinishChild must follow every StartChild. The time
-// limit counts from FinishChild's call.
+// limit counts from FinishChild's call. With held, the child waits before
+// it runs the program until ReleaseChild lets it go (or FinishChild, which
+// ends it unrun), so that its process id is known first.
 #ifndef QEV_CHILDRUN_H
 #define QEV_CHILDRUN_H
 
@@ -43,12 +45,14 @@ struct ChildSpec {
     bool mergeErrors = false;
     std::vector<int> ignoredSignals;
     rlim_t addressSpace = 0;
+    bool held = false;
 };
 
 struct Child {
     pid_t pid;  // -1 when it could not be started
     int seconds;
     std::string outputPath, errorsPath;  // in a folder of the runner's own
+    int release;                         // a held child's go-ahead; -1 once given
 };
 
 struct ChildResult {
@@ -82,8 +86,11 @@ inline void ChangeEnvironment(const std::vector<std::string> &changes)
 
 // In the forked child: never returns; 126 when the folder cannot be entered,
 // 127 when the program cannot be run.
-[[noreturn]] inline void BecomeChild(const ChildSpec &spec, int out, int errors)
+[[noreturn]] inline void BecomeChild(const ChildSpec &spec, int out, int errors, int wait)
 {
+    char go;
+    if (wait >= 0 && read(wait, &go, 1) != 1)
+        _exit(126);
     for (int s : spec.ignoredSignals)
         signal(s, SIG_IGN);
     dup2(out, 1);
@@ -109,21 +116,39 @@ inline Child StartChild(const ChildSpec &spec)
     // Its output goes to a folder of its own, so that nothing appears in the
     // folders the tests look into.
     std::string folder = MakeTempFolder("qev-child");
-    Child child = {-1, spec.seconds, folder + "/output", folder + "/errors"};
+    Child child = {-1, spec.seconds, folder + "/output", folder + "/errors", -1};
     if (folder.empty())
         return child;
     int out = open(child.outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     int errors = open(child.errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (out >= 0 && errors >= 0) {
+    int hold[2] = {-1, -1};
+    if (spec.held && pipe2(hold, O_CLOEXEC) != 0)
+        hold[0] = hold[1] = -1;
+    if (out >= 0 && errors >= 0 && (!spec.held || hold[0] >= 0)) {
         child.pid = fork();
         if (child.pid == 0)
-            BecomeChild(spec, out, errors);
+            BecomeChild(spec, out, errors, hold[0]);
     }
+    if (hold[0] >= 0)
+        close(hold[0]);
+    child.release = hold[1];
     if (out >= 0)
         close(out);
     if (errors >= 0)
         close(errors);
     return child;
+}
+
+// Lets a held child run its program; false when it was not held, or has
+// gone already.
+inline bool ReleaseChild(Child *child)
+{
+    if (child->release < 0)
+        return false;
+    bool sent = write(child->release, "g", 1) == 1;
+    close(child->release);
+    child->release = -1;
+    return sent;
 }
 
 inline std::string ReadChildFile(const std::string &path)
@@ -144,6 +169,8 @@ inline std::string ReadChildFile(const std::string &path)
 inline ChildResult FinishChild(const Child &child)
 {
     ChildResult result = {-1, false, "", "", 0};
+    if (child.release >= 0)
+        close(child.release);  // a child still held ends unrun
     if (child.pid > 0) {
         int wstatus = 0;
         rusage usage = {};

@@ -46,13 +46,15 @@ class HeightmapTool : public InScratchFolder {
         return dir + "/" + name;
     }
 
-    // Starts the tool, with the given signals ignored; Finish must follow.
-    Child Start(const Args &args, const std::vector<int> &ignored = {}) const
+    // Starts the tool, with the given signals ignored, and held until
+    // ReleaseChild when asked; Finish must follow.
+    Child Start(const Args &args, const std::vector<int> &ignored = {}, bool held = false) const
     {
         ChildSpec spec;
         spec.program = QEV_TOOL_PATH;
         spec.args = args;
         spec.ignoredSignals = ignored;
+        spec.held = held;
         spec.seconds = TOOL_SECONDS;
         spec.mergeErrors = true;
         spec.addressSpace = TOOL_MEMORY_BOUND ? TOOL_ADDRESS_SPACE : 0;
