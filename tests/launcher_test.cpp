@@ -4,7 +4,6 @@
 // must leave its private temporary folder gone.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <dlfcn.h>
 #include <link.h>
 #include <signal.h>
@@ -396,21 +395,6 @@ TEST_F(InstalledLauncher, KilledItLeavesNoDemoAndTheNextOneTidiesUp)
     EXPECT_TRUE(TempFolderIsEmpty()) << "the killed launcher's folder is still there";
 }
 
-// Folders in the temporary folder, by name.
-std::vector<std::string> Listing(const std::string &folder)
-{
-    std::vector<std::string> names;
-    DIR *d = opendir(folder.c_str());
-    while (dirent *e = d ? readdir(d) : nullptr) {
-        std::string name = e->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    if (d)
-        closedir(d);
-    return names;
-}
-
 // A TMPDIR another user could change is passed over for /tmp, saying so:
 // one that is not the caller's or root's, or that others may write in
 // without the sticky bit. The others' cases as root only.
@@ -459,7 +443,7 @@ TEST_F(InstalledLauncher, ASwappedFolderSendsTheRemovalNowhereElse)
     WriteBytes(victim + "/qev.pcx", Text("keep me"));
     Child launcher = Start({}, true);
     ASSERT_GT(HeldDemo(), 0) << "the demo did not show frame 1";
-    std::vector<std::string> made = Listing(TempFolder());
+    std::vector<std::string> made = FolderListing(TempFolder());
     ASSERT_EQ(made.size(), 1u);
     std::string folder = TempFolder() + "/" + made[0], moved = TempFolder() + "/moved";
     ASSERT_EQ(rename(folder.c_str(), moved.c_str()), 0);
@@ -470,7 +454,7 @@ TEST_F(InstalledLauncher, ASwappedFolderSendsTheRemovalNowhereElse)
     LauncherRun run = Finish(launcher);
     EXPECT_EQ(run.status, 128 + SIGTERM) << run.errors;
     EXPECT_EQ(ReadBytes(victim + "/qev.pcx"), Text("keep me"));
-    EXPECT_EQ(Listing(moved), std::vector<std::string>());
+    EXPECT_EQ(FolderListing(moved), std::vector<std::string>());
     struct stat info;
     EXPECT_EQ(lstat(folder.c_str(), &info), 0);
     EXPECT_TRUE(S_ISLNK(info.st_mode));
@@ -485,12 +469,12 @@ TEST_F(InstalledLauncher, ALiveLaunchersFolderStaysWhateverNamespaceLooks)
         GTEST_SKIP() << "needs root and unshare --pid to start a launcher in another namespace";
     Child first = Start({}, true, {"QEV_HOOK_QUIT_AFTER=1"});
     ASSERT_GT(HeldDemo(), 0) << "the demo did not show frame 1";
-    std::vector<std::string> live = Listing(TempFolder());
+    std::vector<std::string> live = FolderListing(TempFolder());
     ASSERT_EQ(live.size(), 1u);
     LauncherRun second =
         Finish(Start({}, false, {}, {}, {"/usr/bin/unshare", "--pid", "--fork", "--kill-child"}));
     EXPECT_EQ(second.status, 0) << second.errors;
-    EXPECT_EQ(Listing(TempFolder()), live) << "the live launcher's folder was removed";
+    EXPECT_EQ(FolderListing(TempFolder()), live) << "the live launcher's folder was removed";
     EXPECT_FALSE(ReadBytes(TempFolder() + "/" + live[0] + "/qev.pcx").empty());
     WriteBytes(dir + "/release", {});
     LauncherRun run = Finish(first);

@@ -2,12 +2,9 @@
 // and that it reads back exactly what the project's writer writes.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-
-#include <cstring>
 
 #include "defaultpicture.h"
 #include "heightfile.h"
@@ -196,19 +193,6 @@ TEST_F(PcxFile, WriterGivesAProperHeaderAndGreyPalette)
             ASSERT_EQ(file[palette + 3 * i + c], i);
 }
 
-std::vector<std::string> FilesIn(const std::string &folder)
-{
-    std::vector<std::string> names;
-    DIR *d = opendir(folder.c_str());
-    while (dirent *e = d ? readdir(d) : nullptr) {
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-            names.push_back(e->d_name);
-    }
-    if (d)
-        closedir(d);
-    return names;
-}
-
 // A write that fails part way (the file would grow past the process's file
 // size limit) leaves the old picture as it was and no other file; a target
 // in a folder that is not there is refused.
@@ -228,7 +212,7 @@ TEST_F(PcxFile, WriterThatCannotWriteLeavesTheOldPictureAndNothingElse)
     signal(SIGXFSZ, handler);
     EXPECT_EQ(written, 0);
     EXPECT_EQ(ReadBytes(path), old);
-    EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"qev.pcx"});
+    EXPECT_EQ(FolderListing(dir), std::vector<std::string>{"qev.pcx"});
 
     std::string elsewhere = dir + "/no-such-folder/out.pcx";
     EXPECT_EQ(WritePcxFile(elsewhere.c_str(), picture, 2, 2), 0);

@@ -2,6 +2,9 @@
 #ifndef QEV_TESTFILES_H
 #define QEV_TESTFILES_H
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +39,22 @@ class InScratchFolder : public ::testing::Test {
         ASSERT_EQ(std::system(cmd.c_str()), 0);
     }
 };
+
+// The names in a folder, sorted, dot files too; none when it cannot be read.
+inline std::vector<std::string> FolderListing(const std::string &folder)
+{
+    std::vector<std::string> names;
+    DIR *d = opendir(folder.c_str());
+    while (dirent *e = d ? readdir(d) : nullptr) {
+        std::string name = e->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    if (d)
+        closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 inline void WriteBytes(const std::string &path, const std::vector<uint8_t> &bytes)
 {

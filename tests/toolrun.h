@@ -4,10 +4,8 @@
 #ifndef QEV_TOOLRUN_H
 #define QEV_TOOLRUN_H
 
-#include <dirent.h>
 #include <sys/resource.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -78,17 +76,7 @@ class HeightmapTool : public InScratchFolder {
     // The files in the scratch folder, sorted, dot files too.
     Args Files() const
     {
-        Args names;
-        DIR *d = opendir(dir.c_str());
-        while (dirent *e = d ? readdir(d) : nullptr) {
-            std::string name = e->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        if (d)
-            closedir(d);
-        std::sort(names.begin(), names.end());
-        return names;
+        return FolderListing(dir);
     }
 
     // Heights as the demo's reader reads them back; empty if it refuses.
