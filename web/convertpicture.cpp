@@ -1,9 +1,11 @@
-// The page's own picture: the RGBA pixels the browser decoded from a file the
-// visitor chose, turned into the demo's picture by the picture tool's own
-// conversion with the options qev-demo uses (the relief band, the frame
-// filled), and encoded as the PCX file the demo reads.
+// The page's own picture: a file the visitor chose, read by the picture
+// tool's own reader (or, for the formats the browser decodes, the RGBA pixels
+// it gave), turned into the demo's picture by the tool's own conversion with
+// the options qev-demo uses (the relief band, the frame filled), and encoded
+// as the PCX file the demo reads. The tool's size limits are the page's.
 #include <emscripten.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -12,18 +14,68 @@
 #include "imageread.h"
 #include "render/render.h"
 
-// Writes the PCX into pcx, which holds PcxMaxFileSize(800, 600) bytes, and
-// returns its size; 0 when the picture cannot be scaled to the frame.
+// The frame's heights from a grey picture, encoded into pcx; 0 when the
+// picture cannot be scaled to the frame.
+static size_t GreyToPcx(const uint8_t *grey, int width, int height, uint8_t *pcx)
+{
+    ConvertOptions options;
+    DefaultConvertOptions(&options);
+    options.band = true;
+    static uint8_t heights[FRAME_WIDTH * FRAME_HEIGHT];
+    if (!ConvertToHeights(grey, width, height, &options, heights))
+        return 0;
+    return EncodePcx(heights, FRAME_WIDTH, FRAME_HEIGHT, pcx);
+}
+
+// Why the last call below refused, in the tool's words.
+static char why[WHY_SIZE];
+
+extern "C" EMSCRIPTEN_KEEPALIVE const char *PictureRefusal()
+{
+    return why;
+}
+
+// 1 when a picture of width x height is within the tool's limits, else 0.
+extern "C" EMSCRIPTEN_KEEPALIVE int CheckPictureSize(double width, double height)
+{
+    // The page reads sides of up to 32 bits, past what a long holds here;
+    // a billion is over the limits as well.
+    const double most = 1e9;
+    return CheckImageSize((long)(width < most ? width : most),
+                          (long)(height < most ? height : most), IMAGE_MAX_PIXELS, why);
+}
+
+// The file's picture as the demo's, written into pcx, which holds
+// PcxMaxFileSize(800, 600) bytes; its size, or 0 when refused.
+extern "C" EMSCRIPTEN_KEEPALIVE size_t ConvertFileToPcx(const uint8_t *file, size_t size,
+                                                        uint8_t *pcx)
+{
+    FILE *stream = fmemopen(const_cast<uint8_t *>(file), size, "rb");
+    if (!stream) {
+        Refuse(why, "there is not enough memory to read it");
+        return 0;
+    }
+    GreyImage image;
+    int read = ReadImage(stream, IMAGE_MAX_PIXELS, &image, why);
+    std::fclose(stream);
+    if (!read)
+        return 0;
+    size_t written = GreyToPcx(image.grey, image.width, image.height, pcx);
+    FreeGreyImage(&image);
+    if (!written)
+        Refuse(why, "it could not be scaled to the frame");
+    return written;
+}
+
+// As ConvertFileToPcx, from the width x height RGBA pixels the browser
+// decoded.
 extern "C" EMSCRIPTEN_KEEPALIVE size_t ConvertRgbaToPcx(const uint8_t *rgba, int width, int height,
                                                         uint8_t *pcx)
 {
     std::vector<uint8_t> grey((size_t)width * height);
     RgbaToGrey(rgba, (long)width * height, grey.data());
-    ConvertOptions options;
-    DefaultConvertOptions(&options);
-    options.band = true;
-    static uint8_t heights[FRAME_WIDTH * FRAME_HEIGHT];
-    if (!ConvertToHeights(grey.data(), width, height, &options, heights))
-        return 0;
-    return EncodePcx(heights, FRAME_WIDTH, FRAME_HEIGHT, pcx);
+    size_t written = GreyToPcx(grey.data(), width, height, pcx);
+    if (!written)
+        Refuse(why, "it could not be scaled to the frame");
+    return written;
 }

@@ -14,17 +14,21 @@ find_path(QEV_WEB_SDL_HEADERS SDL.h PATH_SUFFIXES SDL REQUIRED)
 # The SSE2 kernel, through Emscripten's SSE2 headers on WebAssembly SIMD.
 target_compile_options(qev_render PRIVATE -msimd128 -msse2)
 
-# The conversion of a visitor's picture: the tool's grey conversion and
-# scaling, with stb's scaler built from Debian's header (natively the tool
-# links Debian's libstb), and the PCX encoder.
+# The conversion of a visitor's picture: the tool's readers of PNG (with
+# libpng and zlib built from Debian's sources, web/decoders.cmake), BMP, PGM
+# and PCX, its grey conversion and scaling, with stb's scaler built from
+# Debian's header (natively the tool links Debian's libstb), and the PCX
+# encoder. JPEG, GIF and WebP the browser decodes.
+include(${PROJECT_SOURCE_DIR}/web/decoders.cmake)
 find_path(QEV_STB_HEADERS stb_image_resize.h PATHS /usr/include/stb NO_CMAKE_FIND_ROOT_PATH
   REQUIRED)
+set(QEV_TOOL ${PROJECT_SOURCE_DIR}/tools/heightmap)
 add_library(qev_webpicture STATIC ${PROJECT_SOURCE_DIR}/web/convertpicture.cpp
-  ${PROJECT_SOURCE_DIR}/web/stbresize.cpp ${PROJECT_SOURCE_DIR}/tools/heightmap/heightconvert.cpp
-  ${PROJECT_SOURCE_DIR}/tools/heightmap/rgbagrey.cpp)
-target_include_directories(qev_webpicture PRIVATE ${PROJECT_SOURCE_DIR}/tools/heightmap
-  ${QEV_STB_HEADERS})
-target_link_libraries(qev_webpicture PRIVATE qev_render qev_pcxwriter)
+  ${PROJECT_SOURCE_DIR}/web/readbybrowser.cpp ${PROJECT_SOURCE_DIR}/web/stbresize.cpp
+  ${QEV_TOOL}/heightconvert.cpp ${QEV_TOOL}/rgbagrey.cpp ${QEV_TOOL}/imageread.cpp
+  ${QEV_TOOL}/readpng.cpp ${QEV_TOOL}/readbmp.cpp ${QEV_TOOL}/readpgm.cpp ${QEV_TOOL}/readpcx.cpp)
+target_include_directories(qev_webpicture PRIVATE ${QEV_TOOL} ${QEV_STB_HEADERS})
+target_link_libraries(qev_webpicture PRIVATE qev_render qev_pcxreader qev_pcxwriter qev_web_png)
 
 add_executable(qev_demo main800x600.cpp unseendriver.cpp
   framewait_web.cpp startupfailure_silent.cpp)
@@ -35,7 +39,7 @@ set_target_properties(qev_demo PROPERTIES SUFFIX .html)
 # main keeps the light map and the ramps (257 KB) in automatic storage, on
 # the stack in linear memory: 1 MB holds them with room to spare, whatever
 # Emscripten's own default.
-target_link_options(qev_demo PRIVATE -sASYNCIFY -sEXPORTED_RUNTIME_METHODS=ccall
+target_link_options(qev_demo PRIVATE -sASYNCIFY -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString
   -sEXPORTED_FUNCTIONS=_main,_malloc,_free
   -sALLOW_MEMORY_GROWTH=1 -sTOTAL_STACK=1048576
   -sMINIFY_HTML=0 --shell-file ${PROJECT_SOURCE_DIR}/web/shell.html
