@@ -1,14 +1,19 @@
-// The page's own picture: a file the visitor chose, read by the picture
-// tool's own reader (or, for the formats the browser decodes, the RGBA pixels
-// it gave), turned into the demo's picture by the tool's own conversion with
-// the options qev-demo uses (the relief band, the frame filled), and encoded
-// as the PCX file the demo reads. The tool's size limits are the page's.
+// The page's own picture: a file the visitor chose, taken as qev-demo takes
+// it. A picture the demo shows as it is stays as it is; any other is read by
+// the picture tool's own reader (or, for the formats the browser decodes, is
+// the RGBA pixels it gave), turned into the demo's picture by the tool's own
+// conversion with the options qev-demo uses (the relief band, the frame
+// filled), and encoded as the PCX file the demo reads. The tool's size
+// limits are the page's.
 #include <emscripten.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
+#include "demopicture.h"
 #include "heightconvert.h"
 #include "heightmap/pcxwrite.h"
 #include "imageread.h"
@@ -45,15 +50,26 @@ extern "C" EMSCRIPTEN_KEEPALIVE int CheckPictureSize(double width, double height
                           (long)(height < most ? height : most), IMAGE_MAX_PIXELS, why);
 }
 
-// The file's picture as the demo's, written into pcx, which holds
-// PcxMaxFileSize(800, 600) bytes; its size, or 0 when refused.
-extern "C" EMSCRIPTEN_KEEPALIVE size_t ConvertFileToPcx(const uint8_t *file, size_t size,
-                                                        uint8_t *pcx)
+// The picture in the file at path (in the module's file system) as the
+// demo's, written into pcx, which holds PcxMaxFileSize(800, 600) bytes; its
+// size, or 0 when refused.
+extern "C" EMSCRIPTEN_KEEPALIVE size_t ConvertFileToPcx(const char *path, uint8_t *pcx)
 {
-    FILE *stream = fmemopen(const_cast<uint8_t *>(file), size, "rb");
+    static uint32_t entries[FRAME_WIDTH * FRAME_HEIGHT];
+    long dataEnd = 0;
+    FILE *stream = std::fopen(path, "rb");
     if (!stream) {
-        Refuse(why, "there is not enough memory to read it");
+        Refuse(why, "%s", std::strerror(errno));
         return 0;
+    }
+    // All the demo reads of such a file, as qev-demo copies it.
+    if (DemoPictureProblem(path, entries, &dataEnd).empty() &&
+        (size_t)dataEnd <= PcxMaxFileSize(FRAME_WIDTH, FRAME_HEIGHT)) {
+        size_t copied = std::fread(pcx, 1, (size_t)dataEnd, stream);
+        std::fclose(stream);
+        if (copied != (size_t)dataEnd)
+            Refuse(why, "it could not be read again");
+        return copied == (size_t)dataEnd ? copied : 0;
     }
     GreyImage image;
     int read = ReadImage(stream, IMAGE_MAX_PIXELS, &image, why);

@@ -14,7 +14,8 @@ find_path(QEV_WEB_SDL_HEADERS SDL.h PATH_SUFFIXES SDL REQUIRED)
 # The SSE2 kernel, through Emscripten's SSE2 headers on WebAssembly SIMD.
 target_compile_options(qev_render PRIVATE -msimd128 -msse2)
 
-# The conversion of a visitor's picture: the tool's readers of PNG (with
+# The conversion of a visitor's picture: the launcher's check for a picture
+# the demo shows as it is, the tool's readers of PNG (with
 # libpng and zlib built from Debian's sources, web/decoders.cmake), BMP, PGM
 # and PCX, its grey conversion and scaling, with stb's scaler built from
 # Debian's header (natively the tool links Debian's libstb), and the PCX
@@ -26,8 +27,10 @@ set(QEV_TOOL ${PROJECT_SOURCE_DIR}/tools/heightmap)
 add_library(qev_webpicture STATIC ${PROJECT_SOURCE_DIR}/web/convertpicture.cpp
   ${PROJECT_SOURCE_DIR}/web/readbybrowser.cpp ${PROJECT_SOURCE_DIR}/web/stbresize.cpp
   ${QEV_TOOL}/heightconvert.cpp ${QEV_TOOL}/rgbagrey.cpp ${QEV_TOOL}/imageread.cpp
-  ${QEV_TOOL}/readpng.cpp ${QEV_TOOL}/readbmp.cpp ${QEV_TOOL}/readpgm.cpp ${QEV_TOOL}/readpcx.cpp)
+  ${QEV_TOOL}/readpng.cpp ${QEV_TOOL}/readbmp.cpp ${QEV_TOOL}/readpgm.cpp ${QEV_TOOL}/readpcx.cpp
+  ${PROJECT_SOURCE_DIR}/tools/common/demopicture.cpp)
 target_include_directories(qev_webpicture PRIVATE ${QEV_TOOL} ${QEV_STB_HEADERS})
+target_include_directories(qev_webpicture PRIVATE ${PROJECT_SOURCE_DIR}/tools/common)
 target_link_libraries(qev_webpicture PRIVATE qev_render qev_pcxreader qev_pcxwriter qev_web_png)
 
 add_executable(qev_demo main800x600.cpp unseendriver.cpp

@@ -118,8 +118,45 @@ const relief = (x, y, phase = 0) =>
 const gama = (gamma) => { const d = Buffer.alloc(4); d.writeUInt32BE(gamma, 0); return chunk('gAMA', d); };
 const palette = chunk('PLTE', Buffer.from(Array.from({ length: 64 }, (_, i) => [4 * i, 255 - 4 * i, 2 * i]).flat()));
 const paletteAlpha = chunk('tRNS', Buffer.from(Array.from({ length: 64 }, (_, i) => 255 - 3 * i)));
-// Each kind of PNG a visitor may hand the page, as qev-demo would show it.
-const PNG_KINDS = [
+const pgm16 = (width, height) => {
+  const samples = Buffer.alloc(2 * width * height);
+  for (let y = 0; y < height; y++)
+    for (let x = 0; x < width; x++) samples.writeUInt16BE(relief(x, y, 3), 2 * (y * width + x));
+  return Buffer.concat([Buffer.from(`P5\n# relief\n${width} ${height}\n65535\n`), samples]);
+};
+const bmp24 = (width, height) => {
+  const stride = (3 * width + 3) & ~3;
+  const file = Buffer.alloc(54 + stride * height);
+  file.write('BM', 0, 'latin1');
+  file.writeUInt32LE(file.length, 2);
+  file.writeUInt32LE(54, 10);
+  file.writeUInt32LE(40, 14);
+  file.writeInt32LE(width, 18);
+  file.writeInt32LE(height, 22);  // bottom-up
+  file.writeUInt16LE(1, 26);
+  file.writeUInt16LE(24, 28);
+  for (let y = 0; y < height; y++)
+    for (let x = 0; x < width; x++)
+      file.set([relief(x, y) >> 8, relief(y, x, 1) >> 8, (x * y) & 255], 54 + (height - 1 - y) * stride + 3 * x);
+  return file;
+};
+// An 8-bit paletted PCX, each byte its own run.
+const pcx8 = (width, height) => {
+  const head = Buffer.alloc(128);
+  head.set([10, 5, 1, 8]);
+  head.writeUInt16LE(width - 1, 8);
+  head.writeUInt16LE(height - 1, 10);
+  head[65] = 1;
+  head.writeUInt16LE(width, 66);
+  const runs = [];
+  for (let y = 0; y < height; y++)
+    for (let x = 0; x < width; x++) runs.push(0xc1, relief(x, y, 2) >> 8);
+  const colours = Array.from({ length: 256 }, (_, i) => [i, 255 - i, i >> 1]).flat();
+  return Buffer.concat([head, Buffer.from(runs), Buffer.from([12, ...colours])]);
+};
+// Each kind of picture the tool's readers read in the page, as qev-demo
+// would show it: PNGs of every kind, and a PGM, a BMP and a PCX.
+const PICTURES = [
   ['a frame of the demo (8-bit RGB)', fs.readFileSync(visitorPng)],
   ['16-bit grey', pngFile({ width: 640, height: 480, depth: 16, colour: 0 }, (x, y) => [relief(x, y)])],
   ['16-bit RGB, interlaced', pngFile({ width: 500, height: 420, depth: 16, colour: 2, interlace: 1 },
@@ -138,13 +175,19 @@ const PNG_KINDS = [
                                                     (x, y) => [(relief(x, y) >> 10)])],
   ['4-bit grey, interlaced', pngFile({ width: 203, height: 151, depth: 4, colour: 0, interlace: 1 },
                                      (x, y) => [relief(x, y) >> 12])],
-].map(([what, bytes], i) => {
-  const file = path.join(work, `kind${i}.png`);
+  ['a 16-bit PGM', pgm16(720, 540), '.pgm'],
+  ['a 24-bit BMP', bmp24(301, 203), '.bmp'],
+  ["the demo's own PCX (shown as it is)", fs.readFileSync(picture), '.pcx'],
+  ['a 320 x 200 PCX', pcx8(320, 200), '.pcx'],
+].map(([what, bytes, suffix = '.png'], i) => {
+  const file = path.join(work, `kind${i}${suffix}`);
   fs.writeFileSync(file, bytes);
-  const pcx = path.join(work, `kind${i}.pcx`);
-  tool_('convert', '--band', file, pcx);
+  const pcx = path.join(work, `kind${i}-heights.pcx`);
+  const asItIs = what.includes('as it is');
+  if (asItIs) fs.copyFileSync(file, pcx);
+  else tool_('convert', '--band', file, pcx);
   tool_('preview', '--frame', String(HELD_FRAME), pcx, path.join(work, `kind${i}-frame.png`));
-  return { what, file, pcx: fs.readFileSync(pcx), frame: `kind${i}-frame.png` };
+  return { what, file, pcx: fs.readFileSync(pcx), asItIs, frame: `kind${i}-frame.png` };
 });
 
 // Files whose headers declare more than the tool reads, each refused before
@@ -397,12 +440,12 @@ try {
   const stray = consoleLines.filter((line) => !ALLOWED_CONSOLE.includes(line));
   check(stray.length === 0, `nothing else on the console${stray.length ? ': ' + stray.join(' | ') : ''}`);
 
-  // A visitor's PNG of each kind: the page starts the demo again on it, with
+  // A visitor's picture of each kind: the page starts the demo again on it, with
   // the very heights qev-demo gives it (the PCX it keeps is the tool's), and
   // frame HELD_FRAME equals the native one.
   await page.goto(`${origin}/qev_demo.html`);
   await page.waitForFunction(() => window.qevPace.held !== null, { timeout: 60000 });
-  for (const kind of PNG_KINDS) {
+  for (const kind of PICTURES) {
     await page.evaluate(() => window.qevPace.held(performance.now()));
     await (await page.$('#picture')).uploadFile(kind.file);
     const name = path.basename(kind.file);
@@ -410,7 +453,10 @@ try {
                                document.getElementById('status').textContent.includes('your picture ' + name),
                                { timeout: 60000 }, name);
     const kept = Buffer.from(await page.evaluate(() => sessionStorage.getItem('qev-picture')), 'base64');
-    check(kept.equals(kind.pcx), `${kind.what}: the page keeps the heights qev-demo gives it`);
+    // A picture shown as it is is kept as qev-demo keeps it: all the demo
+    // reads of it, up to its palette.
+    check(kind.asItIs ? kept.length >= kind.pcx.length - 769 && kept.equals(kind.pcx.subarray(0, kept.length))
+                      : kept.equals(kind.pcx), `${kind.what}: the page keeps the heights qev-demo gives it`);
     await checkFrame(page, 'canvas', kind.frame, `qev-demo's frame ${HELD_FRAME} of ${kind.what}`);
   }
   const back = await page.evaluate(() => !document.getElementById('default').hidden);
