@@ -27,12 +27,11 @@ CPPCHECK_SOURCES = $(filter-out src/shell/framewait_web.cpp web/convertpicture.c
 # library has no vsync and ignores it.
 SDL12COMPAT_SYNC_TO_VBLANK ?= 1
 
-# The demo says nothing of its own: a status of 255 (no window) is told here.
+# The launcher from the build, as a user runs it installed: the default
+# picture, the window scaled to fit the screen, and its own word, before SDL
+# says anything, when there is no display.
 run: build
-	@cd $(BUILD) && SDL12COMPAT_SYNC_TO_VBLANK=$(SDL12COMPAT_SYNC_TO_VBLANK) ./qev_demo_linux || \
-	    { s=$$?; [ $$s != 255 ] || echo "make run: the demo could not open its window:" \
-	        "$${DISPLAY:+the display $$DISPLAY refused it}$${DISPLAY:-no DISPLAY is set}" >&2; \
-	      exit $$s; }
+	@cd $(BUILD) && SDL12COMPAT_SYNC_TO_VBLANK=$(SDL12COMPAT_SYNC_TO_VBLANK) ./qev-demo
 
 build:
 	scripts/install-deps.sh

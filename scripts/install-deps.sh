@@ -43,6 +43,9 @@ if [ "${1:-}" = "--test" ]; then
     want xvfb
     want x11-apps
     want imagemagick
+    # The JPEG benchmark: djpeg to measure against, hyperfine to time both.
+    want libjpeg-turbo-progs
+    want hyperfine
     want libbenchmark-dev
     want valgrind
     want clang

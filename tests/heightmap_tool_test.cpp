@@ -52,7 +52,7 @@ TEST_F(HeightmapTool, AFrameSizedGreyImageKeepsEveryValue)
     ASSERT_TRUE(stbi_write_png(In("grey.png").c_str(), W, H, 1, grey.data(), W));
     ASSERT_TRUE(stbi_write_bmp(In("grey.bmp").c_str(), W, H, 1, grey.data()));
     for (const char *name : {"grey.pgm", "grey.png", "grey.bmp"})
-        EXPECT_EQ(Convert(In(name), {}), grey) << name;
+        EXPECT_EQ(Convert(In(name), {"--no-band"}), grey) << name;
 }
 
 // JPEG is lossy: a smooth grey picture comes out within a step or two,
@@ -63,7 +63,7 @@ TEST_F(HeightmapTool, AJpegComesOutCloseToItsGreyValues)
     ASSERT_TRUE(stbi_write_jpg(In("grey.jpg").c_str(), W, H, 1, grey.data(), 95));
     WriteBytes(In("progressive.jpg"), JpegFile(W, H, 1, grey, true));
     for (const char *name : {"grey.jpg", "progressive.jpg"}) {
-        Bytes h = Convert(In(name), {});
+        Bytes h = Convert(In(name), {"--no-band"});
         ASSERT_EQ(h.size(), grey.size()) << name;
         int worst = 0;
         for (size_t i = 0; i < h.size(); i++)
@@ -80,20 +80,25 @@ TEST_F(HeightmapTool, FloorCeilingAndInvertLevelTheHeights)
         Args options;
         std::function<int(int)> expected;  // height from the grey value
     } cases[] = {
-        {{"--floor", "100"}, [](int v) { return v <= 100 ? 0 : v; }},
-        {{"--ceiling", "200"}, [](int v) { return v >= 200 ? 255 : v; }},
-        {{"--floor", "100", "--ceiling", "200"},
+        {{"--no-band", "--floor", "100"}, [](int v) { return v <= 100 ? 0 : v; }},
+        {{"--no-band", "--ceiling", "200"}, [](int v) { return v >= 200 ? 255 : v; }},
+        {{"--no-band", "--floor", "100", "--ceiling", "200"},
          [](int v) { return v <= 100   ? 0
                             : v >= 200 ? 255
                                        : v; }},
-        {{"--floor", "50", "--ceiling", "50"}, [](int v) { return v <= 50 ? 0 : 255; }},
-        {{"--invert"}, [](int v) { return 255 - v; }},
+        {{"--no-band", "--floor", "50", "--ceiling", "50"},
+         [](int v) { return v <= 50 ? 0 : 255; }},
+        {{"--no-band", "--invert"}, [](int v) { return 255 - v; }},
         // The floor applies to the inverted heights.
-        {{"--invert", "--floor", "10"}, [](int v) { return 255 - v <= 10 ? 0 : 255 - v; }},
-        // The relief band: 0 and 255 become lit ground, 1 and 254; the
-        // midpoint stays put.
-        {{"--band"}, [](int v) { return 1 + (253 * v + 127) / 255; }},
-        {{"--band", "--invert"}, [](int v) { return 1 + (253 * (255 - v) + 127) / 255; }},
+        {{"--invert", "--no-band", "--floor", "10"},
+         [](int v) { return 255 - v <= 10 ? 0 : 255 - v; }},
+        // The relief band, the default: 0 and 255 become 1 and 254, inside
+        // the lit range; the midpoint stays put. The last of --band and
+        // --no-band holds.
+        {{}, [](int v) { return 1 + (253 * v + 127) / 255; }},
+        {{"--no-band", "--band"}, [](int v) { return 1 + (253 * v + 127) / 255; }},
+        {{"--band", "--no-band"}, [](int v) { return v; }},
+        {{"--invert"}, [](int v) { return 1 + (253 * (255 - v) + 127) / 255; }},
         // Floor and ceiling still make ground and peaks, on the banded heights.
         {{"--band", "--floor", "1", "--ceiling", "254"},
          [](int v) { return v == 0     ? 0
@@ -106,7 +111,10 @@ TEST_F(HeightmapTool, FloorCeilingAndInvertLevelTheHeights)
         int wrong = 0;
         for (size_t i = 0; i < h.size(); i++)
             wrong += h[i] != c.expected(grey[i]);
-        EXPECT_EQ(wrong, 0) << c.options[0] << " " << (c.options.size() > 1 ? c.options[1] : "");
+        std::string what;
+        for (const std::string &o : c.options)
+            what += " " + o;
+        EXPECT_EQ(wrong, 0) << "convert" << what;
     }
 }
 
@@ -117,7 +125,7 @@ TEST_F(HeightmapTool, SmallImagesAreScaledToTheFrame)
         return (uint8_t)(x >= 15 && x < 25 && y >= 10 && y < 20 ? 255 : 0);
     });
     WriteBytes(In("square.pgm"), Pgm(40, 30, square));
-    Bytes h = Convert(In("square.pgm"), {});
+    Bytes h = Convert(In("square.pgm"), {"--no-band"});
     ASSERT_EQ(h.size(), (size_t)W * H);
     EXPECT_EQ(At(h, 400, 300), 255);
     EXPECT_EQ(At(h, 330, 230), 255);  // inside the square's corner (300..500, 200..400)
@@ -135,12 +143,12 @@ TEST_F(HeightmapTool, FillCropsAndFitLetterboxes)
     Bytes wide = Image(160, 60, [](int x, int) { return (uint8_t)(x < 40 ? 255 : 0); });
     WriteBytes(In("wide.pgm"), Pgm(160, 60, wide));
 
-    Bytes fill = Convert(In("wide.pgm"), {"--fill"});
+    Bytes fill = Convert(In("wide.pgm"), {"--no-band", "--fill"});
     ASSERT_EQ(fill.size(), (size_t)W * H);
     EXPECT_EQ(*std::max_element(fill.begin(), fill.end()), 0);
-    EXPECT_EQ(Convert(In("wide.pgm"), {}), fill) << "fill is the default";
+    EXPECT_EQ(Convert(In("wide.pgm"), {"--no-band"}), fill) << "fill is the default";
 
-    Bytes fit = Convert(In("wide.pgm"), {"--fit"});
+    Bytes fit = Convert(In("wide.pgm"), {"--no-band", "--fit"});
     ASSERT_EQ(fit.size(), (size_t)W * H);
     for (int y : {0, 149, 450, 599})
         for (int x : {0, 400, 799})
@@ -165,7 +173,7 @@ TEST_F(HeightmapTool, AlphaLaysThePictureOverBlack)
         }
     }
     ASSERT_TRUE(stbi_write_png(In("alpha.png").c_str(), W, H, 4, rgba.data(), W * 4));
-    Bytes h = Convert(In("alpha.png"), {});
+    Bytes h = Convert(In("alpha.png"), {"--no-band"});
     ASSERT_EQ(h.size(), (size_t)W * H);
     EXPECT_EQ(At(h, 100, 300), 200);
     EXPECT_EQ(At(h, 300, 300), 0);
@@ -177,7 +185,7 @@ TEST_F(HeightmapTool, BlurSoftensASharpStep)
 {
     Bytes step = Image(W, H, [](int x, int) { return (uint8_t)(x < 400 ? 0 : 200); });
     WriteBytes(In("step.pgm"), Pgm(W, H, step));
-    Bytes h = Convert(In("step.pgm"), {"--blur", "3"});
+    Bytes h = Convert(In("step.pgm"), {"--no-band", "--blur", "3"});
     ASSERT_EQ(h.size(), (size_t)W * H);
     EXPECT_EQ(At(h, 390, 300), 0);
     EXPECT_EQ(At(h, 410, 300), 200);
@@ -187,7 +195,7 @@ TEST_F(HeightmapTool, BlurSoftensASharpStep)
         between += At(h, x, 300) > 0 && At(h, x, 300) < 200;
     }
     EXPECT_GE(between, 6);
-    EXPECT_EQ(Convert(In("step.pgm"), {"--blur", "0"}), step);
+    EXPECT_EQ(Convert(In("step.pgm"), {"--no-band", "--blur", "0"}), step);
 }
 
 TEST_F(HeightmapTool, MakeWritesTheDefaultPicture)
@@ -280,17 +288,19 @@ TEST_F(HeightmapTool, PreviewFramesMakeAnAnimatedGif)
     stbi_image_free(delays);
 }
 
-// A page or a logo is flat white on flat black: in the band both stay lit
-// ground, where without it they are the black peaks and the red ground.
+// A page or a logo is flat white on flat black: in the band, the default,
+// both lie inside the lit range, where without it they are the black peaks
+// and the red ground.
 TEST_F(HeightmapTool, TheBandKeepsAPageLit)
 {
     Bytes page =
         Image(W, H, [](int x, int y) { return (uint8_t)(x / 40 % 2 && y > 300 ? 0 : 255); });
     WriteBytes(In("page.pgm"), Pgm(W, H, page));
-    Bytes exact = Convert(In("page.pgm"), {});
-    Bytes banded = Convert(In("page.pgm"), {"--band"});
+    Bytes exact = Convert(In("page.pgm"), {"--no-band"});
+    Bytes banded = Convert(In("page.pgm"), {});
     ASSERT_EQ(banded.size(), page.size());
     EXPECT_EQ(exact, page);
+    EXPECT_EQ(Convert(In("page.pgm"), {"--band"}), banded) << "--band is the default";
     for (size_t i = 0; i < page.size(); i++)
         ASSERT_EQ(banded[i], page[i] == 255 ? 254 : 1) << "pixel " << i;
 }
@@ -325,6 +335,52 @@ TEST_F(HeightmapTool, PreviewConvertsOtherPicturesAndOutputsFollowTheirNames)
     Bytes gif = ReadBytes(In("one.gif"));
     ASSERT_GT(gif.size(), 6u);
     EXPECT_EQ(std::string(gif.begin(), gif.begin() + 6), "GIF89a");
+}
+
+// preview takes every option of convert and shows what qev-demo would: an
+// image converted with them; a picture the demo reads as it is, as it is,
+// unless an option other than the band's reshapes it.
+TEST_F(HeightmapTool, PreviewTakesConvertsOptions)
+{
+    Bytes grey = Image(40, 30, [](int x, int y) { return (uint8_t)(x * 6 + y * 2); });
+    WriteBytes(In("small.pgm"), Pgm(40, 30, grey));
+    Bytes heights((size_t)W * H);
+    DrawDefaultHeightMap(heights.data());
+    ASSERT_TRUE(WritePcxFile(In("demo.pcx").c_str(), heights.data(), W, H));
+    struct Case {
+        const char *in;
+        Args options;
+        bool asItIs;  // rendered from in unchanged
+    } cases[] = {
+        {"small.pgm", {}, false},
+        {"small.pgm", {"--no-band"}, false},
+        {"small.pgm", {"--fit", "--invert", "--blur", "2", "--floor", "40"}, false},
+        {"demo.pcx", {"--no-band"}, true},
+        {"demo.pcx", {"--band"}, true},
+        {"demo.pcx", {"--invert"}, false},
+    };
+    for (const Case &c : cases) {
+        std::string what = std::string(c.in) + " " + (c.options.empty() ? "" : c.options[0]);
+        std::string converted = In("converted.pcx");
+        std::remove(converted.c_str());
+        if (c.asItIs) {
+            ASSERT_EQ(Run({"make", converted}).status, 0);
+        } else {
+            Args convert = {"convert"};
+            convert.insert(convert.end(), c.options.begin(), c.options.end());
+            convert.insert(convert.end(), {In(c.in), converted});
+            ASSERT_EQ(Run(convert).status, 0) << what;
+        }
+        Args preview = {"preview", "--frame", "7"};
+        preview.insert(preview.end(), c.options.begin(), c.options.end());
+        preview.insert(preview.end(), {In(c.in), In("direct.png")});
+        ToolRun run = Run(preview);
+        ASSERT_EQ(run.status, 0) << what << ": " << run.output;
+        ASSERT_EQ(Run({"preview", "--frame", "7", converted, In("twostep.png")}).status, 0);
+        Bytes direct = ReadBytes(In("direct.png"));
+        EXPECT_FALSE(direct.empty()) << what;
+        EXPECT_EQ(direct, ReadBytes(In("twostep.png"))) << what;
+    }
 }
 
 TEST_F(HeightmapTool, RefusalsSayWhyAndLeaveNoFileBehind)
@@ -362,6 +418,12 @@ TEST_F(HeightmapTool, RefusalsSayWhyAndLeaveNoFileBehind)
          "--floor 200 lies above --ceiling 100"},
         {{"convert", "--floor", "300", In("grey.pgm"), In("out.pcx")}, 2, "0 to 255"},
         {{"convert", "--shiny", In("grey.pgm"), In("out.pcx")}, 2, "--help"},
+        {{"convert", "--frame", "3", In("grey.pgm"), In("out.pcx")},
+         2,
+         "--frame is an option of preview"},
+        {{"preview", "--ceiling", "3", "--floor", "9", In("grey.pgm"), In("out.png")},
+         2,
+         "--floor 9 lies above --ceiling 3"},
         {{"convert", In("grey.pgm")}, 2, "two file names"},
         {{"preview", "--frame", "0", In("whole.pcx"), In("out.png")}, 2, "from 1 to"},
         {{"preview", "--frames", "5..2", In("whole.pcx"), In("out.gif")}, 2, "A <= B"},

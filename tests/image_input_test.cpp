@@ -163,7 +163,7 @@ TEST_F(HeightmapTool, PgmCommentsAndLeadingZerosReadAsTheFormatHasThem)
 {
     Bytes raster = {0, 85, 170, 255};
     WriteBytes(In("plain.pgm"), Joined(Text("P5\n2 2\n255\n"), raster));
-    Bytes expected = Convert(In("plain.pgm"), {});
+    Bytes expected = Convert(In("plain.pgm"), {"--no-band"});
     struct Case {
         const char *name;
         Bytes file;
@@ -176,7 +176,7 @@ TEST_F(HeightmapTool, PgmCommentsAndLeadingZerosReadAsTheFormatHasThem)
     };
     for (const Case &c : cases) {
         WriteBytes(In(c.name), c.file);
-        EXPECT_EQ(Convert(In(c.name), {}), expected) << c.name;
+        EXPECT_EQ(Convert(In(c.name), {"--no-band"}), expected) << c.name;
     }
 }
 
@@ -196,7 +196,7 @@ TEST_F(HeightmapTool, PngChunksAroundThePictureCostNothing)
     };
     for (const Case &c : cases) {
         WriteBytes(In(c.name), c.file);
-        Bytes h = Convert(In(c.name), {});
+        Bytes h = Convert(In(c.name), {"--no-band"});
         ASSERT_EQ(h.size(), (size_t)W * H) << c.name;
         EXPECT_EQ(h[0], 200) << c.name;
     }
@@ -271,7 +271,7 @@ TEST_F(HeightmapTool, DeepAndOddFormatsConvertToTheRightHeights)
     for (const Case &c : cases) {
         ASSERT_FALSE(c.file.empty()) << c.name;
         WriteBytes(In(c.name), c.file);
-        Bytes h = Convert(In(c.name), {});
+        Bytes h = Convert(In(c.name), {"--no-band"});
         ASSERT_EQ(h.size(), c.expected.size()) << c.name;
         int worst = 0;
         for (size_t i = 0; i < h.size(); i++)
@@ -311,7 +311,7 @@ TEST_F(HeightmapTool, JpegsAreTurnedUprightByTheirExifOrientation)
         for (int x = 0; x < UW; x++)
             up[(size_t)y * UW + x] = upright(x, y);
     WriteBytes(In("upright.jpg"), JpegFile(UW, UH, 1, up, false, 100));
-    Bytes expected = Convert(In("upright.jpg"), {});
+    Bytes expected = Convert(In("upright.jpg"), {"--no-band"});
     for (const Stored &s : stored) {
         int sw = s.across ? UH : UW, sh = s.across ? UW : UH;
         Bytes pixels((size_t)sw * sh);
@@ -327,7 +327,7 @@ TEST_F(HeightmapTool, JpegsAreTurnedUprightByTheirExifOrientation)
                 "o" + std::to_string(s.orientation) + (little ? "ii" : "mm") + ".jpg";
             Bytes exif = ExifBlock(s.orientation, little);
             WriteBytes(In(name), JpegFile(sw, sh, 1, pixels, false, 100, {}, exif));
-            EXPECT_EQ(Convert(In(name), {}), expected) << name;
+            EXPECT_EQ(Convert(In(name), {"--no-band"}), expected) << name;
         }
         if (s.orientation == 1)
             continue;
@@ -337,7 +337,8 @@ TEST_F(HeightmapTool, JpegsAreTurnedUprightByTheirExifOrientation)
         WriteBytes(In(damaged), JpegFile(sw, sh, 1, pixels, false, 100, {},
                                          ExifBlock(s.orientation, true, 4000)));
         WriteBytes(In("plain.jpg"), JpegFile(sw, sh, 1, pixels, false, 100));
-        EXPECT_EQ(Convert(In(damaged), {}), Convert(In("plain.jpg"), {})) << damaged;
+        EXPECT_EQ(Convert(In(damaged), {"--no-band"}), Convert(In("plain.jpg"), {"--no-band"}))
+            << damaged;
     }
 }
 
@@ -387,7 +388,7 @@ TEST_F(HeightmapTool, BmpLayoutsAndGifImagesReadAsDrawn)
     };
     for (const Case &c : cases) {
         WriteBytes(In(c.name), c.file);
-        Bytes h = Convert(In(c.name), {});
+        Bytes h = Convert(In(c.name), {"--no-band"});
         ASSERT_EQ(h.size(), (size_t)W * H) << c.name;
         EXPECT_EQ(h[(size_t)100 * W + 400], c.top) << c.name;
         EXPECT_EQ(h[(size_t)590 * W + 10], c.rest) << c.name;
@@ -405,7 +406,7 @@ TEST_F(HeightmapTool, BmpLayoutsAndGifImagesReadAsDrawn)
     greys[3] = 250;
     Bytes gif = GifFile({80, 60, greys, 20, 15, 40, 30, true, 3, indices});
     WriteBytes(In("placed.gif"), gif);
-    Bytes h = Convert(In("placed.gif"), {});
+    Bytes h = Convert(In("placed.gif"), {"--no-band"});
     ASSERT_EQ(h.size(), (size_t)W * H);
     // Each screen pixel is 10 x 10 in the frame.
     EXPECT_EQ(h[(size_t)5 * W + 5], 0) << "outside the image: laid over black";
@@ -425,12 +426,53 @@ TEST_F(HeightmapTool, ThePixelLimitItselfConvertsWithinTheMemoryBound)
     WriteBytes(In("limit.pgm"), file);
     file.clear();
     file.shrink_to_fit();
-    Bytes h = Convert(In("limit.pgm"), {});
+    Bytes h = Convert(In("limit.pgm"), {"--no-band"});
     EXPECT_EQ(h, Bytes((size_t)W * H, 90));
     WriteBytes(In("over.pgm"), Text("P5 8001 8000 255\n"));
     ToolRun over = Run({"convert", In("over.pgm"), In("out.pcx")});
     EXPECT_EQ(over.status, 1);
     EXPECT_NE(over.output.find("more than 64000000 in all"), std::string::npos) << over.output;
+}
+
+// A flood of APP1 markers (each a 64 KB Exif block, together more than the
+// decoder's memory cap) costs no memory: only the first Exif block is kept,
+// and it alone turns the picture. Peak memory is the child's maximum
+// resident size, which counts the test's own at the fork: the flood is
+// written a segment at a time, never held here.
+TEST_F(HeightmapTool, AFloodOfApp1MarkersIsSkippedInBoundedMemory)
+{
+    const int UW = 64, UH = 48, FLOOD = 2200;
+    const long MAX_RESIDENT_KB = 96 * 1024;
+    Bytes up((size_t)UW * UH);
+    for (size_t i = 0; i < up.size(); i++)
+        up[i] = (uint8_t)(i % UW * 3 + i / UW);
+    WriteBytes(In("upright.jpg"), JpegFile(UW, UH, 1, up, false, 100));
+    Bytes turned((size_t)UW * UH);  // stored as orientation 6 says: UH x UW
+    for (int y = 0; y < UW; y++)
+        for (int x = 0; x < UH; x++)
+            turned[(size_t)y * UH + x] = up[(size_t)x * UW + (UW - 1 - y)];
+    JpegFlood flood =
+        JpegFloodParts(JpegFile(UH, UW, 1, turned, false, 100, {}, ExifBlock(6, true)), 65533);
+    ASSERT_GT(flood.segment.size() * FLOOD, (size_t)JPEG_MAX_MEMORY);
+    FILE *file = std::fopen(In("flood.jpg").c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(flood.head.data(), 1, flood.head.size(), file);
+    for (int i = 0; i < FLOOD; i++)
+        std::fwrite(flood.segment.data(), 1, flood.segment.size(), file);
+    std::fwrite(flood.rest.data(), 1, flood.rest.size(), file);
+    ASSERT_EQ(std::fclose(file), 0);
+    Bytes expected = Convert(In("upright.jpg"), {});
+
+    pid_t pid = Start({"convert", In("flood.jpg"), In("out.pcx")});
+    int wstatus = 0;
+    rusage usage = {};
+    ASSERT_EQ(wait4(pid, &wstatus, 0, &usage), pid);
+    ASSERT_TRUE(WIFEXITED(wstatus));
+    Bytes output = ReadBytes(In(".output"));
+    EXPECT_EQ(WEXITSTATUS(wstatus), 0) << std::string(output.begin(), output.end());
+    EXPECT_LT(usage.ru_maxrss, MAX_RESIDENT_KB) << "kB at the peak";
+    EXPECT_EQ(ReadHeights(In("out.pcx")), expected) << "turned by the first Exif block";
+    std::remove(In(".output").c_str());
 }
 
 mode_t ModeOf(const std::string &path)

@@ -383,6 +383,40 @@ inline Bytes ExifBlock(int orientation, bool little, uint32_t ifdOffset = 8)
     return b;
 }
 
+// A marker flood, in parts: jpeg's head (SOI, and its APP0 and first APP1
+// when it has them), one APP1 segment of dataBytes (at most 65533) holding an
+// Exif block that says orientation 3, to repeat, and the rest of jpeg.
+struct JpegFlood {
+    Bytes head, segment, rest;
+};
+
+inline JpegFlood JpegFloodParts(const Bytes &jpeg, size_t dataBytes)
+{
+    size_t at = 2;
+    while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF &&
+           (jpeg[at + 1] == 0xE0 || jpeg[at + 1] == 0xE1))
+        at += 2 + ((size_t)jpeg[at + 2] << 8 | jpeg[at + 3]);
+    Bytes block = ExifBlock(3, true);
+    block.resize(dataBytes, 0);
+    JpegFlood flood;
+    flood.head.assign(jpeg.begin(), jpeg.begin() + (long)at);
+    flood.segment = {0xFF, 0xE1, (uint8_t)((dataBytes + 2) >> 8), (uint8_t)(dataBytes + 2)};
+    flood.segment.insert(flood.segment.end(), block.begin(), block.end());
+    flood.rest.assign(jpeg.begin() + (long)at, jpeg.end());
+    return flood;
+}
+
+// jpeg with count of those segments after its head.
+inline Bytes JpegWithApp1Flood(const Bytes &jpeg, int count, size_t dataBytes)
+{
+    JpegFlood flood = JpegFloodParts(jpeg, dataBytes);
+    Bytes out = flood.head;
+    for (int i = 0; i < count; i++)
+        out.insert(out.end(), flood.segment.begin(), flood.segment.end());
+    out.insert(out.end(), flood.rest.begin(), flood.rest.end());
+    return out;
+}
+
 // A PCX as other programs write one: 8 bits a sample in `planes` planes (1
 // with a palette of 256 RGB colours after the pixels, or 3: red, green and
 // blue lines in turn), each plane line lineBytes long (width or more), run

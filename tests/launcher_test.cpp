@@ -4,11 +4,14 @@
 // must leave its private temporary folder gone.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <link.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "builttables.h"
@@ -211,8 +214,8 @@ TEST_F(InstalledLauncher, AnImageIsConvertedFirstWithTheOptionsGiven)
         Args converted;  // what the tool is to make of it
     } cases[] = {
         {{}, {"--band"}},
-        {{"--invert", "--blur", "2"}, {"--band", "--invert", "--blur", "2"}},
-        {{"--no-band", "--invert"}, {"--invert"}},
+        {{"--invert", "--blur", "2"}, {"--invert", "--blur", "2"}},
+        {{"--no-band", "--invert"}, {"--no-band", "--invert"}},
     };
     for (const Case &c : cases) {
         Args args = c.options;
@@ -280,6 +283,8 @@ TEST_F(InstalledLauncher, ARefusedPictureEndsWithItsReasonAndNoWindow)
         {{dir + "/missing.jpg"}, 1, "qev-demo: cannot read"},
         {{dir + "/16colour.pcx"}, 1, "1 plane(s) of 4 bits"},
         {{"--shiny"}, 2, "unrecognized option"},
+        {{"--scale", "0"}, 2, "--scale takes a whole number from 1 to 8, not '0'"},
+        {{"--scale", "2.5"}, 2, "--scale takes a whole number from 1 to 8"},
         {{"a.png", "b.png"}, 2, "one picture"},
         {{"--blur", "abc", dir + "/cut.png"}, 2, "--blur takes a radius from 0 to 100"},
         {{"--blur", "500", dir + "/cut.png"}, 2, "Try 'qev-demo --help'"},
@@ -412,6 +417,93 @@ TEST_F(InstalledLauncher, WithoutProcItRunsNothingFromTheCurrentFolder)
     EXPECT_TRUE(TempFolderIsEmpty());
 }
 
+// The environment the held demo runs with, NAME=VALUE a line.
+std::string EnvironmentOf(pid_t pid)
+{
+    std::vector<uint8_t> bytes = ReadBytes("/proc/" + std::to_string(pid) + "/environ");
+    std::string text(bytes.begin(), bytes.end());
+    std::replace(text.begin(), text.end(), '\0', '\n');
+    return "\n" + text;
+}
+
+// The SDL 1.2 library a program linked against it loads here.
+std::string SdlLibraryPath()
+{
+    void *sdl = dlopen("libSDL-1.2.so.0", RTLD_LAZY | RTLD_LOCAL);
+    link_map *map = nullptr;
+    std::string path;
+    if (sdl && dlinfo(sdl, RTLD_DI_LINKMAP, &map) == 0 && map)
+        path = map->l_name;
+    if (sdl)
+        dlclose(sdl);
+    return path;
+}
+
+// The window's scale goes to the demo through the compatibility layer's
+// settings, pixel for pixel unless the user chose otherwise; a setting of
+// the user's own holds unless --scale is given. With no X display to measure
+// (the dummy driver here), the default is no scaling. With a library that
+// cannot scale (the compatibility layer with its setting's name changed,
+// standing in for the classic SDL 1.2), --scale says so once and the demo
+// runs unscaled.
+TEST_F(InstalledLauncher, TheWindowScaleGoesToTheCompatibilityLayer)
+{
+    std::string library = SdlLibraryPath();
+    Bytes sdl = ReadBytes(library);
+    const std::string name = "SDL12COMPAT_WINDOW_SCALING";
+    auto at = std::search(sdl.begin(), sdl.end(), name.begin(), name.end());
+    if (at == sdl.end()) {
+        GTEST_SKIP() << library << " is the classic SDL 1.2, which cannot scale";
+    }
+    at[(long)name.size() - 1] = 'X';
+    ASSERT_EQ(mkdir((dir + "/classic").c_str(), 0755), 0);
+    WriteBytes(dir + "/classic/libSDL-1.2.so.0", sdl);
+    struct Case {
+        Args args, env;
+        const char *scaling;  // SDL12COMPAT_WINDOW_SCALING, or NULL for none
+        const char *method;   // SDL12COMPAT_SCALE_METHOD
+        const char *says;     // on standard error
+    } cases[] = {
+        {{"--scale", "2"}, {}, "2", "nearest", ""},
+        {{}, {}, nullptr, "nearest", ""},
+        {{}, {"SDL12COMPAT_WINDOW_SCALING=3"}, "3", "nearest", ""},
+        {{"--scale", "1"}, {"SDL12COMPAT_WINDOW_SCALING=3"}, "1", "nearest", ""},
+        {{"--scale", "4"}, {"SDL12COMPAT_SCALE_METHOD=linear"}, "4", "linear", ""},
+        {{"--scale", "3", "--scale", "2"},
+         {"LD_LIBRARY_PATH=" + dir + "/classic"},
+         nullptr,
+         "nearest",
+         "qev-demo: --scale 2 does nothing here: the demo runs on the classic SDL 1.2 library, "
+         "which cannot scale its window; it stays 800 x 600\n"},
+    };
+    for (const Case &c : cases) {
+        std::string what = (c.args.empty() ? "no option" : c.args[0] + " " + c.args[1]) +
+                           (c.env.empty() ? "" : ", " + c.env[0]);
+        Args env = c.env;
+        env.push_back("QEV_HOOK_QUIT_AFTER=1");
+        pid_t launcher = Start(c.args, true, env);
+        pid_t demo = HeldDemo();
+        ASSERT_GT(demo, 0) << what << ": the demo did not show frame 1";
+        std::string environment = EnvironmentOf(demo);
+        WriteBytes(dir + "/release", {});
+        LauncherRun run = Finish(launcher);
+        std::remove((dir + "/release").c_str());
+        std::remove((dir + "/ready").c_str());
+        EXPECT_EQ(run.status, 0) << what << ": " << run.errors;
+        EXPECT_EQ(run.errors, c.says) << what;
+        std::string scaling = "\nSDL12COMPAT_WINDOW_SCALING=";
+        if (c.scaling)
+            EXPECT_NE(environment.find(scaling + c.scaling + "\n"), std::string::npos) << what;
+        else
+            EXPECT_EQ(environment.find(scaling), std::string::npos) << what;
+        EXPECT_NE(environment.find(std::string("\nSDL12COMPAT_SCALE_METHOD=") + c.method + "\n"),
+                  std::string::npos)
+            << what;
+        EXPECT_TRUE(run.frame == FrameOne(prefix + "/share/qev/qev.pcx")) << what;
+        EXPECT_TRUE(TempFolderIsEmpty()) << what;
+    }
+}
+
 TEST_F(InstalledLauncher, HelpAndVersion)
 {
     std::string cmd = "'" + prefix + "/bin/qev-demo' --version > '" + dir + "/out.txt'";
@@ -422,8 +514,9 @@ TEST_F(InstalledLauncher, HelpAndVersion)
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     out = ReadBytes(dir + "/out.txt");
     std::string help(out.begin(), out.end());
-    for (const char *word : {"Usage: qev-demo", "--blur", "--no-band", "--notify",
-                             "SDL12COMPAT_SYNC_TO_VBLANK", "TMPDIR", "Exit status"})
+    for (const char *word :
+         {"Usage: qev-demo", "--blur", "--no-band", "--notify", "--scale",
+          "SDL12COMPAT_SYNC_TO_VBLANK", "SDL12COMPAT_WINDOW_SCALING", "TMPDIR", "Exit status"})
         EXPECT_NE(help.find(word), std::string::npos) << word;
     EXPECT_TRUE(TempFolderIsEmpty());
 }

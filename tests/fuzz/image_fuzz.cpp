@@ -16,6 +16,7 @@
 // same code whatever the number.
 static const long FUZZ_MAX_PIXELS = 1L << 20;
 static const size_t OPTION_BYTES = 4;
+static const int FUZZ_TARGET_WIDTH = 80, FUZZ_TARGET_HEIGHT = 60;
 
 static uint8_t g_heights[FRAME_WIDTH * FRAME_HEIGHT];
 
@@ -43,7 +44,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     GreyImage image;
     char why[WHY_SIZE];
     why[0] = '\0';
-    int read = ReadImage(file, FUZZ_MAX_PIXELS, &image, why);
+    // A small target, so that pictures within the fuzzer's limit are decoded
+    // at a reduced scale too.
+    DecodeTarget target = ConversionTarget(&options);
+    if (data[3] & 1) {
+        target.width = FUZZ_TARGET_WIDTH;
+        target.height = FUZZ_TARGET_HEIGHT;
+    }
+    int read = ReadImage(file, FUZZ_MAX_PIXELS, &target, &image, why);
     std::fclose(file);
     if (!read) {
         if (why[0] == '\0' || image.grey)

@@ -36,6 +36,12 @@ int main(int argc, char *argv[])
     Bytes grey8(grey.begin(), grey.end());
     Bytes fill = {0, 0, 255, 0}, fit = {1 | 2 | 4, 20, 200, 0};  // fit, invert, blur 1
     Bytes band = {16, 0, 255, 0};
+    // A small target (80 x 60): a picture twice as large is decoded at a scale.
+    Bytes small = {0, 0, 255, 1};
+    const int LW = 200, LH = 168;
+    Bytes large((size_t)LW * LH);
+    for (size_t i = 0; i < large.size(); i++)
+        large[i] = (uint8_t)(i % LW + i / LW);
     Bytes pngRows;
     for (int y = 0; y < SH; y++) {
         pngRows.push_back(0);
@@ -66,6 +72,11 @@ int main(int argc, char *argv[])
         Write(dir + "rgb-progressive.jpg", fit,
               JpegFile(SW, SH, 3, Bytes((size_t)SW * SH * 3, 0x70), true, 80)) &&
         Write(dir + "many-scans.jpg", fill, JpegFile(SW, SH, 1, grey8, false, 90, ManyScans())) &&
+        Write(dir + "turned-scaled.jpg", small,
+              JpegFile(LW, LH, 1, large, false, 90, {}, ExifBlock(8, true))) &&
+        Write(dir + "app1-flood.jpg", small,
+              JpegWithApp1Flood(JpegFile(SW, SH, 1, grey8, false, 90, {}, ExifBlock(6, false)), 40,
+                                1000)) &&
         Write(dir + "interlaced-transparent.gif", fit, GifFile(gif)) &&
         Write(dir + "24.bmp", fill, BmpFile({SW, SH, 24, 0, 40, {}, rows24, 0})) &&
         Write(dir + "4-palette-topdown.bmp", fit,

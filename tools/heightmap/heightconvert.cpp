@@ -15,7 +15,13 @@ void DefaultConvertOptions(ConvertOptions *options)
     options->floorValue = 0;
     options->ceilingValue = 255;
     options->blurRadius = 0;
-    options->band = false;
+    options->band = true;
+}
+
+DecodeTarget ConversionTarget(const ConvertOptions *options)
+{
+    DecodeTarget target = {FRAME_WIDTH, FRAME_HEIGHT, options->scale == SCALE_FIT};
+    return target;
 }
 
 // One box pass along lines of `count` samples `stride` apart.

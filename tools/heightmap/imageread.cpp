@@ -69,7 +69,7 @@ static bool IsPcx(const uint8_t *head, size_t length)
     return length >= 3 && head[0] == 10 && head[1] <= 5 && head[2] <= 1;
 }
 
-int ReadImage(FILE *file, long maxPixels, GreyImage *image, char *why)
+int ReadImage(FILE *file, long maxPixels, const DecodeTarget *target, GreyImage *image, char *why)
 {
     image->width = image->height = 0;
     image->grey = NULL;
@@ -86,7 +86,7 @@ int ReadImage(FILE *file, long maxPixels, GreyImage *image, char *why)
     if (StartsWith(head, length, "\x89PNG\r\n\x1a\n", 8))
         read = ReadPngImage(file, maxPixels, image, why);
     else if (StartsWith(head, length, "\xff\xd8\xff", 3))
-        read = ReadJpegImage(file, maxPixels, image, why);
+        read = ReadJpegImage(file, maxPixels, target, image, why);
     else if (StartsWith(head, length, "GIF87a", 6) || StartsWith(head, length, "GIF89a", 6))
         read = ReadGifImage(file, maxPixels, image, why);
     else if (StartsWith(head, length, "BM", 2))

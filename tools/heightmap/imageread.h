@@ -22,6 +22,16 @@ const size_t WHY_SIZE = 160;
 
 const char *const NOT_AN_IMAGE = "not a PNG, JPEG, GIF, BMP, PGM or PCX image";
 
+// What the caller makes of a decoded picture: it resizes it to cover a frame
+// of width x height, cropping the overflow, or (fit) to fit inside it. A
+// JPEG at least twice that size each way is decoded at the smallest reduced
+// scale that still leaves at least what the resize needs. NULL: every pixel.
+struct DecodeTarget {
+    int width;
+    int height;
+    bool fit;
+};
+
 struct GreyImage {
     int width;
     int height;
@@ -29,17 +39,18 @@ struct GreyImage {
 };
 
 // Decodes the picture in file into image, its colours turned grey (luma, laid
-// over black by any alpha). maxPixels is IMAGE_MAX_PIXELS or less. Returns 1
-// when every pixel was decoded; otherwise 0, with why saying what is wrong
-// and nothing left allocated.
-int ReadImage(FILE *file, long maxPixels, GreyImage *image, char *why);
+// over black by any alpha). maxPixels is IMAGE_MAX_PIXELS or less; target
+// may be NULL. Returns 1 when every pixel was decoded; otherwise 0, with why
+// saying what is wrong and nothing left allocated.
+int ReadImage(FILE *file, long maxPixels, const DecodeTarget *target, GreyImage *image, char *why);
 
 void FreeGreyImage(GreyImage *image);
 
 // The formats, each taking file from its start; as ReadImage. Used by
 // ReadImage once the first bytes have told which it is.
 int ReadPngImage(FILE *file, long maxPixels, GreyImage *image, char *why);
-int ReadJpegImage(FILE *file, long maxPixels, GreyImage *image, char *why);
+int ReadJpegImage(FILE *file, long maxPixels, const DecodeTarget *target, GreyImage *image,
+                  char *why);
 int ReadGifImage(FILE *file, long maxPixels, GreyImage *image, char *why);
 int ReadBmpImage(FILE *file, long maxPixels, GreyImage *image, char *why);
 int ReadPgmImage(FILE *file, long maxPixels, GreyImage *image, char *why);

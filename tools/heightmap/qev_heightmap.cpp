@@ -38,8 +38,9 @@ static const std::string MAX_FRAME_TEXT = std::to_string(MAX_FRAME);
 static const char *USAGE_FORMAT =
     "Usage: qev_heightmap make OUT.pcx\n"
     "       qev_heightmap convert [OPTION]... IN OUT.pcx|OUT.png\n"
-    "       qev_heightmap preview [--frame K] IN OUT.png|OUT.gif\n"
-    "       qev_heightmap preview --frames A..B [--step N] [--fps F] IN OUT.gif\n"
+    "       qev_heightmap preview [OPTION]... [--frame K] IN OUT.png|OUT.gif\n"
+    "       qev_heightmap preview [OPTION]... --frames A..B [--step N] [--fps F]\n"
+    "                             IN OUT.gif\n"
     "\n"
     "Makes the height map the demo reads from \"qev.pcx\": 800 x 600 pixels whose\n"
     "values are heights. 0 is flat ground, lit red; 1 to 254 is relief, lit blue;\n"
@@ -48,36 +49,43 @@ static const char *USAGE_FORMAT =
     "  make        write the demo's default picture to OUT.pcx\n"
     "  convert     turn a PNG, JPEG, GIF, BMP, PGM or PCX image into OUT.pcx: its\n"
     "              grey values (laid over black where it is transparent), scaled\n"
-    "              to 800 x 600, become the heights; into OUT.png, the same\n"
-    "              heights as a grey picture to look at\n"
-    "  preview     render the demo's frames for IN with its own renderer: IN is\n"
-    "              a picture the demo reads as it is, or any image convert reads,\n"
-    "              converted first as convert does with no options\n"
+    "              to 800 x 600, become the heights, in the relief band unless\n"
+    "              --no-band; into OUT.png, the same heights as a grey picture\n"
+    "  preview     render the demo's frames for IN with its own renderer, as\n"
+    "              qev-demo shows them: IN is a picture the demo reads as it is\n"
+    "              (shown so unless an option other than --band or --no-band\n"
+    "              reshapes it), or any image convert reads, converted first as\n"
+    "              convert does with the same options\n"
     "The kind of file written follows OUT's name: .pcx, .png or .gif.\n"
     "\n"
-    "Options of convert, applied in this order after scaling:\n"
+    "Options of convert and preview, applied in this order after scaling:\n"
     "  --fill        cover the frame, cropping what overflows (the default)\n"
     "  --fit         show the whole image, with black bars (height 255) around it\n"
     "  --blur R      soften by averaging over R pixels each way (0..100); the\n"
     "                shading follows slopes, so noisy photos want a few pixels\n"
     "  --invert      height = 255 - grey: dark parts stand out\n"
-    "  --band        height = 1 + (253 x height + 127) / 255, into 1..254: the\n"
-    "                demo draws height 0 as red ground and 255 black, so a page\n"
-    "                or a logo (flat white and black) would show almost nothing;\n"
-    "                in the band every flat part stays lit ground (qev-demo\n"
-    "                converts with it)\n"
+    "  --no-band     the grey levels are the heights: 0 red ground, 255 black\n"
+    "  --band        the relief band, the default (kept for scripts): height =\n"
+    "                1 + (253 x height + 127) / 255, into 1..254. The demo draws\n"
+    "                height 0 as red ground and 255 black, so a page or a logo\n"
+    "                (flat white and black) would show almost nothing; in the\n"
+    "                band flat black and white lie inside the lit range, and the\n"
+    "                light shows them\n"
     "  --floor N     heights at or below N become 0, flat red ground (0..255)\n"
     "  --ceiling N   heights at or above N become 255, drawn black (0..255);\n"
     "                the floor may not lie above the ceiling\n"
-    "With none of them, an 800 x 600 grey image keeps every value as its height.\n"
+    "With --no-band alone, an 800 x 600 grey image keeps every value as its\n"
+    "height.\n"
     "\n"
     "Images convert reads, told by their content, not their name: PNG (any\n"
     "depth; 16-bit samples are scaled to 8), JPEG (grey or colour, not CMYK;\n"
-    "turned upright by its EXIF orientation), GIF (its first image), BMP\n"
-    "(uncompressed), PGM (binary or plain, any maxval) and PCX (8-bit paletted\n"
-    "or 24-bit). It refuses, with the reason, anything else, anything damaged or\n"
-    "cut short, and any image over %d pixels a side or %ld million pixels in\n"
-    "all: it never pads what is missing, and it holds at most about 256 MB.\n"
+    "turned upright by its EXIF orientation; one at least twice the frame each\n"
+    "way decoded at the smallest reduced scale that still fills or fits the\n"
+    "frame), GIF (its first image), BMP (uncompressed), PGM (binary or plain,\n"
+    "any maxval) and PCX (8-bit paletted or 24-bit). It refuses, with the\n"
+    "reason, anything else, anything damaged or cut short, and any image over\n"
+    "%d pixels a side or %ld million pixels in all: it never pads what is\n"
+    "missing, and it holds at most about 256 MB.\n"
     "\n"
     "Options of preview:\n"
     "  --frame K       render frame K, counting from 1 (default 1)\n"
@@ -228,7 +236,8 @@ static int ConvertImage(const char *in, const ConvertOptions *options, uint8_t *
         return Fail("cannot read %s: %s", in, std::strerror(errno));
     GreyImage image;
     char why[WHY_SIZE];
-    int read = ReadImage(file, IMAGE_MAX_PIXELS, &image, why);
+    DecodeTarget target = ConversionTarget(options);
+    int read = ReadImage(file, IMAGE_MAX_PIXELS, &target, &image, why);
     std::fclose(file);
     std::string what = std::string("cannot ") + doing + " " + in;
     if (!read)
@@ -240,49 +249,110 @@ static int ConvertImage(const char *in, const ConvertOptions *options, uint8_t *
     return 0;
 }
 
+// Every option of both commands, so that preview takes convert's as well.
+enum {
+    OPT_FIT = 256,
+    OPT_FILL,
+    OPT_INVERT,
+    OPT_BAND,
+    OPT_NO_BAND,
+    OPT_FLOOR,
+    OPT_CEILING,
+    OPT_BLUR,
+    OPT_FRAME,
+    OPT_FRAMES,
+    OPT_STEP,
+    OPT_FPS
+};
+static const option OPTIONS[] = {{"fit", no_argument, NULL, OPT_FIT},
+                                 {"fill", no_argument, NULL, OPT_FILL},
+                                 {"invert", no_argument, NULL, OPT_INVERT},
+                                 {"band", no_argument, NULL, OPT_BAND},
+                                 {"no-band", no_argument, NULL, OPT_NO_BAND},
+                                 {"floor", required_argument, NULL, OPT_FLOOR},
+                                 {"ceiling", required_argument, NULL, OPT_CEILING},
+                                 {"blur", required_argument, NULL, OPT_BLUR},
+                                 {"frame", required_argument, NULL, OPT_FRAME},
+                                 {"frames", required_argument, NULL, OPT_FRAMES},
+                                 {"step", required_argument, NULL, OPT_STEP},
+                                 {"fps", required_argument, NULL, OPT_FPS},
+                                 {NULL, 0, NULL, 0}};
+
+// The long name of option c.
+static const char *OptionName(int c)
+{
+    const option *o = OPTIONS;
+    while (o->name && o->val != c)
+        o++;
+    return o->name ? o->name : "?";
+}
+
+// Takes option c of the conversion into options; *shaping is set by those
+// that change what a picture the demo reads as it is would look like (all
+// but the band's two). Returns 0, the usage status for a bad value, or -1
+// when c is not an option of the conversion.
+static int TakeConvertOption(int c, const char *value, ConvertOptions *options, bool *shaping)
+{
+    if (c >= OPT_FIT && c <= OPT_BLUR && c != OPT_BAND && c != OPT_NO_BAND)
+        *shaping = true;
+    switch (c) {
+    case OPT_FIT:
+        options->scale = SCALE_FIT;
+        return 0;
+    case OPT_FILL:
+        options->scale = SCALE_FILL;
+        return 0;
+    case OPT_INVERT:
+        options->invert = true;
+        return 0;
+    case OPT_BAND:
+        options->band = true;
+        return 0;
+    case OPT_NO_BAND:
+        options->band = false;
+        return 0;
+    case OPT_FLOOR:
+        if (!ParseNumber(value, 0, 255, &options->floorValue))
+            return BadValue("--floor takes a height from 0 to 255", value);
+        return 0;
+    case OPT_CEILING:
+        if (!ParseNumber(value, 0, 255, &options->ceilingValue))
+            return BadValue("--ceiling takes a height from 0 to 255", value);
+        return 0;
+    case OPT_BLUR:
+        if (!ParseNumber(value, 0, 100, &options->blurRadius))
+            return BadValue("--blur takes a radius from 0 to 100 pixels", value);
+        return 0;
+    default:
+        return -1;
+    }
+}
+
+// The conversion's options, once all are read: the floor may not lie above
+// the ceiling. Returns 0 or the usage status.
+static int CheckConvertOptions(const ConvertOptions *options)
+{
+    if (options->floorValue <= options->ceilingValue)
+        return 0;
+    std::string floorText = std::to_string(options->floorValue);
+    std::string ceilingText = std::to_string(options->ceilingValue);
+    return Usage("--floor " + floorText + " lies above --ceiling " + ceilingText);
+}
+
 static int CommandConvert(int argc, char **argv)
 {
-    enum { OPT_FIT = 256, OPT_FILL, OPT_INVERT, OPT_BAND, OPT_FLOOR, OPT_CEILING, OPT_BLUR };
-    static const option longOptions[] = {{"fit", no_argument, NULL, OPT_FIT},
-                                         {"fill", no_argument, NULL, OPT_FILL},
-                                         {"invert", no_argument, NULL, OPT_INVERT},
-                                         {"band", no_argument, NULL, OPT_BAND},
-                                         {"floor", required_argument, NULL, OPT_FLOOR},
-                                         {"ceiling", required_argument, NULL, OPT_CEILING},
-                                         {"blur", required_argument, NULL, OPT_BLUR},
-                                         {NULL, 0, NULL, 0}};
     ConvertOptions options;
     DefaultConvertOptions(&options);
+    bool shaping = false;
     int c;
-    while ((c = getopt_long(argc, argv, ":", longOptions, NULL)) != -1) {
-        switch (c) {
-        case OPT_FIT:
-            options.scale = SCALE_FIT;
-            break;
-        case OPT_FILL:
-            options.scale = SCALE_FILL;
-            break;
-        case OPT_INVERT:
-            options.invert = true;
-            break;
-        case OPT_BAND:
-            options.band = true;
-            break;
-        case OPT_FLOOR:
-            if (!ParseNumber(optarg, 0, 255, &options.floorValue))
-                return BadValue("--floor takes a height from 0 to 255", optarg);
-            break;
-        case OPT_CEILING:
-            if (!ParseNumber(optarg, 0, 255, &options.ceilingValue))
-                return BadValue("--ceiling takes a height from 0 to 255", optarg);
-            break;
-        case OPT_BLUR:
-            if (!ParseNumber(optarg, 0, 100, &options.blurRadius))
-                return BadValue("--blur takes a radius from 0 to 100 pixels", optarg);
-            break;
-        default:
+    while ((c = getopt_long(argc, argv, ":", OPTIONS, NULL)) != -1) {
+        int status = TakeConvertOption(c, optarg, &options, &shaping);
+        if (status > 0)
+            return status;
+        if (status < 0 && c >= OPT_FRAME)
+            return Usage(std::string("--") + OptionName(c) + " is an option of preview");
+        if (status < 0)
             return BadOption(c, argv);
-        }
     }
     if (argc - optind != 2)
         return Usage("convert takes two file names: IN OUT.pcx");
@@ -292,12 +362,8 @@ static int CommandConvert(int argc, char **argv)
         return Usage(std::string("convert writes a height map, so OUT must end in .pcx (or .png "
                                  "for a picture of it), not '") +
                      out + "'");
-    if (options.floorValue > options.ceilingValue) {
-        std::string floorText = std::to_string(options.floorValue);
-        std::string ceilingText = std::to_string(options.ceilingValue);
-        std::string problem = "--floor " + floorText + " lies above --ceiling " + ceilingText;
-        return Usage(problem);
-    }
+    if (int status = CheckConvertOptions(&options))
+        return status;
     if (CheckOutput(out, in))
         return STATUS_FAILED;
     static uint8_t heights[FRAME_WIDTH * FRAME_HEIGHT];
@@ -311,20 +377,20 @@ static int CommandConvert(int argc, char **argv)
 }
 
 // The height map of in: a picture the demo reads as it is, read as the demo
-// reads it; any other image converted as convert does with no options.
-static int ReadPicture(const char *in, uint32_t *heightMap)
+// reads it unless options reshape it (as qev-demo does); any other image
+// converted as convert does with the same options.
+static int ReadPicture(const char *in, const ConvertOptions *options, bool shaping,
+                       uint32_t *heightMap)
 {
     FILE *probe = std::fopen(in, "rb");
     if (!probe)
         return Fail("cannot read %s: %s", in, std::strerror(errno));
     std::fclose(probe);
     long dataEnd = 0;
-    if (DemoPictureProblem(in, heightMap, &dataEnd).empty())
+    if (DemoPictureProblem(in, heightMap, &dataEnd).empty() && !shaping)
         return 0;
-    ConvertOptions options;
-    DefaultConvertOptions(&options);
     static uint8_t heights[FRAME_WIDTH * FRAME_HEIGHT];
-    if (int status = ConvertImage(in, &options, heights, "preview"))
+    if (int status = ConvertImage(in, options, heights, "preview"))
         return status;
     for (int i = 0; i < FRAME_WIDTH * FRAME_HEIGHT; i++)
         heightMap[i] = heights[i] * GREY_WORD;
@@ -347,12 +413,21 @@ static void ShowProgress(int done, int total)
     std::fflush(stderr);
 }
 
-static int RunPreview(const char *in, const char *out, int first, int last, int step, bool gif,
-                      int fps)
+// What to render: frames first to last, every step-th, into a PNG or a GIF.
+struct PreviewFrames {
+    int first, last, step;
+    bool gif;
+    int fps;
+};
+
+static int RunPreview(const char *in, const char *out, const ConvertOptions *options, bool shaping,
+                      const PreviewFrames &frames)
 {
     static uint32_t heightMap[FRAME_WIDTH * FRAME_HEIGHT];
     static uint32_t pixels[FRAME_WIDTH * FRAME_HEIGHT];  // the border stays black
-    if (ReadPicture(in, heightMap))
+    const int first = frames.first, last = frames.last, step = frames.step, fps = frames.fps;
+    const bool gif = frames.gif;
+    if (ReadPicture(in, options, shaping, heightMap))
         return STATUS_FAILED;
     static Preview preview;
     StartPreview(&preview, heightMap);
@@ -377,16 +452,18 @@ static int RunPreview(const char *in, const char *out, int first, int last, int 
 
 static int CommandPreview(int argc, char **argv)
 {
-    enum { OPT_FRAME = 256, OPT_FRAMES, OPT_STEP, OPT_FPS };
-    static const option longOptions[] = {{"frame", required_argument, NULL, OPT_FRAME},
-                                         {"frames", required_argument, NULL, OPT_FRAMES},
-                                         {"step", required_argument, NULL, OPT_STEP},
-                                         {"fps", required_argument, NULL, OPT_FPS},
-                                         {NULL, 0, NULL, 0}};
+    ConvertOptions options;
+    DefaultConvertOptions(&options);
+    bool shaping = false;
     int first = 1, last = 1, step = 1, fps = GIF_FPS;
     bool frames = false, frameGiven = false, stepGiven = false, fpsGiven = false;
     int c;
-    while ((c = getopt_long(argc, argv, ":", longOptions, NULL)) != -1) {
+    while ((c = getopt_long(argc, argv, ":", OPTIONS, NULL)) != -1) {
+        int status = TakeConvertOption(c, optarg, &options, &shaping);
+        if (status > 0)
+            return status;
+        if (status == 0)
+            continue;
         switch (c) {
         case OPT_FRAME:
             if (!ParseNumber(optarg, 1, MAX_FRAME, &first))
@@ -415,6 +492,8 @@ static int CommandPreview(int argc, char **argv)
             return BadOption(c, argv);
         }
     }
+    if (int status = CheckConvertOptions(&options))
+        return status;
     if (frames && frameGiven)
         return Usage("preview takes --frame or --frames, not both");
     if (stepGiven && !frames)
@@ -439,7 +518,8 @@ static int CommandPreview(int argc, char **argv)
         return Usage("--fps goes with a GIF");
     if (CheckOutput(out, argv[optind]))
         return STATUS_FAILED;
-    return RunPreview(argv[optind], out, first, last, step, kind == KIND_GIF, fps);
+    PreviewFrames which = {first, last, step, kind == KIND_GIF, fps};
+    return RunPreview(argv[optind], out, &options, shaping, which);
 }
 
 int main(int argc, char *argv[])

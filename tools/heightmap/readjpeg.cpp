@@ -1,9 +1,12 @@
-// JPEG pictures through libjpeg(-turbo), decoded to RGBA a row at a time and
-// turned upright by their EXIF orientation.
+// JPEG pictures through libjpeg(-turbo), decoded to RGBA a row at a time,
+// at a reduced scale when a large one needs no more, and turned upright by
+// their EXIF orientation.
 // libjpeg pads a stream that ends early with grey and goes on, and skips
 // over corrupt data, telling of either only in a warning: here every such
 // warning is a refusal. Its memory is capped (a progressive picture holds
-// all its coefficients) and so is the number of scans it may take.
+// all its coefficients) and so is the number of scans it may take. Of the
+// APP1 markers only the first Exif one is kept, in a buffer of its own: the
+// others are skipped unread, however many there are.
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -15,12 +18,20 @@
 
 #include "imageread.h"
 
+// A marker segment holds at most this much after its length.
+static const size_t MARKER_MAX_DATA = 0xFFFF - 2;
+static const uint8_t EXIF_HEADER[6] = {'E', 'x', 'i', 'f', 0, 0};
+// libjpeg-turbo decodes at n / 8 of the size, n from 1 to 8.
+static const int SCALE_EIGHTHS = 8;
+
 struct JpegRead {
     jpeg_error_mgr errors;  // first: libjpeg hands back a pointer to it
     jpeg_progress_mgr progress;
     jmp_buf jump;
     char *why;
     uint8_t *volatile row;
+    uint8_t exif[MARKER_MAX_DATA];  // the first Exif APP1's data, header and all
+    size_t exifLength;              // 0 until one is found
 };
 
 static void JpegFail(j_common_ptr cinfo)
@@ -69,54 +80,139 @@ static uint32_t ExifLong(const uint8_t *p, bool little)
                   : (uint32_t)ExifWord(p, false) << 16 | ExifWord(p + 2, false);
 }
 
-// The EXIF orientation (1 to 8) in the picture's APP1 marker, read from its
-// first directory; 1, upright, where there is none or anything about it is
-// out of place: a damaged EXIF block never stops the picture being read.
-static int ExifOrientation(j_decompress_ptr cinfo)
+// The next byte of the stream; a stream that ends here is refused.
+static unsigned NextByte(j_decompress_ptr cinfo)
+{
+    jpeg_source_mgr *src = cinfo->src;
+    if (src->bytes_in_buffer == 0 && !src->fill_input_buffer(cinfo)) {
+        JpegRead *read = (JpegRead *)cinfo->err;
+        Refuse(read->why, "its JPEG data ends early");
+        std::longjmp(read->jump, 1);
+    }
+    src->bytes_in_buffer--;
+    return *src->next_input_byte++;
+}
+
+// Moves count bytes of the stream into to.
+static void TakeBytes(j_decompress_ptr cinfo, uint8_t *to, size_t count)
+{
+    jpeg_source_mgr *src = cinfo->src;
+    while (count > 0) {
+        if (src->bytes_in_buffer == 0) {
+            *to++ = (uint8_t)NextByte(cinfo);
+            count--;
+            continue;
+        }
+        size_t n = src->bytes_in_buffer < count ? src->bytes_in_buffer : count;
+        std::memcpy(to, src->next_input_byte, n);
+        src->next_input_byte += n;
+        src->bytes_in_buffer -= n;
+        to += n;
+        count -= n;
+    }
+}
+
+// libjpeg's reader of APP1 segments: the first that starts as Exif data is
+// kept whole in read->exif; every other one is skipped.
+static boolean ReadApp1(j_decompress_ptr cinfo)
+{
+    JpegRead *read = (JpegRead *)cinfo->err;
+    unsigned high = NextByte(cinfo);
+    long length = (long)(high << 8 | NextByte(cinfo)) - 2;
+    if (length < 0) {
+        Refuse(read->why, "its JPEG data is damaged (an APP1 marker's length is %ld)", length + 2);
+        std::longjmp(read->jump, 1);
+    }
+    size_t taken = 0;
+    if (read->exifLength == 0 && (size_t)length >= sizeof EXIF_HEADER) {
+        taken = sizeof EXIF_HEADER;
+        TakeBytes(cinfo, read->exif, taken);
+        if (std::memcmp(read->exif, EXIF_HEADER, taken) == 0) {
+            TakeBytes(cinfo, read->exif + taken, (size_t)length - taken);
+            read->exifLength = (size_t)length;
+            taken = (size_t)length;
+        }
+    }
+    if ((long)taken < length)
+        cinfo->src->skip_input_data(cinfo, length - (long)taken);
+    return TRUE;
+}
+
+// The EXIF orientation (1 to 8) in the picture's Exif data (length bytes,
+// header and all), read from its first directory; 1, upright, where there is
+// none or anything about it is out of place: a damaged EXIF block never
+// stops the picture being read.
+static int ExifOrientation(const uint8_t *data, size_t length)
 {
     static const unsigned ORIENTATION_TAG = 0x0112, SHORT_TYPE = 3;
-    for (jpeg_saved_marker_ptr m = cinfo->marker_list; m; m = m->next) {
-        if (m->marker != JPEG_APP0 + 1 || m->data_length < 6 + 8 ||
-            std::memcmp(m->data, "Exif\0\0", 6) != 0)
-            continue;
-        const uint8_t *tiff = m->data + 6;
-        size_t n = m->data_length - 6;
-        bool little = tiff[0] == 'I' && tiff[1] == 'I';
-        if ((!little && (tiff[0] != 'M' || tiff[1] != 'M')) || ExifWord(tiff + 2, little) != 42)
-            return 1;
-        size_t ifd = ExifLong(tiff + 4, little);
-        if (ifd > n || n - ifd < 2)
-            return 1;
-        size_t entries = ExifWord(tiff + ifd, little);
-        for (size_t i = 0; i < entries; i++) {
-            size_t at = ifd + 2 + 12 * i;
-            if (at > n || n - at < 12)
-                return 1;
-            if (ExifWord(tiff + at, little) != ORIENTATION_TAG)
-                continue;
-            unsigned v = ExifWord(tiff + at + 8, little);
-            bool one = ExifWord(tiff + at + 2, little) == SHORT_TYPE &&
-                       ExifLong(tiff + at + 4, little) == 1;
-            return one && v >= 1 && v <= 8 ? (int)v : 1;
-        }
+    if (length < sizeof EXIF_HEADER + 8)
         return 1;
+    const uint8_t *tiff = data + sizeof EXIF_HEADER;
+    size_t n = length - sizeof EXIF_HEADER;
+    bool little = tiff[0] == 'I' && tiff[1] == 'I';
+    if ((!little && (tiff[0] != 'M' || tiff[1] != 'M')) || ExifWord(tiff + 2, little) != 42)
+        return 1;
+    size_t ifd = ExifLong(tiff + 4, little);
+    if (ifd > n || n - ifd < 2)
+        return 1;
+    size_t entries = ExifWord(tiff + ifd, little);
+    for (size_t i = 0; i < entries; i++) {
+        size_t at = ifd + 2 + 12 * i;
+        if (at > n || n - at < 12)
+            return 1;
+        if (ExifWord(tiff + at, little) != ORIENTATION_TAG)
+            continue;
+        unsigned v = ExifWord(tiff + at + 8, little);
+        bool one =
+            ExifWord(tiff + at + 2, little) == SHORT_TYPE && ExifLong(tiff + at + 4, little) == 1;
+        return one && v >= 1 && v <= 8 ? (int)v : 1;
     }
     return 1;
 }
 
-// The saved markers go with the decoder's image memory once decoding ends:
-// *orientation is read from them before that.
-static int DecodeJpeg(j_decompress_ptr cinfo, JpegRead *read, long maxPixels, GreyImage *image,
-                      int *orientation)
+// Whether a width x height picture leaves what resizing it onto target needs:
+// covering the frame takes both sides at least the frame's; fitting into it,
+// one (the one that meets the frame's edge).
+static bool LeavesEnough(long width, long height, const DecodeTarget *target)
+{
+    bool wide = width >= target->width, high = height >= target->height;
+    return target->fit ? wide || high : wide && high;
+}
+
+// Sets the decoder's scale: a picture at least twice the target each way
+// (upright, as orientation has it) is decoded at the smallest n / 8 of its
+// size that still leaves enough; any other, whole.
+static void ChooseScale(j_decompress_ptr cinfo, const DecodeTarget *target, int orientation)
+{
+    bool across = orientation >= 5;
+    long w = (long)cinfo->image_width, h = (long)cinfo->image_height;
+    long uprightW = across ? h : w, uprightH = across ? w : h;
+    cinfo->scale_num = SCALE_EIGHTHS;
+    cinfo->scale_denom = SCALE_EIGHTHS;
+    if (!target || uprightW < 2L * target->width || uprightH < 2L * target->height)
+        return;
+    for (int n = 1; n < SCALE_EIGHTHS; n++) {
+        cinfo->scale_num = (unsigned)n;
+        jpeg_calc_output_dimensions(cinfo);
+        long ow = (long)cinfo->output_width, oh = (long)cinfo->output_height;
+        if (LeavesEnough(across ? oh : ow, across ? ow : oh, target))
+            return;
+    }
+    cinfo->scale_num = SCALE_EIGHTHS;
+}
+
+static int DecodeJpeg(j_decompress_ptr cinfo, JpegRead *read, long maxPixels,
+                      const DecodeTarget *target, GreyImage *image, int *orientation)
 {
     jpeg_stdio_src(cinfo, (FILE *)cinfo->client_data);
     jpeg_read_header(cinfo, TRUE);
-    *orientation = ExifOrientation(cinfo);
+    *orientation = ExifOrientation(read->exif, read->exifLength);
     if (cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK)
         return Refuse(read->why, "it is a CMYK JPEG; only grey and colour (RGB) JPEGs are read");
     if (!CheckImageSize((long)cinfo->image_width, (long)cinfo->image_height, maxPixels, read->why))
         return 0;
     cinfo->out_color_space = JCS_EXT_RGBA;
+    ChooseScale(cinfo, target, *orientation);
     jpeg_start_decompress(cinfo);
     long width = (long)cinfo->output_width, height = (long)cinfo->output_height;
     read->row = (uint8_t *)std::malloc((size_t)width * 4);
@@ -166,7 +262,8 @@ static int Orient(GreyImage *image, int orientation, long maxPixels, char *why)
     return 1;
 }
 
-int ReadJpegImage(FILE *file, long maxPixels, GreyImage *image, char *why)
+int ReadJpegImage(FILE *file, long maxPixels, const DecodeTarget *target, GreyImage *image,
+                  char *why)
 {
     // Static: libjpeg changes both after setjmp, and a local so changed is
     // indeterminate once longjmp has come back.
@@ -174,6 +271,7 @@ int ReadJpegImage(FILE *file, long maxPixels, GreyImage *image, char *why)
     static jpeg_decompress_struct cinfo;
     read.why = why;
     read.row = NULL;
+    read.exifLength = 0;
     cinfo.err = jpeg_std_error(&read.errors);
     read.errors.error_exit = JpegFail;
     read.errors.emit_message = JpegMessage;
@@ -183,13 +281,13 @@ int ReadJpegImage(FILE *file, long maxPixels, GreyImage *image, char *why)
         return 0;
     }
     jpeg_create_decompress(&cinfo);
-    jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_set_marker_processor(&cinfo, JPEG_APP0 + 1, ReadApp1);
     cinfo.client_data = file;
     cinfo.mem->max_memory_to_use = JPEG_MAX_MEMORY;
     read.progress.progress_monitor = JpegProgress;
     cinfo.progress = &read.progress;
     int orientation = 1;
-    int decoded = DecodeJpeg(&cinfo, &read, maxPixels, image, &orientation);
+    int decoded = DecodeJpeg(&cinfo, &read, maxPixels, target, image, &orientation);
     // The decoder's memory goes before a turned copy is made.
     jpeg_destroy_decompress(&cinfo);
     std::free(read.row);

@@ -28,6 +28,7 @@
 #include "demopicture.h"
 #include "render/render.h"
 #include "stopsignals.h"
+#include "windowscale.h"
 
 static const char *PROGRAM = "qev-demo";
 static const int STATUS_FAILED = 1;
@@ -40,6 +41,8 @@ static const char *PICTURE = "qev.pcx";
 // installed, and in the build folder.
 static const char *INSTALLED_PICTURE = "/../share/qev/qev.pcx";
 static const char *PACE_SETTING = "SDL12COMPAT_SYNC_TO_VBLANK";
+static const char *SCALE_SETTING = "SDL12COMPAT_WINDOW_SCALING";
+static const char *SCALE_METHOD_SETTING = "SDL12COMPAT_SCALE_METHOD";
 // The private folders are named for the launcher that made them, so that a
 // later one can tell those whose launcher is gone.
 static const char *FOLDER_PREFIX = "qev-demo-";
@@ -49,16 +52,20 @@ static const char *USAGE_TEXT =
     "\n"
     "Shows PICTURE with the bump-mapping demo: an 800 x 600 PCX that the demo\n"
     "reads as it is, or any PNG, JPEG, GIF, BMP, PGM or PCX image, which is\n"
-    "first turned into one by 'qev_heightmap convert --band'. With no PICTURE\n"
-    "it shows the demo's own picture. Close the window to end it.\n"
+    "first turned into one by 'qev_heightmap convert', in the relief band. With\n"
+    "no PICTURE it shows the demo's own picture. Close the window to end it.\n"
     "\n"
     "Options of the conversion (see 'qev_heightmap --help'):\n"
     "  --fill, --fit, --blur R, --invert, --floor N, --ceiling N\n"
     "  --no-band     convert without the relief band: heights 0 (red ground)\n"
     "                and 255 (drawn black) stay as they are; with the band, the\n"
-    "                default, flat white and black parts of a page or a logo\n"
-    "                stay lit\n"
+    "                default, the flat white and black of a page or a logo lie\n"
+    "                inside the lit range, and the light shows them\n"
     "\n"
+    "  --scale N     show the window N times its size (N x 800 x 600), N from 1 to\n"
+    "                8; --scale 1 turns scaling off. By default: the largest\n"
+    "                whole scale at which the window and its frame fit the\n"
+    "                screen (X11; 1 where the screen cannot be read)\n"
     "  --notify      also show a refusal as a desktop notification (notify-send),\n"
     "                for a start from a file manager, where no terminal shows it\n"
     "  --help        show this help and exit\n"
@@ -67,7 +74,10 @@ static const char *USAGE_TEXT =
     "The demo runs in a private temporary folder (under $TMPDIR when it is\n"
     "set), removed when it ends, and ends with qev-demo. It moves one step a\n"
     "screen refresh, through SDL12COMPAT_SYNC_TO_VBLANK=1 unless that is set\n"
-    "already (0: unpaced).\n"
+    "already (0: unpaced). Its window is scaled by the SDL 1.2 compatibility\n"
+    "layer, pixel for pixel: SDL12COMPAT_WINDOW_SCALING (a value set already is\n"
+    "kept unless --scale is given) and SDL12COMPAT_SCALE_METHOD=nearest. The\n"
+    "classic SDL 1.2 library cannot scale: its window stays 800 x 600.\n"
     "\n"
     "Exit status: the demo's (0 after a normal run, 255 when no window can be\n"
     "opened), 1 when the picture is refused or the folder cannot be made, 2 on\n"
@@ -358,6 +368,7 @@ struct Options {
     std::vector<std::string> convert;  // the user's, for qev_heightmap convert
     bool band;
     bool notify;
+    int scale;  // the window's, from --scale; 0: chosen to fit the screen
 };
 
 static int PlacePicture(const std::string &own, const char *picture, const Options &options,
@@ -376,8 +387,8 @@ static int PlacePicture(const std::string &own, const char *picture, const Optio
     if (asItIs && options.convert.empty())
         return CopyStart(picture, target, dataEnd);
     std::vector<std::string> args = {own + "/" + TOOL, "convert"};
-    if (options.band)
-        args.push_back("--band");
+    if (!options.band)
+        args.push_back("--no-band");
     args.insert(args.end(), options.convert.begin(), options.convert.end());
     args.push_back("--");
     args.push_back(picture);
@@ -422,6 +433,7 @@ static int ReadOptions(int argc, char **argv, Options *options)
         OPT_VERSION,
         OPT_NO_BAND,
         OPT_NOTIFY,
+        OPT_SCALE,
         OPT_CONVERT_FLAG,
         OPT_CONVERT_VALUE
     };
@@ -429,6 +441,7 @@ static int ReadOptions(int argc, char **argv, Options *options)
                                          {"version", no_argument, NULL, OPT_VERSION},
                                          {"no-band", no_argument, NULL, OPT_NO_BAND},
                                          {"notify", no_argument, NULL, OPT_NOTIFY},
+                                         {"scale", required_argument, NULL, OPT_SCALE},
                                          {"fit", no_argument, NULL, OPT_CONVERT_FLAG},
                                          {"fill", no_argument, NULL, OPT_CONVERT_FLAG},
                                          {"invert", no_argument, NULL, OPT_CONVERT_FLAG},
@@ -438,6 +451,7 @@ static int ReadOptions(int argc, char **argv, Options *options)
                                          {NULL, 0, NULL, 0}};
     options->band = true;
     options->notify = false;
+    options->scale = 0;
     long floorValue = 0, ceilingValue = 255;
     opterr = 0;
     int c, index = 0;
@@ -455,6 +469,14 @@ static int ReadOptions(int argc, char **argv, Options *options)
         case OPT_NOTIFY:
             options->notify = true;
             break;
+        case OPT_SCALE: {
+            long scale = 0;
+            if (!IsNumber(optarg, 1, MAX_WINDOW_SCALE, &scale))
+                return Usage("--scale takes a whole number from 1 to " +
+                             std::to_string(MAX_WINDOW_SCALE) + ", not '" + optarg + "'");
+            options->scale = (int)scale;
+            break;
+        }
         case OPT_CONVERT_FLAG:
             options->convert.push_back(std::string("--") + longOptions[index].name);
             break;
@@ -499,6 +521,48 @@ static void Notify(const std::string &message)
     }
 }
 
+// Whether the demo's window would open on the X display the launcher has:
+// the only screen whose size it reads.
+static bool OnX11(void)
+{
+    const char *driver = Setting("SDL_VIDEODRIVER");
+    return Setting("DISPLAY") && (!driver || std::strcmp(driver, "x11") == 0);
+}
+
+// Sets the scale the compatibility layer shows the demo's window at, pixel
+// for pixel unless the user chose another method: the one asked for (0:
+// none), else the user's own setting, else the largest that fits the screen.
+// Returns 0, or the status to end with.
+static int ChooseWindowScale(int asked)
+{
+    setenv(SCALE_METHOD_SETTING, "nearest", 0);
+    if (asked == 0 && Setting(SCALE_SETTING))
+        return 0;
+    int width = 0, height = 0;
+    bool known = OnX11() && ReadScreenSize(&width, &height);
+    int scale = asked   ? asked
+                : known ? LargestFittingScale(width, height, FRAME_WIDTH, FRAME_HEIGHT)
+                        : 1;
+    if (asked == 0 && scale == 1)
+        return 0;
+    if (asked && known &&
+        ((long)scale * FRAME_WIDTH > width || (long)scale * FRAME_HEIGHT > height))
+        return Usage("--scale " + std::to_string(scale) + " makes a window of " +
+                     std::to_string(scale * FRAME_WIDTH) + " x " +
+                     std::to_string(scale * FRAME_HEIGHT) + ", larger than the screen (" +
+                     std::to_string(width) + " x " + std::to_string(height) + ")");
+    if (!LibraryScalesWindows()) {
+        if (asked > 1)
+            std::fprintf(stderr,
+                         "%s: --scale %d does nothing here: the demo runs on the classic SDL "
+                         "1.2 library, which cannot scale its window; it stays %d x %d\n",
+                         PROGRAM, asked, FRAME_WIDTH, FRAME_HEIGHT);
+        return 0;
+    }
+    setenv(SCALE_SETTING, std::to_string(scale).c_str(), 1);
+    return 0;
+}
+
 // Everything between the options and the end: the folder made, the picture
 // placed, the demo run. Returns the status to end with.
 static int Show(const char *picture, const Options &options)
@@ -514,6 +578,8 @@ static int Show(const char *picture, const Options &options)
     std::string noDisplay = NoDisplay();
     if (!noDisplay.empty())
         return Fail(noDisplay, STATUS_NO_WINDOW);
+    if (int status = ChooseWindowScale(options.scale))
+        return status;
     std::string base = TempBase();
     RemoveAbandonedFolders(base);
     std::string folder = MakePrivateFolder(base);

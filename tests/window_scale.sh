@@ -1,0 +1,93 @@
+#!/bin/bash
+# The launcher's window scale under Xvfb: by default the largest whole scale
+# whose window fits the screen with room for its frame, or the one --scale
+# asks for; the window is that many times 800 x 600, and a capture of it is
+# the demo's frame with each pixel repeated N x N. Saves the 4K screenshot.
+# usage: window_scale.sh LAUNCHER HOOK OUT.png
+set -euo pipefail
+launcher=$1 hook=$2 out=$3
+frame=20
+
+work=$(mktemp -d)
+xvfb_pid=
+launcher_pid=
+cleanup() {
+    [ -n "$launcher_pid" ] && kill "$launcher_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+# Blocks kept by the X11 libraries cannot be told from the program's own in a
+# sanitizer build.
+export ASAN_OPTIONS=detect_leaks=0
+export TMPDIR=$work
+
+start_xvfb() {
+    [ -n "$xvfb_pid" ] && { kill "$xvfb_pid"; wait "$xvfb_pid" 2>/dev/null || true; }
+    rm -f "$work/display"
+    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    xvfb_pid=$!
+    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+    [ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+    export DISPLAY=":$(cat "$work/display")"
+}
+
+# check SCREEN SCALE [OPTION]...: the launcher on that screen shows a window
+# SCALE times the frame, holding frame K's pixels each repeated.
+check() {
+    local screen=$1 scale=$2 size what
+    shift 2
+    what="$screen ${*:-(no option)}"
+    start_xvfb "$screen"
+    rm -f "$work/ready" "$work/release" "$work/frame.bin"
+    LD_PRELOAD="$hook" QEV_HOOK_SAVE_FRAME=$frame QEV_HOOK_SAVE_PATH="$work/frame.bin" \
+        QEV_HOOK_HOLD_READY="$work/ready" QEV_HOOK_HOLD_RELEASE="$work/release" \
+        QEV_HOOK_QUIT_AFTER=$frame "$launcher" "$@" 2>"$work/errors" &
+    launcher_pid=$!
+    for _ in $(seq 300); do [ -e "$work/ready" ] && break; sleep 0.1; done
+    [ -e "$work/ready" ] || { echo "$what: the demo did not reach frame $frame"; cat "$work/errors"; exit 1; }
+    size=$(xwininfo -root -tree | grep '"qev_demo_linux"' | grep -o '[0-9]*x[0-9]*+' | head -1)
+    size=${size%+}
+    local want="$((800 * scale))x$((600 * scale))"
+    [ "$size" = "$want" ] || { echo "$what: window $size, expected $want"; exit 1; }
+    local x y
+    x=$(xwininfo -root -tree | grep '"qev_demo_linux"' | sed 's/.*  +\([0-9]*\)+\([0-9]*\).*/\1/')
+    y=$(xwininfo -root -tree | grep '"qev_demo_linux"' | sed 's/.*  +\([0-9]*\)+\([0-9]*\).*/\2/')
+    convert -size 800x600 -depth 8 bgra:"$work/frame.bin" -alpha off -filter point \
+        -scale "$((100 * scale))%" "$work/frame.png"
+    local differing=unknown
+    for _ in $(seq 20); do
+        xwd -root -silent > "$work/screen.xwd"
+        convert "xwd:$work/screen.xwd" -crop "$want+$x+$y" +repage "$work/window.png"
+        differing=$(compare -metric AE "$work/window.png" "$work/frame.png" null: 2>&1 || true)
+        [ "$differing" = "0" ] && break
+        sleep 0.2
+    done
+    touch "$work/release"
+    local status=0
+    wait "$launcher_pid" || status=$?
+    launcher_pid=
+    [ "$differing" = "0" ] ||
+        { echo "$what: the window differs from frame $frame at $scale x in $differing pixels"; exit 1; }
+    [ "$status" = 0 ] || { echo "$what: status $status"; cat "$work/errors"; exit 1; }
+    [ ! -s "$work/errors" ] || { echo "$what: said"; cat "$work/errors"; exit 1; }
+    echo "$what: window $size, frame $frame with each pixel repeated $scale x $scale"
+}
+
+check 3840x2160 3
+cp "$work/screen.xwd" "$work/4k.xwd"
+check 1920x1080 1
+check 2560x1440 2
+check 3840x2160 2 --scale 2
+check 3840x2160 1 --scale 1
+# A scale the user set is kept, shown pixel for pixel too.
+SDL12COMPAT_WINDOW_SCALING=2 check 3840x2160 2
+convert "xwd:$work/4k.xwd" "$out"
+
+# Asked for more than the screen holds: refused before any window opens.
+start_xvfb 1920x1080
+status=0
+"$launcher" --scale 2 2>"$work/errors" || status=$?
+[ "$status" = 2 ] && grep -q "larger than the screen (1920 x 1080)" "$work/errors" ||
+    { echo "--scale 2 on 1920x1080: status $status"; cat "$work/errors"; exit 1; }
+echo "--scale 2 on 1920x1080: refused"

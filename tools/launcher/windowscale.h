@@ -1,0 +1,26 @@
+// How large the demo's window is shown: the screen's size, read from the X
+// display the launcher was given, whether the SDL 1.2 library the demo loads
+// can scale its window, and the largest whole scale that fits.
+#ifndef QEV_WINDOWSCALE_H
+#define QEV_WINDOWSCALE_H
+
+// The most --scale takes, and what a window leaves of the screen for its
+// frame and the desktop's panels.
+const int MAX_WINDOW_SCALE = 8;
+const int WINDOW_ROOM_X = 64;
+const int WINDOW_ROOM_Y = 128;
+
+// The size of the screen a window would open on: the primary monitor of the
+// X display named by DISPLAY, else its smallest, else the whole screen.
+// Returns 0 when it cannot be read (no X display, no libX11).
+int ReadScreenSize(int *width, int *height);
+
+// Whether the SDL 1.2 library that a program linked against it loads is the
+// compatibility layer that reads SDL12COMPAT_WINDOW_SCALING.
+bool LibraryScalesWindows(void);
+
+// The largest whole scale, 1 to MAX_WINDOW_SCALE, at which a frame of
+// frameWidth x frameHeight fits the screen with room for its frame.
+int LargestFittingScale(int screenWidth, int screenHeight, int frameWidth, int frameHeight);
+
+#endif
