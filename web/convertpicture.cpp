@@ -19,13 +19,20 @@
 #include "imageread.h"
 #include "render/render.h"
 
+// What qev-demo converts with: the tool's defaults (the relief band, the
+// frame filled).
+static ConvertOptions PageOptions()
+{
+    ConvertOptions options;
+    DefaultConvertOptions(&options);
+    return options;
+}
+
 // The frame's heights from a grey picture, encoded into pcx; 0 when the
 // picture cannot be scaled to the frame.
 static size_t GreyToPcx(const uint8_t *grey, int width, int height, uint8_t *pcx)
 {
-    ConvertOptions options;
-    DefaultConvertOptions(&options);
-    options.band = true;
+    ConvertOptions options = PageOptions();
     static uint8_t heights[FRAME_WIDTH * FRAME_HEIGHT];
     if (!ConvertToHeights(grey, width, height, &options, heights))
         return 0;
@@ -71,8 +78,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE size_t ConvertFileToPcx(const char *path, uint8_
             Refuse(why, "it could not be read again");
         return copied == (size_t)dataEnd ? copied : 0;
     }
+    ConvertOptions options = PageOptions();
+    DecodeTarget target = ConversionTarget(&options);
     GreyImage image;
-    int read = ReadImage(stream, IMAGE_MAX_PIXELS, &image, why);
+    int read = ReadImage(stream, IMAGE_MAX_PIXELS, &target, &image, why);
     std::fclose(stream);
     if (!read)
         return 0;

@@ -3,10 +3,12 @@
 // never to the tool's reader.
 #include "imageread.h"
 
-int ReadJpegImage(FILE *file, long maxPixels, GreyImage *image, char *why)
+int ReadJpegImage(FILE *file, long maxPixels, const DecodeTarget *target, GreyImage *image,
+                  char *why)
 {
     (void)file;
     (void)maxPixels;
+    (void)target;
     (void)image;
     return Refuse(why, "the page reads JPEG pictures through the browser");
 }
