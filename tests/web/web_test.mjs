@@ -192,7 +192,8 @@ const PICTURES = [
 
 // Files whose headers declare more than the tool reads, each refused before
 // anything is decoded. The PNG is whole (a 1-bit picture of 20000 x 20000
-// that a browser would decode into 1.6 GB); the others are their headers.
+// that a browser would decode into 1.6 GB); the others are their headers,
+// one JPEG's frame header past 1.5 MB of other segments.
 const header = (...parts) => Buffer.concat(parts.map((p) => typeof p === 'string' ? Buffer.from(p, 'latin1')
                                                                                      : Buffer.from(p)));
 const le16 = (v) => [v & 255, v >> 8 & 255], le32 = (v) => [...le16(v & 0xffff), ...le16(v >>> 16)];
@@ -212,7 +213,7 @@ const OVERSIZED = [
                       [0xff, 0xe1, ...be16(4002)], Array(4000).fill(7),
                       [0xff, 0xc2, ...be16(11), 8, ...be16(20000), ...be16(30000), 1, 1, 0x11, 0]),
    '30000 x 20000 pixels, ' + SIDE],
-  ['flood.jpg', header([0xff, 0xd8], ...Array(6000).fill([0xff, 0xe1, ...be16(66), ...Array(64).fill(1)]),
+  ['flood.jpg', header([0xff, 0xd8], ...Array(6000).fill([0xff, 0xe1, ...be16(252), ...Array(250).fill(1)]),
                        [0xff, 0xc0, ...be16(11), 8, ...be16(17000), ...be16(100), 1, 1, 0x11, 0]),
    '100 x 17000 pixels, ' + SIDE],
   ['huge.gif', header('GIF89a', le16(20000), le16(20000), [0, 0, 0]), SIDE],
