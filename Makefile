@@ -150,10 +150,17 @@ web-test: web
 	node tests/web/web_test.mjs build-web $(BUILD)/qev_heightmap $(BUILD)/share/qev/qev.pcx \
 	    build-web/screenshot.png
 
-# The README's speed table, from one run of the benchmark on this machine.
-bench: unit
+# The speed tables of docs/HACKING.md, from one run of both benchmarks on
+# this machine: the pass alone (shade_bench), then the real program's frame
+# loop (program_bench, pinned to one CPU). Builds what they need; runs no tests.
+bench:
+	scripts/install-deps.sh --test
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+	cmake --build $(BUILD) --target shade_bench program_bench
 	$(BUILD)/shade_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
-	    --benchmark_format=json 2>/dev/null | python3 bench/table.py
+	    --benchmark_out_format=json --benchmark_out=$(BUILD)/shade_bench.json >/dev/null
+	$(BUILD)/program_bench > $(BUILD)/program_bench.json
+	python3 bench/table.py $(BUILD)/shade_bench.json $(BUILD)/program_bench.json
 
 format:
 	clang-format -i $(SOURCES)

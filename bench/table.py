@@ -1,18 +1,37 @@
 #!/usr/bin/env python3
-"""Prints the speed table from shade_bench's JSON output (read from standard
-input): the fastest repetition of each shading case, the AVX2 kernel hot and
-in the program's conditions, each against copying one frame in the same
-conditions (its fastest repetition too); then the copies and the median frame
-rates of the whole program."""
+"""Prints the speed tables from one run of the two benchmarks: shade_bench's
+JSON output (the pass alone, hot and presented; the fastest repetition of
+each case) and program_bench's (the real program under SDL's dummy driver;
+per run the median frame, then the median over the interleaved rounds).
+
+usage: table.py SHADE_BENCH.json PROGRAM_BENCH.json"""
 import json
+import statistics
 import sys
 
-runs = json.load(sys.stdin)
-figures = {}
-for b in runs["benchmarks"]:
-    kind = b.get("aggregate_name")
-    if kind == "min" or (kind == "median" and b["run_name"] not in figures):
-        figures[b["run_name"]] = b
+MAPS = [("picture", "the default picture"), ("terrain", "the rough terrain"),
+        ("noise", "noise")]
+
+
+def processor():
+    """The processor as /proc/cpuinfo and sysfs name it."""
+    info = {}
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                key, _, value = line.partition(":")
+                info.setdefault(key.strip(), value.strip())
+    except OSError:
+        return "an unknown processor"
+    try:
+        with open("/sys/devices/system/cpu/cpu0/cache/index3/size") as f:
+            l3 = f.read().strip()
+    except OSError:
+        l3 = "unknown"
+    flags = info.get("flags", "").split()
+    simd = "AVX-512" if "avx512f" in flags else "AVX2" if "avx2" in flags else "SSE2"
+    return (f"{info.get('model name', 'unknown')}, family {info.get('cpu family', '?')} "
+            f"model {info.get('model', '?')}, L3 {l3}, widest vectors {simd}")
 
 
 def ms(b):
@@ -20,28 +39,97 @@ def ms(b):
     return b["real_time"] * scale
 
 
-copy = {"hot": ms(figures["BM_CopyFrame/0"]), "presented": ms(figures["BM_CopyFrame/1"])}
-cpu = runs["context"].get("mhz_per_cpu", 0)
-print(f"One run, fastest of {runs['benchmarks'][0].get('repetitions', 1)} repetitions, "
-      f"{runs['context'].get('num_cpus')} CPUs at {cpu} MHz. Hot: the same frame again and "
-      f"again; presented: two frame copies between frames, as SDL's present makes, the "
-      f"program's conditions.\n")
-print("| height map, light | plain pass | SSE2 | AVX2 hot | AVX2 ÷ copy, hot "
-      "| AVX2 presented | AVX2 ÷ copy, presented |")
-print("|---|---|---|---|---|---|---|")
-for name, b in figures.items():
-    if not name.startswith("BM_ShadeAvx2/") or not name.endswith("/0"):
-        continue
-    presented = figures[name[:-2] + "/1"]
-    plain = figures[name.replace("Avx2", "Scalar")[:-2] + "/1"]
-    sse2 = figures[name.replace("Avx2", "Sse2")[:-2] + "/1"]
-    label = b.get("label", name).replace(" light ", ", ").replace(" hot", "")
-    print(f"| {label} | {ms(plain):.2f} ms | {ms(sse2):.3f} ms | {ms(b):.3f} ms "
-          f"| {ms(b) / copy['hot']:.2f}× | {ms(presented):.3f} ms "
-          f"| {ms(presented) / copy['presented']:.2f}× |")
-print(f"\nCopying one frame took {copy['hot']:.3f} ms hot and {copy['presented']:.3f} ms "
-      "presented. The plain pass and SSE2 columns are presented.")
-for name, b in figures.items():
-    if name.startswith("BM_ProgramFrameLoop/"):
-        print(f"The whole program under the dummy driver, {b.get('label', '')}: "
-              f"{b.get('fps', 0):.0f} frames a second.")
+def shade_figures(path):
+    with open(path) as f:
+        runs = json.load(f)
+    figures = {}
+    for b in runs["benchmarks"]:
+        kind = b.get("aggregate_name")
+        if kind == "min" or (kind in ("median", None) and b["run_name"] not in figures):
+            figures[b["run_name"]] = b
+    return runs, figures
+
+
+def program_figures(path):
+    with open(path) as f:
+        runs = json.load(f)
+    medians = {}
+    for name, _ in MAPS:
+        for passing in ("shade", "copy", "none"):
+            these = [r for r in runs["runs"] if r["map"] == name and r["pass"] == passing]
+            if these:
+                medians[name, passing] = (statistics.median(r["frame_us"] for r in these),
+                                          statistics.median(r["fps"] for r in these))
+    return runs, medians
+
+
+KERNELS = {"plain": "Scalar", "SSE2": "Sse2", "AVX2": "Avx2", "AVX-512": "Avx512"}
+MAP_ARGS = {"picture": 0, "noise": 1, "terrain": 2}
+ON_THE_PATH = 3
+
+
+def shade_ms(figures, kernel, name, light, conditions):
+    """A shading case's fastest repetition in ms, or None where it did not run."""
+    b = figures.get(f"BM_Shade{kernel}/{MAP_ARGS[name]}/{light}/{conditions}")
+    return None if b is None or b.get("error_occurred") else ms(b)
+
+
+def shown(t, digits=3):
+    return "—" if t is None else f"{t:.{digits}f} ms"
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    bench, figures = shade_figures(sys.argv[1])
+    program, medians = program_figures(sys.argv[2])
+    copy = {"hot": ms(figures["BM_CopyFrame/0"]), "presented": ms(figures["BM_CopyFrame/1"])}
+    kernel = KERNELS[program["kernel"]]
+
+    print(f"On {processor()}; the program ran the {program['kernel']} kernel, pinned to CPU "
+          f"{program['cpu']}, {program['rounds']} interleaved rounds of {program['frames']} "
+          "frames.\n")
+    print("| height map | hot | presented | in the program: pass | in the program: copy "
+          "| pass ÷ copy |")
+    print("|---|---|---|---|---|---|")
+    for name, label in MAPS:
+        shaded, copied = medians[name, "shade"][0], medians[name, "copy"][0]
+        hot = shade_ms(figures, kernel, name, ON_THE_PATH, 0)
+        presented = shade_ms(figures, kernel, name, ON_THE_PATH, 1)
+        print(f"| {label} | {hot * 1000:.0f} µs | {presented * 1000:.0f} µs "
+              f"| {shaded:.0f} µs | {copied:.0f} µs | {shaded / copied:.2f}× |")
+    print(f"\nA user sees the in-program columns: the program's own frame loop, each figure "
+          f"the median frame's lock to unlock, the median of the rounds. Hot and presented are "
+          f"shade_bench's, the same kernel along the light's path, the fastest of "
+          f"{bench['benchmarks'][0].get('repetitions', 1)} repetitions; copying one frame there "
+          f"took {copy['hot'] * 1000:.0f} µs hot and {copy['presented'] * 1000:.0f} µs "
+          f"presented.\n")
+    print("| height map | frames a second, shaded | with a copy in the pass's place "
+          "| with the pass left out |")
+    print("|---|---|---|---|")
+    for name, label in MAPS:
+        print(f"| {label} | {medians[name, 'shade'][1]:.0f} | {medians[name, 'copy'][1]:.0f} "
+              f"| {medians[name, 'none'][1]:.0f} |")
+
+    print("\nshade_bench alone, every kernel, at three lights and along the path:\n")
+    print("| height map, light | plain pass | SSE2 | AVX2 hot | AVX2 presented | AVX-512 hot "
+          "| AVX-512 presented | presented ÷ copy |")
+    print("|---|---|---|---|---|---|---|---|")
+    for name, _ in MAPS:
+        for light in range(4):
+            b = figures[f"BM_ShadeSse2/{MAP_ARGS[name]}/{light}/0"]
+            label = b.get("label", "").replace(" light ", ", ").replace(" hot", "")
+            row = [shade_ms(figures, "Scalar", name, light, 1),
+                   shade_ms(figures, "Sse2", name, light, 1),
+                   shade_ms(figures, "Avx2", name, light, 0),
+                   shade_ms(figures, "Avx2", name, light, 1),
+                   shade_ms(figures, "Avx512", name, light, 0),
+                   shade_ms(figures, "Avx512", name, light, 1)]
+            ratio = shade_ms(figures, kernel, name, light, 1) / copy["presented"]
+            print(f"| {label} | {shown(row[0], 2)} | "
+                  + " | ".join(shown(t) for t in row[1:]) + f" | {ratio:.2f}× |")
+    print(f"\nThe plain pass and SSE2 columns are presented; the ratio is the "
+          f"{program['kernel']} kernel's.")
+
+
+main()

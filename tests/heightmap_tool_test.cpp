@@ -3,6 +3,8 @@
 // renderer; and its refusals, which must leave no file behind.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <functional>
 
@@ -396,12 +398,16 @@ TEST_F(HeightmapTool, RefusalsSayWhyAndLeaveNoFileBehind)
     for (size_t i = 0; i < noise.size(); i++)
         noise[i] = (uint8_t)(i * 2654435761u >> 13);
     WriteBytes(In("noise.pcx"), noise);
+    // Inputs that are not files are refused at once: a FIFO with no writer
+    // would hold the tool in open() for good.
+    ASSERT_EQ(mkfifo(In("fifo.png").c_str(), 0644), 0);
+    ASSERT_EQ(mkdir(In("folder.png").c_str(), 0755), 0);
     Args inputs = Files();
 
     struct Case {
         Args args;
         int status;
-        const char *says;
+        std::string says;
     } cases[] = {
         {{"convert", In("missing.png"), In("out.pcx")}, 1, "cannot read"},
         {{"convert", In("text.png"), In("out.pcx")},
@@ -418,6 +424,19 @@ TEST_F(HeightmapTool, RefusalsSayWhyAndLeaveNoFileBehind)
          "--floor 200 lies above --ceiling 100"},
         {{"convert", "--floor", "300", In("grey.pgm"), In("out.pcx")}, 2, "0 to 255"},
         {{"convert", "--shiny", In("grey.pgm"), In("out.pcx")}, 2, "--help"},
+        {{"convert", In("fifo.png"), In("out.pcx")},
+         1,
+         "cannot read " + In("fifo.png") + ": it is a FIFO, not a regular file"},
+        {{"preview", In("fifo.png"), In("out.png")}, 1, "it is a FIFO, not a regular file"},
+        {{"convert", "/dev/null", In("out.pcx")}, 1, "it is a character device"},
+        {{"preview", In("folder.png"), In("out.png")}, 1, "it is a folder, not a regular file"},
+        // An option is named as the user wrote it.
+        {{"convert", "-bx", In("grey.pgm"), In("out.pcx")}, 2, "invalid option -- 'b'"},
+        {{"convert", "--fit=3", In("grey.pgm"), In("out.pcx")}, 2, "option '--fit' takes no value"},
+        {{"preview", In("whole.pcx"), In("out.png"), "--frame"},
+         2,
+         "option '--frame' needs a value"},
+        {{"convert", "--shiny", In("grey.pgm"), In("out.pcx")}, 2, "unrecognized option '--shiny'"},
         {{"convert", "--frame", "3", In("grey.pgm"), In("out.pcx")},
          2,
          "--frame is an option of preview"},

@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <functional>
@@ -86,6 +87,13 @@ std::vector<Refusal> Refusals()
             lossless[i + 1] = 0xC3;
             break;
         }
+    // A stream three lines short that still ends with its palette, and a
+    // small picture that is only a palette: the palette is not pixels.
+    Bytes threeShort = PcxFile(64, 45, 1, noise, colours);
+    PutLe(&threeShort, 10, 47, 2);
+    Bytes paletteOnly = Cut(PcxFile(16, 16, 1, Bytes(256, 1), {}), 128);
+    paletteOnly.push_back(12);
+    paletteOnly.insert(paletteOnly.end(), colours.begin(), colours.end());
     Bytes hugePcx = PcxFile(1, 1, 1, {0}, colours);
     PutLe(&hugePcx, 8, 22999, 2);
     PutLe(&hugePcx, 10, 22999, 2);
@@ -125,6 +133,8 @@ std::vector<Refusal> Refusals()
         {"cut.pcx", Cut(pcx, 600), "pixel data ends early"},
         {"cut24.pcx", Cut(rgbPcx, rgbPcx.size() - 1), "pixel data ends early"},
         {"nopalette.pcx", Cut(pcx, pcx.size() - 769), "palette is missing"},
+        {"threeshort.pcx", threeShort, "pixel data ends early, at line 46 of 48"},
+        {"paletteonly.pcx", paletteOnly, "pixel data ends early, at line 1 of 16"},
         {"old.pcx", PcxFile(64, 48, 1, noise, colours, 0, 8, 3), "has no 256-colour palette"},
         {"16colour.pcx", PcxFile(64, 48, 1, Bytes(64 * 48, 1), {}, 32, 4), "of 4 bits"},
         {"4plane.pcx", PcxFile(64, 48, 4, Bytes(64 * 48 * 4, 1), {}), "4 plane(s)"},
@@ -627,14 +637,121 @@ TEST_F(HeightmapTool, OutputsKeepTheirInputsLinksAndOwners)
         std::printf("not root: the owner case is skipped\n");
         return;
     }
+    // The setuid and setgid bits too, which a change of owner clears.
     WriteBytes(In("theirs.pcx"), Text("someone else's"));
     ASSERT_EQ(chown(In("theirs.pcx").c_str(), 4321, 4322), 0);
+    ASSERT_EQ(chmod(In("theirs.pcx").c_str(), 06750), 0);
     run = Run({"make", In("theirs.pcx")});
     EXPECT_EQ(run.status, 0) << run.output;
     struct stat info;
     ASSERT_EQ(stat(In("theirs.pcx").c_str(), &info), 0);
     EXPECT_EQ(info.st_uid, 4321u);
     EXPECT_EQ(info.st_gid, 4322u);
+    EXPECT_EQ(info.st_mode & 07777, 06750u);
+}
+
+const uid_t NOBODY = 65534;
+
+// In a sticky folder anyone may write in, a link is followed as the system
+// follows it (fs.protected_symlinks): only when it is the caller's or the
+// folder owner's. Elsewhere any link is. As root only: links of another user.
+TEST_F(HeightmapTool, OutputLinksAreFollowedOnlyWhereTheSystemWould)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to give a link to another user";
+    struct Case {
+        const char *folder;
+        mode_t mode;
+        uid_t folderOwner, linkOwner;
+        bool followed;
+    } cases[] = {
+        {"shared", 01777, 0, NOBODY, false},
+        {"theirs", 01777, NOBODY, NOBODY, true},  // the folder owner's link
+        {"mine", 01777, NOBODY, 0, true},         // the caller's own
+        {"open", 0777, 0, NOBODY, true},          // not sticky
+        {"group", 01775, 0, NOBODY, true},        // not writable by all
+    };
+    for (const Case &c : cases) {
+        std::string victim = In(std::string(c.folder) + "-victim.pcx");
+        WriteBytes(victim, Text("root's own"));
+        std::string folder = In(c.folder), link = folder + "/out.pcx";
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        ASSERT_EQ(chmod(folder.c_str(), c.mode), 0);
+        ASSERT_EQ(chown(folder.c_str(), c.folderOwner, c.folderOwner), 0);
+        ASSERT_EQ(symlink(victim.c_str(), link.c_str()), 0);
+        ASSERT_EQ(lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+        ToolRun run = Run({"make", link});
+        EXPECT_TRUE(S_ISLNK(ModeOf(link))) << c.folder;
+        if (c.followed) {
+            EXPECT_EQ(run.status, 0) << c.folder << ": " << run.output;
+            EXPECT_EQ(ReadHeights(victim).size(), (size_t)W * H) << c.folder;
+            continue;
+        }
+        EXPECT_EQ(run.status, 1) << c.folder;
+        std::string said = "qev_heightmap: cannot write " + link;
+        said.append(": it is a link of user 65534 in ")
+            .append(folder)
+            .append(", a sticky folder anyone may write in; there a link is followed only for "
+                    "its owner or the folder's, as the system does (fs.protected_symlinks)\n");
+        EXPECT_EQ(run.output, said);
+        EXPECT_EQ(ReadBytes(victim), Text("root's own")) << c.folder;
+    }
+}
+
+// The tool started but held before it runs, so that its process id is known
+// first; a byte written to *release lets it go. Its output goes where
+// Finish reads it.
+pid_t StartHeld(const std::string &outPath, const Args &args, int *release)
+{
+    int ends[2];
+    if (pipe(ends) != 0)
+        return -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(ends[1]);
+        char go;
+        if (read(ends[0], &go, 1) != 1)
+            _exit(126);
+        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, 1);
+        dup2(out, 2);
+        ExecOrExit(QEV_TOOL_PATH, args);
+    }
+    close(ends[0]);
+    *release = ends[1];
+    return pid;
+}
+
+// The names of the temporary file cannot be guessed: another user who
+// makes beforehand, in a shared folder, every name the tool's process id
+// would once have given it does not stop the write.
+TEST_F(HeightmapTool, TemporaryNamesMadeInAdvanceDoNotStopTheWrite)
+{
+    std::string shared = In("shared");
+    ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    int release = -1;
+    pid_t pid = StartHeld(dir + "/.output", {"make", shared + "/out.pcx"}, &release);
+    ASSERT_GT(pid, 0);
+    Args taken;
+    for (unsigned attempt = 0; attempt < 100; attempt++) {
+        char name[32];
+        std::snprintf(name, sizeof name, ".qev-%06x",
+                      (unsigned)(pid * 7919u + attempt * 104729u) & 0xFFFFFFu);
+        std::string path = shared + "/" + name;
+        WriteBytes(path, Text("someone else's"));
+        if (geteuid() == 0) {
+            EXPECT_EQ(chown(path.c_str(), NOBODY, NOBODY), 0);
+        }
+        taken.push_back(path);
+    }
+    EXPECT_EQ(write(release, "go", 1), 1);
+    close(release);
+    ToolRun run = Finish(pid);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(ReadHeights(shared + "/out.pcx").size(), (size_t)W * H);
+    for (const std::string &path : taken)
+        EXPECT_EQ(ReadBytes(path), Text("someone else's")) << path;
 }
 
 TEST_F(HeightmapTool, FrameCountsHaveAnUpperBound)

@@ -4,6 +4,7 @@
 // must leave its private temporary folder gone.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
@@ -112,10 +113,13 @@ class InstalledLauncher : public InScratchFolder {
         return pid;
     }
 
+    // Waits for a started launcher; one that hangs (in open(), say) is
+    // killed after a minute.
     LauncherRun Finish(pid_t pid) const
     {
         int wstatus = 0;
-        waitpid(pid, &wstatus, 0);
+        if (!WaitOrKill(pid, 60, &wstatus))
+            ADD_FAILURE() << "the launcher did not end within 60 s";
         LauncherRun run;
         run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
         std::vector<uint8_t> errors = ReadBytes(dir + "/errors.txt");
@@ -273,11 +277,18 @@ TEST_F(InstalledLauncher, ARefusedPictureEndsWithItsReasonAndNoWindow)
     WriteBytes(dir + "/cut.png", Cut(png, png.size() / 2));
     WriteBytes(dir + "/16colour.pcx", PcxFile(64, 48, 1, Bytes(64 * 48, 1), {}, 32, 4));
     WriteBytes(dir + "/notes.txt", Text("not a picture\n"));
+    ASSERT_EQ(mkfifo((dir + "/fifo.png").c_str(), 0644), 0);
     struct Case {
         Args args;
         int status;
         const char *says;
     } cases[] = {
+        // Refused at once: a FIFO with no writer would hold it in open().
+        {{dir + "/fifo.png"}, 1, "it is a FIFO, not a regular file"},
+        {{"/dev/null"}, 1, "it is a character device, not a regular file"},
+        {{dir}, 1, "it is a folder, not a regular file"},
+        {{"-x.png"}, 2, "qev-demo: invalid option -- 'x'"},
+        {{"--fit=1"}, 2, "option '--fit' takes no value"},
         {{dir + "/cut.png"}, 1, "qev-demo: cannot convert"},
         {{dir + "/notes.txt"}, 1, "not a PNG, JPEG, GIF, BMP, PGM or PCX image"},
         {{dir + "/missing.jpg"}, 1, "qev-demo: cannot read"},
@@ -389,6 +400,108 @@ TEST_F(InstalledLauncher, KilledItLeavesNoDemoAndTheNextOneTidiesUp)
     LauncherRun run = Run({});
     EXPECT_EQ(run.status, 0) << run.errors;
     EXPECT_TRUE(TempFolderIsEmpty()) << "the killed launcher's folder is still there";
+}
+
+// Folders in the temporary folder, by name.
+std::vector<std::string> Listing(const std::string &folder)
+{
+    std::vector<std::string> names;
+    DIR *d = opendir(folder.c_str());
+    while (dirent *e = d ? readdir(d) : nullptr) {
+        std::string name = e->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    if (d)
+        closedir(d);
+    return names;
+}
+
+// A TMPDIR another user could change is passed over for /tmp, saying so:
+// one that is not the caller's or root's, or that others may write in
+// without the sticky bit. The others' cases as root only.
+TEST_F(InstalledLauncher, ATemporaryFolderOthersCouldChangeIsPassedOver)
+{
+    const uid_t nobody = 65534;
+    struct Case {
+        mode_t mode;
+        uid_t owner;             // 0: the caller
+        const char *passedOver;  // the reason said, or NULL when it is used
+    } cases[] = {
+        {0700, 0, NULL},
+        {01777, 0, NULL},
+        {0775, 0, "others may change what is in it (mode 0775, without the sticky bit)"},
+        {0757, 0, "others may change what is in it (mode 0757, without the sticky bit)"},
+        {0700, nobody, "it belongs to user 65534, who could change it"},
+        {01777, nobody, "it belongs to user 65534, who could change it"},
+    };
+    for (const Case &c : cases) {
+        if (c.owner != 0 && geteuid() != 0) {
+            std::printf("not root: the case of another user's folder is skipped\n");
+            continue;
+        }
+        ASSERT_EQ(chmod(TempFolder().c_str(), c.mode), 0);
+        ASSERT_EQ(chown(TempFolder().c_str(), c.owner ? c.owner : geteuid(), (gid_t)-1), 0);
+        LauncherRun run = Run({});
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_FALSE(run.frame.empty());
+        std::string said = c.passedOver
+                               ? "qev-demo: the temporary folder is made in /tmp, not in " +
+                                     TempFolder() + " ($TMPDIR): " + c.passedOver + "\n"
+                               : "";
+        EXPECT_EQ(run.errors, said) << std::oct << c.mode;
+        EXPECT_TRUE(TempFolderIsEmpty());
+    }
+}
+
+// The private folder is emptied through the descriptor it was made with:
+// swapped for a link to another folder while the demo runs, it sends the
+// removal nowhere else. What it was moved to is emptied; the link and the
+// folder it names are left as they are.
+TEST_F(InstalledLauncher, ASwappedFolderSendsTheRemovalNowhereElse)
+{
+    std::string victim = dir + "/victim";
+    ASSERT_EQ(mkdir(victim.c_str(), 0755), 0);
+    WriteBytes(victim + "/qev.pcx", Text("keep me"));
+    pid_t launcher = Start({}, true);
+    ASSERT_GT(HeldDemo(), 0) << "the demo did not show frame 1";
+    std::vector<std::string> made = Listing(TempFolder());
+    ASSERT_EQ(made.size(), 1u);
+    std::string folder = TempFolder() + "/" + made[0], moved = TempFolder() + "/moved";
+    ASSERT_EQ(rename(folder.c_str(), moved.c_str()), 0);
+    ASSERT_EQ(symlink(victim.c_str(), folder.c_str()), 0);
+    kill(launcher, SIGTERM);
+    usleep(100000);
+    WriteBytes(dir + "/release", {});
+    LauncherRun run = Finish(launcher);
+    EXPECT_EQ(run.status, 128 + SIGTERM) << run.errors;
+    EXPECT_EQ(ReadBytes(victim + "/qev.pcx"), Text("keep me"));
+    EXPECT_EQ(Listing(moved), std::vector<std::string>());
+    struct stat info;
+    EXPECT_EQ(lstat(folder.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+}
+
+// A live launcher's folder is never taken for abandoned, whatever PID
+// namespace the next launcher runs in, where the first one's process id
+// means nothing. As root only: a PID namespace of its own.
+TEST_F(InstalledLauncher, ALiveLaunchersFolderStaysWhateverNamespaceLooks)
+{
+    if (geteuid() != 0 || std::system("unshare --pid --fork true 2>/dev/null") != 0)
+        GTEST_SKIP() << "needs root and unshare --pid to start a launcher in another namespace";
+    pid_t first = Start({}, true, {"QEV_HOOK_QUIT_AFTER=1"});
+    ASSERT_GT(HeldDemo(), 0) << "the demo did not show frame 1";
+    std::vector<std::string> live = Listing(TempFolder());
+    ASSERT_EQ(live.size(), 1u);
+    LauncherRun second =
+        Finish(Start({}, false, {}, {}, {"/usr/bin/unshare", "--pid", "--fork", "--kill-child"}));
+    EXPECT_EQ(second.status, 0) << second.errors;
+    EXPECT_EQ(Listing(TempFolder()), live) << "the live launcher's folder was removed";
+    EXPECT_FALSE(ReadBytes(TempFolder() + "/" + live[0] + "/qev.pcx").empty());
+    WriteBytes(dir + "/release", {});
+    LauncherRun run = Finish(first);
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_TRUE(TempFolderIsEmpty());
 }
 
 // Without /proc the launcher cannot tell where it is, and refuses to start

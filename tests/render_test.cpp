@@ -275,11 +275,13 @@ class ShadeRules : public ::testing::TestWithParam<int> {
 
 std::string KernelName(const ::testing::TestParamInfo<int> &info)
 {
-    return info.param == SHADE_AVX2 ? "Avx2" : info.param == SHADE_SSE2 ? "Sse2" : "Scalar";
+    const char *const names[] = {"Scalar", "Sse2", "Avx2", "Avx512"};
+    return names[info.param];
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, ShadeRules,
-                         ::testing::Values(SHADE_SCALAR, SHADE_SSE2, SHADE_AVX2), KernelName);
+                         ::testing::Values(SHADE_SCALAR, SHADE_SSE2, SHADE_AVX2, SHADE_AVX512),
+                         KernelName);
 
 // Flat ground lit from (400, 300): a red spot, black once an offset reaches
 // 128 either way (-128 counts as out of range).

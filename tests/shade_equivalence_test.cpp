@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "benchmaps.h"
 #include "builttables.h"
 #include "defaultpicture.h"
 #include "render/fastshade.h"
@@ -44,7 +45,8 @@ std::vector<HeightMap> FrameSizedMaps()
 {
     const int W = FRAME_WIDTH, H = FRAME_HEIGHT, N = W * H;
     std::mt19937 random(2024);
-    std::vector<uint8_t> flat0(N, 0), noise(N), steps(N), peaks(N, 90), picture(N), binary(N);
+    std::vector<uint8_t> flat0(N, 0), noise(N), steps(N), peaks(N, 90), picture(N), binary(N),
+        terrain(N);
     for (int i = 0; i < N; i++) {
         noise[i] = (uint8_t)(random() & 0xFF);
         binary[i] = (random() & 1) ? 255 : 0;
@@ -56,10 +58,12 @@ std::vector<HeightMap> FrameSizedMaps()
             peaks[i] = 0;
     }
     DrawDefaultHeightMap(picture.data());
+    DrawRoughTerrain(terrain.data());
     return {
         {"flat ground", W, H, FromBytes(flat0)},     {"noise", W, H, FromBytes(noise)},
         {"steps of 255", W, H, FromBytes(steps)},    {"peaks and pits", W, H, FromBytes(peaks)},
         {"ground or peak", W, H, FromBytes(binary)}, {"default picture", W, H, FromBytes(picture)},
+        {"rough terrain", W, H, FromBytes(terrain)},
     };
 }
 
@@ -158,9 +162,12 @@ class FastKernel : public ::testing::TestWithParam<int> {
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(Kernels, FastKernel, ::testing::Values(SHADE_SSE2, SHADE_AVX2),
+INSTANTIATE_TEST_SUITE_P(Kernels, FastKernel,
+                         ::testing::Values(SHADE_SSE2, SHADE_AVX2, SHADE_AVX512),
                          [](const ::testing::TestParamInfo<int> &info) {
-                             return std::string(info.param == SHADE_SSE2 ? "Sse2" : "Avx2");
+                             return std::string(info.param == SHADE_SSE2   ? "Sse2"
+                                                : info.param == SHADE_AVX2 ? "Avx2"
+                                                                           : "Avx512");
                          });
 
 TEST_P(FastKernel, EqualsTheReferenceOnWholeFrames)

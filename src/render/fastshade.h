@@ -7,7 +7,8 @@
 
 #include "render.h"
 
-// The processors the kernels are built for: AVX2 with FMA, and SSE2, on x86.
+// The processors the kernels are built for: AVX-512 (F and BW), AVX2 with
+// FMA, and SSE2, on x86.
 // The SSE2 kernel is also the one of WebAssembly SIMD, through Emscripten's
 // SSE2 headers (-msimd128 -msse2), and of arm64, whose NEON every processor
 // has, through SIMDe's (shadesse2.cpp).
@@ -45,6 +46,7 @@ const int TILE_ROWS = (FRAME_HEIGHT + TILE_HEIGHT - 1) / TILE_HEIGHT;
 const int SHADE_SCALAR = 0;
 const int SHADE_SSE2 = 1;
 const int SHADE_AVX2 = 2;
+const int SHADE_AVX512 = 3;
 struct FastShade {
     int level;          // one of SHADE_*: the widest kernel this processor and these tables allow
     bool swappedRamps;  // the blue ramp's blue channel is in byte 2 (see ComputesColoursAvx2)
@@ -81,9 +83,11 @@ static inline bool HasSlopes(const FastShade *fast, const uint32_t *heightMap, i
 // The widest kernel the processor runs.
 int DetectShadeLevel(void);
 
-// Whether the AVX2 kernel's arithmetic gives the colours of fast->lit, with
-// the ramps' channels in either byte order; records the order that does.
+// Whether the AVX2 (AVX-512) kernel's arithmetic gives the colours of
+// fast->lit, with the ramps' channels in either byte order; records the
+// order that does.
 bool ComputesColoursAvx2(FastShade *fast);
+bool ComputesColoursAvx512(FastShade *fast);
 
 // The runs of row y's row of tiles, which all its rows share, for a light at
 // (lightX, lightY): from the tiles where fast holds this map's slopes, else
@@ -100,5 +104,7 @@ void ShadeFrameSse2(const uint32_t *heightMap, int width, int height, int lightX
                     const FastShade *fast, uint32_t *pixels);
 void ShadeFrameAvx2(const uint32_t *heightMap, int width, int height, int lightX, int lightY,
                     const FastShade *fast, uint32_t *pixels);
+void ShadeFrameAvx512(const uint32_t *heightMap, int width, int height, int lightX, int lightY,
+                      const FastShade *fast, uint32_t *pixels);
 
 #endif

@@ -11,6 +11,8 @@
 
 #include <cmath>
 
+#include "shadeblocks.h"
+
 #define QEV_AVX2 __attribute__((target("avx2,fma")))
 
 // Eight pixels on their way to a colour: |nx| in the low and |ny| in the
@@ -18,23 +20,12 @@
 // lanes that are lit at all (both in range, which a peak never is). The
 // halves are 16-bit: that holds only because FindLitRuns hands the kernel no
 // pixel whose centre is further than 127 + 2 * MAX_SLOPE + TILE_WIDTH from
-// the light on either axis, and ShadeRowAvx2 widens its runs by at most 15,
-// so an offset (a centre less the light) stays within FURTHEST_CENTRE +
+// the light on either axis, and WidenRun widens its runs by at most 15, so
+// an offset (a centre less the light) stays within FURTHEST_CENTRE +
 // PEAK_SLOPE of zero whatever the light's position (the halves wrap alike).
 struct Pixels8 {
     __m256i offset, beyond;
 };
-
-// A block is sixteen pixels, one 64-byte cache line of colour words; a run
-// starts up to RUN_WIDENING pixels early so that its blocks are aligned.
-const int BLOCK_PIXELS = 16;
-const int RUN_WIDENING = BLOCK_PIXELS - 1;
-// How far from the light a centre of a pixel the kernel shades can be, on
-// either axis: FindLitRuns's bound plus the widening.
-const int FURTHEST_CENTRE = LIT_QUADRANT - 1 + 2 * MAX_SLOPE + TILE_WIDTH + RUN_WIDENING;
-static_assert(FURTHEST_CENTRE + PEAK_SLOPE <= 0x7FFF, "an offset must fit a 16-bit half");
-static_assert(2 * (FURTHEST_CENTRE + PEAK_SLOPE) <= 0x10000 - 256,
-              "an unlit half must stay 256 or more in magnitude when doubled (LightValue8)");
 
 // The byte shuffles that place sixteen pixels' channels (see Colour16) in
 // colour words: for the first and the second eight, in the blue ramp's byte
@@ -60,35 +51,6 @@ QEV_AVX2 static inline Pixels8 Offsets8(const uint32_t *centres, __m256i light)
     p.offset = _mm256_abs_epi16(_mm256_add_epi16(Load8(centres), light));
     p.beyond = _mm256_and_si256(p.offset, _mm256_set1_epi32((int)0xFF80FF80u));
     return p;
-}
-
-// The pixels from the last 64-byte boundary (a cache line) to `at`.
-static inline int Misalignment(const uint32_t *at)
-{
-    return (int)(((uintptr_t)at & 63) / sizeof(uint32_t));
-}
-
-// Clears pixels from..to (none if to < from) a whole cache line a step, in
-// aligned stores but for the two ends: a line written in one go costs less
-// than one written in halves a step apart, and a store across two lines
-// about twice one within a line.
-QEV_AVX2 static inline void ZeroRun(uint32_t *out, int from, int to)
-{
-    if (to - from < 15) {
-        for (; from <= to; from++)
-            out[from] = 0;
-        return;
-    }
-    const __m256i zero = _mm256_setzero_si256();
-    uint32_t *end = out + to + 1;
-    Store8(out + from, zero);
-    Store8(out + from + 8, zero);
-    for (uint32_t *at = out + from + 16 - Misalignment(out + from); at + 16 <= end; at += 16) {
-        _mm256_store_si256((__m256i *)at, zero);
-        _mm256_store_si256((__m256i *)at + 1, zero);
-    }
-    Store8(end - 16, zero);
-    Store8(end - 8, zero);
 }
 
 // The light map's value at a lit offset less 64, where the ramps' black
@@ -168,13 +130,13 @@ QEV_AVX2 static inline void Shade16(const uint32_t *row, const uint32_t *centres
              LightValue8(Offsets8(centres + at + 8, light)), row + at, order, out + at);
 }
 
-// Whether any of sixteen pixels is lit decides between storing zeros and
-// computing their colours (per 32 pixels computes more, per 8 mispredicts
-// more on noisy maps, where lit pixels are scattered). Each block asks for
-// the lit centres of the block below, one cache line, which the next row
-// reads: a run of tiles is too short a stream for the processor to fetch
-// ahead on its own, and waiting for the centres is a large part of a black
-// block's cost.
+// Every block of sixteen within the runs is computed, lit or not: a test
+// that stored zeros where none of the sixteen is lit saved less than its
+// mispredictions cost, where lit and black blocks mix (noise, rough ground,
+// the edge of the light's disc), and in the program no map gained by it.
+// Each block asks for the lit centres of the block below, one cache line,
+// which the next row reads: a run of tiles is too short a stream for the
+// processor to fetch ahead on its own.
 QEV_AVX2 static void ShadeSpanAvx2(const uint32_t *row, const uint32_t *centres, uint32_t *out,
                                    int first, int last, int width, int lightX, int lightY, int y,
                                    const FastShade *fast, const ChannelOrder &order)
@@ -184,16 +146,7 @@ QEV_AVX2 static void ShadeSpanAvx2(const uint32_t *row, const uint32_t *centres,
     int x = first;
     for (; x + 15 <= last; x += 16) {
         _mm_prefetch((const char *)(centres + x + width), _MM_HINT_T0);
-        Pixels8 a = Offsets8(centres + x, light);
-        Pixels8 b = Offsets8(centres + x + 8, light);
-        __m256i any =
-            _mm256_cmpeq_epi32(_mm256_min_epu32(a.beyond, b.beyond), _mm256_setzero_si256());
-        if (_mm256_testz_si256(any, any)) {
-            Store8(out + x, _mm256_setzero_si256());
-            Store8(out + x + 8, _mm256_setzero_si256());
-            continue;
-        }
-        Colour16(LightValue8(a), LightValue8(b), row + x, order, out + x);
+        Shade16(row, centres, out, x, light, order);
     }
     // The last few pixels: sixteen more ending at `last`, redoing pixels
     // already done with the same words, when the span is long enough.
@@ -244,23 +197,15 @@ QEV_AVX2 bool ComputesColoursAvx2(FastShade *fast)
     return false;
 }
 
-// One row: black outside its runs, which the shading starts up to 15 pixels
-// early so that its blocks of sixteen are whole cache lines, and ends up to
-// 15 late so that they are whole blocks where the row allows (those pixels
-// are black and shade as black; an all-black block costs only its test,
-// where the overlapping last block would be computed). The gaps between
-// runs are wider than those 30 pixels.
+// One row: black outside its runs, each widened to whole blocks.
 QEV_AVX2 static void ShadeRowAvx2(const uint32_t *heightMap, int y, int width, const LitRuns *runs,
                                   int lightX, int lightY, const FastShade *fast,
                                   const ChannelOrder &order, uint32_t *out)
 {
     int done = 0;
     for (int i = 0; i < runs->count; i++) {
-        int first = runs->first[i] - Misalignment(out + runs->first[i]);
-        first = first > done + 1 ? first : done + 1;
-        int whole =
-            first + BLOCK_PIXELS * ((runs->last[i] - first + BLOCK_PIXELS) / BLOCK_PIXELS) - 1;
-        int last = whole < width - 2 ? whole : width - 2;
+        int first, last;
+        WidenRun(runs, i, done, width, out, &first, &last);
         ZeroRun(out, done + 1, first - 1);
         ShadeSpanAvx2(heightMap + y * width, fast->litCentres + y * width, out, first, last, width,
                       lightX, lightY, y, fast, order);

@@ -8,6 +8,9 @@ int DetectShadeLevel(void)
 {
 #if defined(QEV_X86)
     __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+        return SHADE_AVX512;
     if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
         return SHADE_AVX2;
     if (__builtin_cpu_supports("sse2"))
@@ -51,6 +54,8 @@ void PrepareFastShade(const int *lightMap, const uint32_t *blueRamp, const uint3
     fast->level =
         TablesHaveFastShape(lightMap, blueRamp, redRamp) ? DetectShadeLevel() : SHADE_SCALAR;
     fast->swappedRamps = false;
+    if (fast->level == SHADE_AVX512 && !ComputesColoursAvx512(fast))
+        fast->level = SHADE_AVX2;
     if (fast->level == SHADE_AVX2 && !ComputesColoursAvx2(fast))
         fast->level = SHADE_SSE2;
     fast->slopeMap = NULL;
@@ -63,6 +68,9 @@ void ShadeFrame(const uint32_t *heightMap, int width, int height, int lightX, in
                 const FastShade *fast, uint32_t *pixels)
 {
     switch (fast->level) {
+    case SHADE_AVX512:
+        ShadeFrameAvx512(heightMap, width, height, lightX, lightY, fast, pixels);
+        break;
     case SHADE_AVX2:
         ShadeFrameAvx2(heightMap, width, height, lightX, lightY, fast, pixels);
         break;

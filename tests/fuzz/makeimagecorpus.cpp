@@ -1,7 +1,8 @@
 // Writes the image fuzzer's seeds into a folder: small pictures of each
 // format and layout the tool reads (and PNGs with text chunks and with data
-// after the picture), each behind the four bytes that pick convert's
-// options, made by the test suite's own fixture writers.
+// after the picture, and a PCX whose stream ends before its palette), each
+// behind the four bytes that pick convert's options, made by the test
+// suite's own fixture writers.
 // usage: qev_makeimagecorpus FOLDER
 #include <cstdio>
 #include <string>
@@ -57,6 +58,10 @@ int main(int argc, char *argv[])
     Bytes rows4(((SW * 4 + 31) / 32 * 4) * SH, 0x21);
     Bytes masks565 = {0x00, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0};
     Bytes rows16(((SW * 2 + 3) / 4 * 4) * SH, 0x9C);
+    // A paletted PCX whose stream stops three lines short of the picture,
+    // with its palette right after: the palette must not be read as pixels.
+    Bytes shortPcx = PcxFile(SW, SH - 3, 1, grey8, pcxPalette);
+    PutLe(&shortPcx, 10, SH - 1, 2);
     GifSpec gif = {SW + 4, SH + 2, {0, 60, 120, 250}, 2, 1, SW, SH, true, 3, Bytes(SW * SH, 1)};
     for (size_t i = 0; i < gif.indices.size(); i++)
         gif.indices[i] = (uint8_t)(i % 4);
@@ -87,6 +92,7 @@ int main(int argc, char *argv[])
         Write(dir + "plain.pgm", fill, PgmFile(SW, SH, 15, Pattern(1, 15), true)) &&
         Write(dir + "paletted.pcx", band, PcxFile(SW, SH, 1, grey8, pcxPalette, SW + 1)) &&
         Write(dir + "24.pcx", fit, PcxFile(SW, SH, 3, rgb8, {})) &&
+        Write(dir + "short-stream.pcx", fill, shortPcx) &&
         Write(dir + "ancillary.png", fill,
               RawPng(SW, SH, PNG_COLOR_TYPE_GRAY, {CompressedText(65536), CompressedText(300)},
                      pngRows)) &&

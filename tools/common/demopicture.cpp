@@ -6,20 +6,10 @@
 #include "heightmap/pcx.h"
 #include "render/render.h"
 
-// The first PCX_HEADER_SIZE bytes of path, or fewer; their count.
-static size_t ReadHead(const char *path, uint8_t *head)
-{
-    FILE *f = std::fopen(path, "rb");
-    size_t n = f ? std::fread(head, 1, PCX_HEADER_SIZE, f) : 0;
-    if (f)
-        std::fclose(f);
-    return n;
-}
-
-std::string DemoPictureProblem(const char *path, uint32_t *entries, long *dataEnd)
+std::string DemoPictureProblem(FILE *file, uint32_t *entries, long *dataEnd)
 {
     uint8_t h[PCX_HEADER_SIZE];
-    size_t n = ReadHead(path, h);
+    size_t n = std::fseek(file, 0, SEEK_SET) == 0 ? std::fread(h, 1, PCX_HEADER_SIZE, file) : 0;
     if (n == 0 || h[0] != PCX_MAKER)
         return "it is not a PCX picture";
     if (n != (size_t)PCX_HEADER_SIZE)
@@ -30,12 +20,8 @@ std::string DemoPictureProblem(const char *path, uint32_t *entries, long *dataEn
         header.lineBytes != FRAME_WIDTH || header.width != FRAME_WIDTH ||
         header.height != FRAME_HEIGHT)
         return "it is not an 800 x 600 run-length encoded PCX of one 8-bit plane";
-    FILE *f = std::fopen(path, "rb");
-    bool whole = f && std::fseek(f, PCX_HEADER_SIZE, SEEK_SET) == 0 &&
-                 DecodePcxStream(f, FRAME_WIDTH * FRAME_HEIGHT, entries);
-    long end = whole ? std::ftell(f) : -1;
-    if (f)
-        std::fclose(f);
+    bool whole = DecodePcxStream(file, FRAME_WIDTH * FRAME_HEIGHT, entries);
+    long end = whole ? std::ftell(file) : -1;
     if (!whole || end < 0)
         return "its pixel data ends before 800 x 600 pixels";
     *dataEnd = end;

@@ -6,14 +6,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
-// Empty when the demo shows the picture at path as it is: an 800 x 600
+// Empty when the demo shows the picture in file as it is: an 800 x 600
 // picture of one 8-bit plane, run-length encoded, lines of 800 bytes, whose
 // stream holds every pixel. Then entries (FRAME_WIDTH * FRAME_HEIGHT) hold
 // them as the demo reads them, and *dataEnd is where the pixel data ends,
 // all the demo reads of the file. Otherwise what stands in the way, for a
-// message.
-std::string DemoPictureProblem(const char *path, uint32_t *entries, long *dataEnd);
+// message. The file is read from its start, and left anywhere.
+std::string DemoPictureProblem(FILE *file, uint32_t *entries, long *dataEnd);
 
 #endif

@@ -10,18 +10,23 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "inputfile.h"
 #include "stopsignals.h"
+#include "tempname.h"
+
+static const char *TEMP_PREFIX = ".qev-";
+static const int MAX_LINK_HOPS = 40;
 
 // The temporary file being written, for the signal handler to remove. A
-// handler is given nothing but the signal, so this one path is kept where it
-// can see it; the tool writes one file at a time.
-static char g_pendingTemp[PATH_MAX];
-static volatile sig_atomic_t g_pending = 0;
+// handler is given nothing but the signal, so this one name and its folder
+// are kept where it can see them; the tool writes one file at a time.
+static char g_pendingTemp[NAME_MAX + 1];
+static volatile sig_atomic_t g_pendingFolder = -1;
 
 static void RemovePendingAndStop(int signal)
 {
-    if (g_pending)
-        unlink(g_pendingTemp);
+    if (g_pendingFolder >= 0)
+        unlinkat(g_pendingFolder, g_pendingTemp, 0);
     EndBySignal(signal);
 }
 
@@ -32,54 +37,149 @@ std::string FolderOf(const char *path)
     return slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
 }
 
-// Where the file really goes: each link is followed to the path it names,
-// which need not exist yet (a dangling link is written through), so that a
-// link stays a link. Returns 0 with errno set when the links go round.
-static int ResolveTarget(const char *path, std::string *target)
+static std::string NameOf(const std::string &path)
 {
-    static const int MAX_HOPS = 40;
-    std::string p = path;
-    for (int hop = 0; hop < MAX_HOPS; hop++) {
-        struct stat info;
-        if (lstat(p.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
-            *target = p;
-            return 1;
-        }
-        char link[PATH_MAX];
-        ssize_t n = readlink(p.c_str(), link, sizeof link - 1);
-        if (n < 0)
-            return 0;
-        link[n] = '\0';
-        p = link[0] == '/' ? std::string(link) : FolderOf(p.c_str()) + "/" + link;
-    }
-    errno = ELOOP;
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+static int OpenFolder(int from, const std::string &path)
+{
+    return openat(from, FolderOf(path.c_str()).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+// The rule of the system's fs.protected_symlinks: in a sticky folder that
+// anyone may write in, a link is followed only by its owner or when the
+// folder's owner made it; any other user could have put it there.
+static bool MayFollow(const struct stat &folder, const struct stat &link)
+{
+    bool shared = (folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
+    return !shared || link.st_uid == folder.st_uid || link.st_uid == geteuid();
+}
+
+static int Refuse(std::string *why, const std::string &reason, int error)
+{
+    *why = reason;
+    errno = error;
     return 0;
 }
 
+// Where name in folder (shown, the path that led there, is reached through
+// a link when linked) really goes, as its folder open and a name in it:
+// each link in the last place is followed, where the system would follow
+// it, to the path it names, which need not exist yet (a dangling link is
+// written through), so that a link stays a link; the folders on the way are
+// the system's to follow. What is there must be a regular file of one link,
+// or nothing (*exists false). Returns 1, or 0 with *why and errno set;
+// out->folder is open either way, or -1.
+static int FollowTarget(int folder, std::string shown, std::string name, bool linked,
+                        OutputFile *out, struct stat *existing, bool *exists, std::string *why)
+{
+    for (int hop = 0;; hop++) {
+        std::string folderText = FolderOf(shown.c_str());
+        if (folder < 0 && (errno == ENOENT || errno == ENOTDIR)) {
+            std::string link = linked ? "it is a link to " + shown + ", and " : "";
+            return Refuse(why, link.append("there is no folder ").append(folderText), errno);
+        }
+        if (folder < 0)
+            return Refuse(why,
+                          "its folder " + folderText + " cannot be opened (" +
+                              std::strerror(errno) + ")",
+                          errno);
+        out->folder = folder;
+        if (name.empty() || name == "." || name == "..")
+            return Refuse(why, "it is a folder", EISDIR);
+        if (name.size() > NAME_MAX)
+            return Refuse(why, std::strerror(ENAMETOOLONG), ENAMETOOLONG);
+        if (fstatat(folder, name.c_str(), existing, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT)
+                return Refuse(why, std::strerror(errno), errno);
+            *exists = false;
+            break;
+        }
+        *exists = true;
+        if (!S_ISLNK(existing->st_mode))
+            break;
+        struct stat folderInfo;
+        if (fstat(folder, &folderInfo) != 0)
+            return Refuse(why, std::strerror(errno), errno);
+        if (!MayFollow(folderInfo, *existing))
+            return Refuse(why,
+                          "it is a link of user " + std::to_string(existing->st_uid) + " in " +
+                              folderText +
+                              ", a sticky folder anyone may write in; there a link is followed "
+                              "only for its owner or the folder's, as the system does "
+                              "(fs.protected_symlinks)",
+                          EACCES);
+        char link[PATH_MAX];
+        ssize_t n = readlinkat(folder, name.c_str(), link, sizeof link - 1);
+        if (n >= 0 && hop == MAX_LINK_HOPS) {
+            n = -1;
+            errno = ELOOP;
+        }
+        if (n < 0)
+            return Refuse(
+                why, std::string("its links cannot be followed (") + std::strerror(errno) + ")",
+                errno);
+        link[n] = '\0';
+        linked = true;
+        shown = link[0] == '/' ? std::string(link) : folderText + "/" + link;
+        name = NameOf(link);
+        folder = OpenFolder(link[0] == '/' ? AT_FDCWD : folder, link);
+        int error = errno;
+        close(out->folder);
+        out->folder = -1;
+        errno = error;
+    }
+    if (shown.size() >= sizeof out->target)
+        return Refuse(why, std::strerror(ENAMETOOLONG), ENAMETOOLONG);
+    std::strcpy(out->target, shown.c_str());
+    std::strcpy(out->name, name.c_str());
+    if (*exists && !S_ISREG(existing->st_mode))
+        return Refuse(why,
+                      S_ISDIR(existing->st_mode)
+                          ? std::string("it is a folder")
+                          : std::string("it is ") + KindOfFile(existing->st_mode) +
+                                ", not a regular file",
+                      EEXIST);
+    if (*exists && existing->st_nlink > 1)
+        return Refuse(why,
+                      "it has " + std::to_string(existing->st_nlink) +
+                          " hard links, which a new file in its place would part",
+                      EMLINK);
+    return 1;
+}
+
+static int FindTarget(const char *path, OutputFile *out, struct stat *existing, bool *exists,
+                      std::string *why)
+{
+    return FollowTarget(OpenFolder(AT_FDCWD, path), path, NameOf(path), false, out, existing,
+                        exists, why);
+}
+
+static void CloseFolder(OutputFile *out)
+{
+    if (out->folder >= 0)
+        close(out->folder);
+    out->folder = -1;
+}
+
+// What the check of a path found, its folder kept open, for the file then
+// opened there: it goes on from that folder rather than resolving the path
+// again.
+static OutputFile g_checked = {NULL, -1, "", "", ""};
+static std::string g_checkedPath;
+
 int CanWriteOutput(const char *path, std::string *why)
 {
-    std::string target;
-    if (!ResolveTarget(path, &target)) {
-        *why = std::string("its links cannot be followed (") + std::strerror(errno) + ")";
-        return 0;
-    }
-    std::string folder = FolderOf(target.c_str());
-    struct stat info;
-    if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        *why = target == path ? "there is no folder " + folder
-                              : "it is a link to " + target + ", and there is no folder " + folder;
-        return 0;
-    }
-    if (stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-        *why = S_ISDIR(info.st_mode) ? "it is a folder" : "it exists and is not a regular file";
-        return 0;
-    }
-    if (stat(target.c_str(), &info) == 0 && info.st_nlink > 1) {
-        *why = "it has " + std::to_string(info.st_nlink) +
-               " hard links, which a new file in its place would part";
-        return 0;
-    }
-    return 1;
+    CloseFolder(&g_checked);
+    struct stat existing;
+    bool exists = false;
+    int ok = FindTarget(path, &g_checked, &existing, &exists, why);
+    if (!ok)
+        CloseFolder(&g_checked);
+    g_checkedPath = path;
+    return ok;
 }
 
 bool IsSameFile(const char *a, const char *b)
@@ -89,84 +189,96 @@ bool IsSameFile(const char *a, const char *b)
            one.st_ino == other.st_ino;
 }
 
-// The target's permission bits when it exists; otherwise those of any new
-// file the user creates.
-static mode_t ModeFor(const char *target)
-{
-    struct stat info;
-    if (stat(target, &info) == 0)
-        return info.st_mode & 07777;
-    mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
 // The owner and group a replaced file keeps: as root the new file would
 // be root's, locking its owner out. Returns 0 when it cannot be kept.
-static int KeepOwner(int fd, const char *target)
+static int KeepOwner(int fd, const struct stat &target)
 {
-    struct stat info;
-    if (stat(target, &info) != 0)
-        return 1;  // a new file: the user's own
     if (geteuid() == 0)
-        return fchown(fd, info.st_uid, info.st_gid) == 0;
+        return fchown(fd, target.st_uid, target.st_gid) == 0;
     // Another user's file can only become ours; a group of ours is kept.
-    if (info.st_gid != getegid() && fchown(fd, (uid_t)-1, info.st_gid) != 0)
+    if (target.st_gid != getegid() && fchown(fd, (uid_t)-1, target.st_gid) != 0)
         errno = 0;
     return 1;
 }
 
 // A named temporary file beside the target, for a file system that has no
 // unnamed ones: the signal handler removes it.
-static int OpenNamedTemp(OutputFile *out)
+static int OpenNamedTemp(OutputFile *out, mode_t mode)
 {
-    std::string name = FolderOf(out->target) + "/.qev-XXXXXX";
-    if (name.size() >= PATH_MAX) {
-        errno = ENAMETOOLONG;
-        return -1;
+    for (int attempt = 0; attempt < TEMP_NAME_ATTEMPTS; attempt++) {
+        sigset_t saved;
+        HoldStopSignals(&saved);
+        MakeTempName(TEMP_PREFIX, out->temp, sizeof out->temp);
+        int fd = openat(out->folder, out->temp,
+                        O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, mode);
+        int error = errno;
+        if (fd >= 0) {
+            std::strcpy(g_pendingTemp, out->temp);
+            g_pendingFolder = out->folder;
+        } else {
+            out->temp[0] = '\0';
+        }
+        RestoreSignalMask(&saved);
+        if (fd >= 0 || error != EEXIST) {
+            errno = error;
+            return fd;
+        }
     }
-    sigset_t saved;
-    HoldStopSignals(&saved);
-    std::strcpy(out->temp, name.c_str());
-    int fd = mkstemp(out->temp);
-    if (fd >= 0) {
-        std::strcpy(g_pendingTemp, out->temp);
-        g_pending = 1;
-    }
-    RestoreSignalMask(&saved);
-    return fd;
+    errno = EEXIST;
+    return -1;
 }
 
 int OpenOutputFile(const char *path, OutputFile *out)
 {
     out->file = NULL;
+    out->folder = -1;
     out->temp[0] = '\0';
     std::string why;
-    if (!CanWriteOutput(path, &why)) {
-        errno = EINVAL;
+    struct stat existing;
+    bool exists = false;
+    int found = 0;
+    if (g_checked.folder >= 0 && g_checkedPath == path) {
+        // What is there now is checked again, from the folder found.
+        int folder = g_checked.folder;
+        g_checked.folder = -1;
+        found = FollowTarget(folder, g_checked.target, g_checked.name,
+                             g_checkedPath != g_checked.target, out, &existing, &exists, &why);
+    } else {
+        found = FindTarget(path, out, &existing, &exists, &why);
+    }
+    if (!found) {
+        int saved = errno;
+        CloseFolder(out);
+        errno = saved;
         return 0;
     }
-    std::string target;
-    if (!ResolveTarget(path, &target))
-        return 0;
-    if (target.size() >= PATH_MAX) {
-        errno = ENAMETOOLONG;
-        return 0;
-    }
-    std::strcpy(out->target, target.c_str());
     static bool caught = false;
     if (!caught)
         CatchStopSignals(RemovePendingAndStop);
     caught = true;
+    mode_t mode = 0;
+    if (exists) {
+        mode = existing.st_mode & 07777;
+    } else {
+        mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
     // An unnamed file has nothing to leave behind, whatever ends the tool;
     // it gets a name only once it is whole.
-    mode_t mode = ModeFor(out->target);
-    int fd = open(FolderOf(out->target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    int fd = openat(out->folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
-        fd = OpenNamedTemp(out);
-    if (fd < 0)
+        fd = OpenNamedTemp(out, mode);
+    if (fd < 0) {
+        int saved = errno;
+        CloseFolder(out);
+        errno = saved;
         return 0;
-    out->file = fchmod(fd, mode) == 0 && KeepOwner(fd, out->target) ? fdopen(fd, "wb") : NULL;
+    }
+    // The owner first: a change of owner clears the setuid and setgid bits,
+    // which the mode then puts back.
+    bool owned = !exists || KeepOwner(fd, existing);
+    out->file = owned && fchmod(fd, mode) == 0 ? fdopen(fd, "wb") : NULL;
     if (!out->file) {
         int saved = errno;
         close(fd);
@@ -179,9 +291,9 @@ int OpenOutputFile(const char *path, OutputFile *out)
 
 // A rename is on the disk once its folder is. Returns 0, errno set, when
 // that cannot be made sure of.
-static int SyncFolder(const char *target)
+static int SyncFolder(int folder)
 {
-    int fd = open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY);
+    int fd = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return 0;
     int synced = fsync(fd) == 0;
@@ -193,24 +305,16 @@ static int SyncFolder(const char *target)
 
 // Gives the whole unnamed file fd a name beside the target, in out->temp,
 // to rename over it: through /proc, or by the descriptor itself where a
-// process may (root). Returns 0, errno set, when neither is possible.
+// process may (root). The name is random, and a taken one is retried.
+// Returns 0, errno set, when neither is possible.
 static int NameUnnamed(int fd, OutputFile *out)
 {
     char proc[64];
     std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
-    std::string folder = FolderOf(out->target);
-    for (unsigned attempt = 0; attempt < 100; attempt++) {
-        char name[32];
-        std::snprintf(name, sizeof name, "/.qev-%06x",
-                      (unsigned)(getpid() * 7919u + attempt * 104729u) & 0xFFFFFFu);
-        std::string path = folder + name;
-        if (path.size() >= PATH_MAX) {
-            errno = ENAMETOOLONG;
-            return 0;
-        }
-        std::strcpy(out->temp, path.c_str());
-        if (linkat(AT_FDCWD, proc, AT_FDCWD, out->temp, AT_SYMLINK_FOLLOW) == 0 ||
-            (errno != EEXIST && linkat(fd, "", AT_FDCWD, out->temp, AT_EMPTY_PATH) == 0))
+    for (int attempt = 0; attempt < TEMP_NAME_ATTEMPTS; attempt++) {
+        MakeTempName(TEMP_PREFIX, out->temp, sizeof out->temp);
+        if (linkat(AT_FDCWD, proc, out->folder, out->temp, AT_SYMLINK_FOLLOW) == 0 ||
+            (errno != EEXIST && linkat(fd, "", out->folder, out->temp, AT_EMPTY_PATH) == 0))
             return 1;
         if (errno != EEXIST)
             return 0;
@@ -236,21 +340,24 @@ int FinishOutputFile(OutputFile *out, int ok)
         ok = 0;
         out->temp[0] = '\0';
     }
-    if (ok && std::rename(out->temp, out->target) != 0) {
+    if (ok && renameat(out->folder, out->temp, out->folder, out->name) != 0) {
         saved = errno;
         ok = 0;
     }
     if (!ok && out->temp[0])
-        unlink(out->temp);
-    g_pending = 0;
+        unlinkat(out->folder, out->temp, 0);
+    g_pendingFolder = -1;
     RestoreSignalMask(&mask);
     if (out->file && std::fclose(out->file) != 0 && ok) {
         saved = errno;
         ok = 0;
     }
     out->file = NULL;
-    if (ok && !SyncFolder(out->target))
-        return 0;  // renamed, but not surely on the disk: errno says why
+    if (ok && !SyncFolder(out->folder)) {
+        saved = errno;
+        ok = 0;  // renamed, but not surely on the disk: errno says why
+    }
+    CloseFolder(out);
     errno = saved;
     return ok;
 }

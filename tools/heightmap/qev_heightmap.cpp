@@ -18,6 +18,8 @@
 #include "heightfile.h"
 #include "heightmap/pcx.h"
 #include "imageread.h"
+#include "inputfile.h"
+#include "optionproblem.h"
 #include "outfile.h"
 #include "preview.h"
 
@@ -98,13 +100,17 @@ static const char *USAGE_FORMAT =
     "  --help        show this help and exit\n"
     "  --version     show the version and exit\n"
     "\n"
+    "IN must be a regular file: a FIFO, a device or a folder is refused at once.\n"
     "Output files are written whole or not at all: to an unnamed temporary file\n"
     "in OUT's folder, named and renamed over OUT once it is whole. An OUT that\n"
-    "exists keeps its permission bits, and as root its owner and group; one\n"
-    "that is not a regular file (a folder, a device, a FIFO) is refused, so\n"
-    "output cannot be piped; so is one with other hard links, which a new file\n"
-    "would part, and the input file itself. A link is written through. Ended by\n"
-    "any signal, the tool leaves no temporary file and OUT as it was.\n"
+    "exists keeps its permission bits (setuid and setgid too), and as root its\n"
+    "owner and group; one that is not a regular file (a folder, a device, a\n"
+    "FIFO) is refused, so output cannot be piped; so is one with other hard\n"
+    "links, which a new file would part, and the input file itself. A link is\n"
+    "written through where the system would follow it: not another user's\n"
+    "link in a sticky folder anyone may write in (as /tmp), unless that user\n"
+    "owns the folder. Ended by any signal, the tool leaves no temporary file\n"
+    "and OUT as it was.\n"
     "\n"
     "Exit status: 0 on success, 1 when an input or output fails, 2 on bad usage.\n";
 
@@ -138,9 +144,7 @@ static int BadValue(const std::string &takes, const char *got)
 // getopt's answer for an option it could not take (its own messages are off).
 static int BadOption(int c, char **argv)
 {
-    if (c == ':')
-        return Usage(std::string("option '") + argv[optind - 1] + "' needs a value");
-    return Usage(std::string("unrecognized option '") + argv[optind - 1] + "'");
+    return Usage(OptionProblem(c, argv));
 }
 
 // A whole decimal number from low to high; 0 if text is anything else.
@@ -226,19 +230,28 @@ static int CommandMake(int argc, char **argv)
     return WritePictureOrFail(out, heights);
 }
 
-// The heights of the image at in, converted with options. Returns 0, or
-// the status to end with, its reason said.
-static int ConvertImage(const char *in, const ConvertOptions *options, uint8_t *heights,
+// The input file in, open; NULL once its refusal is said.
+static FILE *OpenInput(const char *in)
+{
+    std::string why;
+    FILE *file = OpenInputFile(in, &why);
+    if (!file)
+        Fail("cannot read %s: %s", in, why.c_str());
+    return file;
+}
+
+// The heights of the image in file, read from its start, converted with
+// options; in names it. Returns 0, or the status to end with, its reason
+// said.
+static int ConvertImage(FILE *file, const char *in, const ConvertOptions *options, uint8_t *heights,
                         const char *doing)
 {
-    FILE *file = std::fopen(in, "rb");
-    if (!file)
-        return Fail("cannot read %s: %s", in, std::strerror(errno));
     GreyImage image;
     char why[WHY_SIZE];
     DecodeTarget target = ConversionTarget(options);
-    int read = ReadImage(file, IMAGE_MAX_PIXELS, &target, &image, why);
-    std::fclose(file);
+    int read = std::fseek(file, 0, SEEK_SET) == 0
+                   ? ReadImage(file, IMAGE_MAX_PIXELS, &target, &image, why)
+                   : Refuse(why, "it cannot be read from its start (%s)", std::strerror(errno));
     std::string what = std::string("cannot ") + doing + " " + in;
     if (!read)
         return Fail("%s: %s", what.c_str(), why);
@@ -367,7 +380,12 @@ static int CommandConvert(int argc, char **argv)
     if (CheckOutput(out, in))
         return STATUS_FAILED;
     static uint8_t heights[FRAME_WIDTH * FRAME_HEIGHT];
-    if (int status = ConvertImage(in, &options, heights, "convert"))
+    FILE *file = OpenInput(in);
+    if (!file)
+        return STATUS_FAILED;
+    int status = ConvertImage(file, in, &options, heights, "convert");
+    std::fclose(file);
+    if (status)
         return status;
     if (kind == KIND_PNG) {
         errno = 0;
@@ -382,15 +400,18 @@ static int CommandConvert(int argc, char **argv)
 static int ReadPicture(const char *in, const ConvertOptions *options, bool shaping,
                        uint32_t *heightMap)
 {
-    FILE *probe = std::fopen(in, "rb");
-    if (!probe)
-        return Fail("cannot read %s: %s", in, std::strerror(errno));
-    std::fclose(probe);
+    FILE *file = OpenInput(in);
+    if (!file)
+        return STATUS_FAILED;
     long dataEnd = 0;
-    if (DemoPictureProblem(in, heightMap, &dataEnd).empty() && !shaping)
+    if (!shaping && DemoPictureProblem(file, heightMap, &dataEnd).empty()) {
+        std::fclose(file);
         return 0;
+    }
     static uint8_t heights[FRAME_WIDTH * FRAME_HEIGHT];
-    if (int status = ConvertImage(in, options, heights, "preview"))
+    int status = ConvertImage(file, in, options, heights, "preview");
+    std::fclose(file);
+    if (status)
         return status;
     for (int i = 0; i < FRAME_WIDTH * FRAME_HEIGHT; i++)
         heightMap[i] = heights[i] * GREY_WORD;

@@ -4,7 +4,9 @@
 // blue lines one after the other in each scan line). Every scan line is
 // bytesPerLine bytes a plane, run-length encoded: a byte with both top bits
 // set counts the copies of the byte after it. Any other kind is refused by
-// name, and so is a stream that ends before the last line.
+// name, and so is a stream that ends before the last line: of a paletted
+// one, before the palette, which is never read as pixels.
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -20,23 +22,32 @@ static const long MAX_LINE_PADDING = 8;
 
 struct PcxStream {
     FILE *file;
+    long bytesLeft;  // where the stream must end: before the palette
     int runByte;
     int runLeft;
 };
+
+static int StreamByte(PcxStream *s)
+{
+    if (s->bytesLeft <= 0)
+        return EOF;
+    s->bytesLeft--;
+    return std::fgetc(s->file);
+}
 
 // Decodes the next count bytes of the stream into out; 0 if it ends first.
 static int DecodeBytes(PcxStream *s, uint8_t *out, long count)
 {
     for (long i = 0; i < count; i++) {
         if (s->runLeft == 0) {
-            int b = std::fgetc(s->file);
+            int b = StreamByte(s);
             if (b == EOF)
                 return 0;
             s->runByte = b;
             s->runLeft = 1;
             if ((b & 0xC0) == 0xC0) {
                 s->runLeft = b & 0x3F;
-                s->runByte = std::fgetc(s->file);
+                s->runByte = StreamByte(s);
                 if (s->runByte == EOF)
                     return 0;
             }
@@ -51,14 +62,16 @@ static int DecodeBytes(PcxStream *s, uint8_t *out, long count)
     return 1;
 }
 
-// The 256-colour palette that ends a paletted file, as red, green, blue.
-static int ReadPalette(FILE *file, uint8_t *palette, char *why)
+// The 256-colour palette that ends a paletted file, as red, green, blue,
+// and where it starts (its mark). Returns 0 when there is none; the file is
+// left anywhere.
+static int ReadPalette(FILE *file, uint8_t *palette, long *start)
 {
     uint8_t mark = 0;
-    if (std::fseek(file, -(PALETTE_BYTES + 1), SEEK_END) != 0 ||
+    if (std::fseek(file, -(PALETTE_BYTES + 1), SEEK_END) != 0 || (*start = std::ftell(file)) < 0 ||
         std::fread(&mark, 1, 1, file) != 1 || mark != PALETTE_MARK ||
         std::fread(palette, 1, PALETTE_BYTES, file) != (size_t)PALETTE_BYTES)
-        return Refuse(why, "its 256-colour PCX palette is missing");
+        return 0;
     return 1;
 }
 
@@ -85,11 +98,18 @@ int ReadPcxImage(FILE *file, long maxPixels, GreyImage *image, char *why)
     if (planes == 1 && header.version != PALETTE_VERSION)
         return Refuse(why, "it is an 8-bit PCX of version %d, which has no 256-colour palette",
                       header.version);
+    // The palette is found first, so that the stream is read up to it and no
+    // further; a file without one is refused once its stream has been read.
+    uint8_t palette[PALETTE_BYTES];
+    long paletteStart = LONG_MAX;
+    bool paletted = planes == 1 && ReadPalette(file, palette, &paletteStart);
+    if (std::fseek(file, PCX_HEADER_SIZE, SEEK_SET) != 0)
+        return Refuse(why, "its PCX pixel data cannot be read");
     if (!AllocateGreyImage(width, height, maxPixels, image, why))
         return 0;
     std::vector<uint8_t> line((size_t)(lineBytes * planes));
     std::vector<uint8_t> rgba((size_t)width * 4);
-    PcxStream stream = {file, 0, 0};
+    PcxStream stream = {file, paletted ? paletteStart - PCX_HEADER_SIZE : LONG_MAX, 0, 0};
     for (long y = 0; y < height; y++) {
         if (!DecodeBytes(&stream, line.data(), (long)line.size()))
             return Refuse(why, "its pixel data ends early, at line %ld of %ld", y + 1, height);
@@ -108,9 +128,8 @@ int ReadPcxImage(FILE *file, long maxPixels, GreyImage *image, char *why)
         RgbaToGrey(rgba.data(), width, grey);
     }
     if (planes == 1) {
-        uint8_t palette[PALETTE_BYTES];
-        if (!ReadPalette(file, palette, why))
-            return 0;
+        if (!paletted)
+            return Refuse(why, "its 256-colour PCX palette is missing");
         uint8_t greyOf[256], entry[4] = {0, 0, 0, 255};
         for (int i = 0; i < 256; i++) {
             std::memcpy(entry, palette + 3 * i, 3);

@@ -9,7 +9,6 @@
 // C++ rather than a shell script: it decides whether a PCX is one the demo
 // accepts with the demo's own reader, and it can hand a signal on to the
 // demo and still clean up before it ends the same way.
-#include <dirent.h>
 #include <fcntl.h>
 #include <getopt.h>
 #include <sys/prctl.h>
@@ -26,6 +25,9 @@
 #include <vector>
 
 #include "demopicture.h"
+#include "inputfile.h"
+#include "optionproblem.h"
+#include "privatefolder.h"
 #include "render/render.h"
 #include "stopsignals.h"
 #include "windowscale.h"
@@ -72,12 +74,14 @@ static const char *USAGE_TEXT =
     "  --version     show the version and exit\n"
     "\n"
     "The demo runs in a private temporary folder (under $TMPDIR when it is\n"
-    "set), removed when it ends, and ends with qev-demo. It moves one step a\n"
+    "set and no other user could change it, otherwise /tmp, saying so),\n"
+    "removed when it ends, and ends with qev-demo. It moves one step a\n"
     "screen refresh, through SDL12COMPAT_SYNC_TO_VBLANK=1 unless that is set\n"
     "already (0: unpaced). Its window is scaled by the SDL 1.2 compatibility\n"
     "layer, pixel for pixel: SDL12COMPAT_WINDOW_SCALING (a value set already is\n"
     "kept unless --scale is given) and SDL12COMPAT_SCALE_METHOD=nearest. The\n"
     "classic SDL 1.2 library cannot scale: its window stays 800 x 600.\n"
+    "PICTURE must be a regular file.\n"
     "\n"
     "Exit status: the demo's (0 after a normal run, 255 when no window can be\n"
     "opened), 1 when the picture is refused or the folder cannot be made, 2 on\n"
@@ -171,24 +175,24 @@ static std::string WhyNoWindow(void)
     return why + "there is no display";
 }
 
-// Copies the first `bytes` bytes of from into a new file to. Returns 0, or
-// the status to end with when it fails, said in a message naming the side
-// that failed.
-static int CopyStart(const std::string &from, const std::string &to, long bytes)
+// Copies the first `bytes` bytes of in, the file at from, into a new file
+// name in the open folder. Returns 0, or the status to end with when it
+// fails, said in a message naming the side that failed (to, for it).
+static int CopyStart(FILE *in, const std::string &from, int folder, const char *name,
+                     const std::string &to, long bytes)
 {
-    FILE *in = std::fopen(from.c_str(), "rb");
-    if (!in)
-        return Fail("cannot read " + from + ": " + std::strerror(errno));
-    FILE *out = std::fopen(to.c_str(), "wbx");
+    int fd = openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    FILE *out = fd >= 0 ? fdopen(fd, "wb") : NULL;
     if (!out) {
         int e = errno;
-        std::fclose(in);
+        if (fd >= 0)
+            close(fd);
         return Fail("cannot write the picture into " + to + ": " + std::strerror(e));
     }
     char buf[65536];
     long left = bytes;
-    bool readFailed = false, writeFailed = false;
-    while (left > 0 && !g_stopSignal) {
+    bool readFailed = std::fseek(in, 0, SEEK_SET) != 0, writeFailed = false;
+    while (left > 0 && !readFailed && !g_stopSignal) {
         size_t n = std::fread(buf, 1, left < (long)sizeof buf ? (size_t)left : sizeof buf, in);
         if (n == 0) {
             readFailed = true;
@@ -201,7 +205,6 @@ static int CopyStart(const std::string &from, const std::string &to, long bytes)
         left -= (long)n;
     }
     int readErrno = errno;
-    std::fclose(in);
     if (std::fclose(out) != 0)
         writeFailed = true;
     int writeErrno = errno;
@@ -214,10 +217,10 @@ static int CopyStart(const std::string &from, const std::string &to, long bytes)
     return 0;
 }
 
-static long FileSize(const std::string &path)
+static long FileSize(FILE *file)
 {
     struct stat info;
-    return stat(path.c_str(), &info) == 0 ? (long)info.st_size : -1;
+    return fstat(fileno(file), &info) == 0 ? (long)info.st_size : -1;
 }
 
 // What a child does before it runs its program: the caller's signal
@@ -232,8 +235,10 @@ static void PrepareChild(pid_t launcher, const sigset_t *saved)
     RestoreSignalMask(saved);
 }
 
-// The tool's messages, as the launcher's: its name in front of each line.
-static void PassOnMessages(int from)
+// The tool's messages, as the launcher's: its name in front of each line,
+// and the path it was given for the folder (through a descriptor) told as
+// the folder's own, shown.
+static void PassOnMessages(int from, const std::string &given, const std::string &shown)
 {
     const std::string tool = std::string(TOOL) + ": ";
     std::string line;
@@ -248,6 +253,8 @@ static void PassOnMessages(int from)
         size_t end;
         while ((end = line.find('\n')) != std::string::npos) {
             std::string text = line.substr(0, end);
+            for (size_t at; !given.empty() && (at = text.find(given)) != std::string::npos;)
+                text.replace(at, given.size(), shown);
             if (text.rfind(tool, 0) == 0)
                 Fail(text.substr(tool.size()));
             else if (!text.empty())
@@ -259,11 +266,22 @@ static void PassOnMessages(int from)
         std::fprintf(stderr, "%s\n", line.c_str());
 }
 
-// Runs args[0] in folder (when given) and waits for it, handing on any stop
-// signal; with messages, its standard error comes back through the
-// launcher. Returns its exit status, or 128 + the signal that ended it.
-static int RunAndWait(const std::vector<std::string> &args, const char *folder, bool messages)
+// The path through which a child handed the folder's descriptor reaches it.
+static std::string GivenFolder(const PrivateFolder &folder)
 {
+    return "/proc/self/fd/" + std::to_string(folder.fd);
+}
+
+// How a child sees the private folder: as the folder it runs in (the
+// demo), or as an open descriptor it is handed, with its messages coming
+// back through the launcher (the tool).
+enum { IN_FOLDER, GIVEN_FOLDER };
+
+// Runs args[0] and waits for it, handing on any stop signal. Returns its
+// exit status, or 128 + the signal that ended it.
+static int RunAndWait(const std::vector<std::string> &args, const PrivateFolder &folder, int how)
+{
+    bool messages = how == GIVEN_FOLDER;
     std::vector<char *> argv;
     argv.reserve(args.size() + 1);
     for (const std::string &a : args)
@@ -284,7 +302,7 @@ static int RunAndWait(const std::vector<std::string> &args, const char *folder, 
         PrepareChild(launcher, &saved);
         if (messages)
             dup2(pipeEnds[1], 2);
-        if (folder && chdir(folder) != 0)
+        if (how == IN_FOLDER ? fchdir(folder.fd) != 0 : fcntl(folder.fd, F_SETFD, 0) != 0)
             _exit(STATUS_FAILED);
         execv(argv[0], argv.data());
         std::fprintf(stderr, "%s: cannot run %s: %s\n", PROGRAM, argv[0], std::strerror(errno));
@@ -296,7 +314,7 @@ static int RunAndWait(const std::vector<std::string> &args, const char *folder, 
     if (messages) {
         close(pipeEnds[1]);
         if (pid > 0)
-            PassOnMessages(pipeEnds[0]);
+            PassOnMessages(pipeEnds[0], GivenFolder(folder), folder.path);
         close(pipeEnds[0]);
     }
     if (pid < 0)
@@ -311,55 +329,10 @@ static int RunAndWait(const std::vector<std::string> &args, const char *folder, 
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-static void RemoveFolder(const std::string &folder)
-{
-    DIR *d = opendir(folder.c_str());
-    while (dirent *e = d ? readdir(d) : NULL) {
-        std::string name = e->d_name;
-        if (name != "." && name != "..")
-            unlink((folder + "/").append(name).c_str());
-    }
-    if (d)
-        closedir(d);
-    rmdir(folder.c_str());
-}
-
 static std::string TempBase(void)
 {
     const char *base = Setting("TMPDIR");
     return base ? base : "/tmp";
-}
-
-// The private folders of this user's launchers that are gone (ended by
-// SIGKILL, or with the machine) are removed: their names tell whose they are.
-static void RemoveAbandonedFolders(const std::string &base)
-{
-    DIR *d = opendir(base.c_str());
-    while (dirent *e = d ? readdir(d) : NULL) {
-        std::string name = e->d_name;
-        if (name.rfind(FOLDER_PREFIX, 0) != 0)
-            continue;
-        char *end = NULL;
-        long pid = std::strtol(name.c_str() + std::strlen(FOLDER_PREFIX), &end, 10);
-        std::string path = base;
-        path.append("/").append(name);
-        struct stat info;
-        if (pid <= 0 || !end || *end != '-' || lstat(path.c_str(), &info) != 0 ||
-            !S_ISDIR(info.st_mode) || info.st_uid != getuid())
-            continue;
-        if (kill((pid_t)pid, 0) != 0 && errno == ESRCH)
-            RemoveFolder(path);
-    }
-    if (d)
-        closedir(d);
-}
-
-static std::string MakePrivateFolder(const std::string &base)
-{
-    std::string pattern = base + "/" + FOLDER_PREFIX + std::to_string(getpid()) + "-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    return mkdtemp(name.data()) ? std::string(name.data()) : std::string();
 }
 
 // Puts the picture into the folder as qev.pcx. Returns 0, or the status to
@@ -372,28 +345,31 @@ struct Options {
 };
 
 static int PlacePicture(const std::string &own, const char *picture, const Options &options,
-                        const std::string &folder)
+                        const PrivateFolder &folder)
 {
-    std::string target = folder + "/" + PICTURE;
-    if (!picture) {
-        std::string path = DefaultPicture(own);
-        return CopyStart(path, target, FileSize(path));
-    }
-    if (access(picture, R_OK) != 0)
-        return Fail(std::string("cannot read ") + picture + ": " + std::strerror(errno));
+    std::string target = folder.path + "/" + PICTURE;
+    std::string from = picture ? picture : DefaultPicture(own);
+    std::string why;
+    FILE *in = OpenInputFile(from.c_str(), &why);
+    if (!in)
+        return Fail("cannot read " + from + ": " + why);
     static uint32_t entries[FRAME_WIDTH * FRAME_HEIGHT];
-    long dataEnd = 0;
-    bool asItIs = DemoPictureProblem(picture, entries, &dataEnd).empty();
-    if (asItIs && options.convert.empty())
-        return CopyStart(picture, target, dataEnd);
+    long dataEnd = FileSize(in);
+    if (!picture ||
+        (options.convert.empty() && DemoPictureProblem(in, entries, &dataEnd).empty())) {
+        int status = CopyStart(in, from, folder.fd, PICTURE, target, dataEnd);
+        std::fclose(in);
+        return status;
+    }
+    std::fclose(in);
     std::vector<std::string> args = {own + "/" + TOOL, "convert"};
     if (!options.band)
         args.push_back("--no-band");
     args.insert(args.end(), options.convert.begin(), options.convert.end());
     args.push_back("--");
     args.push_back(picture);
-    args.push_back(target);
-    int status = RunAndWait(args, NULL, true);
+    args.push_back(GivenFolder(folder) + "/" + PICTURE);
+    int status = RunAndWait(args, folder, GIVEN_FOLDER);
     return status == 0 ? 0 : status >= 128 ? status : STATUS_FAILED;
 }
 
@@ -487,10 +463,8 @@ static int ReadOptions(int argc, char **argv, Options *options)
             options->convert.push_back(std::string("--") + longOptions[index].name);
             options->convert.push_back(optarg);
             break;
-        case ':':
-            return Usage(std::string("option '") + argv[optind - 1] + "' needs a value");
         default:
-            return Usage(std::string("unrecognized option '") + argv[optind - 1] + "'");
+            return Usage(OptionProblem(c, argv));
         }
     }
     if (argc - optind > 1)
@@ -580,20 +554,31 @@ static int Show(const char *picture, const Options &options)
         return Fail(noDisplay, STATUS_NO_WINDOW);
     if (int status = ChooseWindowScale(options.scale))
         return status;
-    std::string base = TempBase();
-    RemoveAbandonedFolders(base);
-    std::string folder = MakePrivateFolder(base);
-    if (folder.empty())
+    std::string base, note, why;
+    int baseFolder = OpenTempBase(TempBase(), &base, &note, &why);
+    if (baseFolder < 0)
+        return Fail("cannot make a temporary folder in " + base + " ($TMPDIR): " + why);
+    if (!note.empty())
+        std::fprintf(stderr, "%s: the temporary folder is made in %s, not in %s ($TMPDIR): %s\n",
+                     PROGRAM, base.c_str(), TempBase().c_str(), note.c_str());
+    RemoveAbandonedFolders(baseFolder, FOLDER_PREFIX);
+    PrivateFolder folder;
+    if (!MakePrivateFolder(baseFolder, base, FOLDER_PREFIX + std::to_string(getpid()) + "-",
+                           &folder)) {
+        int e = errno;
+        close(baseFolder);
         return Fail("cannot make a temporary folder in " + base +
-                    " ($TMPDIR): " + std::strerror(errno));
+                    " ($TMPDIR): " + std::strerror(e));
+    }
     int status = PlacePicture(own, picture, options, folder);
     if (status == 0) {
         setenv(PACE_SETTING, "1", 0);
-        status = RunAndWait({own + "/" + DEMO}, folder.c_str(), false);
+        status = RunAndWait({own + "/" + DEMO}, folder, IN_FOLDER);
         if (status == STATUS_NO_WINDOW)
             Fail(WhyNoWindow(), status);
     }
-    RemoveFolder(folder);
+    RemovePrivateFolder(&folder);
+    close(baseFolder);
     return status;
 }
 
