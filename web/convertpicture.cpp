@@ -69,9 +69,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE size_t ConvertFileToPcx(const char *path, uint8_
         Refuse(why, "%s", std::strerror(errno));
         return 0;
     }
+    bool asItIs = DemoPictureProblem(stream, entries, &dataEnd).empty() &&
+                  (size_t)dataEnd <= PcxMaxFileSize(FRAME_WIDTH, FRAME_HEIGHT);
+    if (std::fseek(stream, 0, SEEK_SET) != 0) {
+        Refuse(why, "it cannot be read twice from the start (%s)", std::strerror(errno));
+        std::fclose(stream);
+        return 0;
+    }
     // All the demo reads of such a file, as qev-demo copies it.
-    if (DemoPictureProblem(path, entries, &dataEnd).empty() &&
-        (size_t)dataEnd <= PcxMaxFileSize(FRAME_WIDTH, FRAME_HEIGHT)) {
+    if (asItIs) {
         size_t copied = std::fread(pcx, 1, (size_t)dataEnd, stream);
         std::fclose(stream);
         if (copied != (size_t)dataEnd)
