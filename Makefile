@@ -5,20 +5,25 @@
 # (the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer),
 # `fuzz` (the PCX reader's and the image reader's fuzzers, FUZZ_SECONDS each),
 # `lint` (clang-format, clang-tidy, cppcheck), `package-test` (the Debian
-# package), `web-test` (the web page in a real browser) and `arm64-test`
-# (the arm64 build under emulation). Each can be run alone.
-BUILD ?= build
+# package), `web-test` (the web page in a real browser), `arm64-test` (the
+# arm64 build under emulation) and `windows-test` (the Windows build under
+# Wine). Each can be run alone.
+#
+# Every build is a preset of CMakePresets.json (cmake --list-presets), each
+# in a folder of its own: native in build/, and sanitize, fuzz, windows,
+# arm64 and web in build-NAME/. ctest --preset NAME runs a build's tests.
+BUILD = build
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 120
 SOURCES = $(shell git ls-files '*.cpp' '*.c' '*.h')
 # What the Linux build compiles, for clang-tidy (the Windows-only and
 # web-only files are not).
 TIDY_SOURCES = $(filter-out src/shell/startupfailure_windows.cpp src/shell/framewait_web.cpp \
-	web/%.cpp,$(filter %.cpp,$(SOURCES)))
+	src/render/lightpath_exactsum.cpp tests/windows/%.cpp web/%.cpp %_windows.cpp,$(filter %.cpp,$(SOURCES)))
 # cppcheck reads C++ only; the web layer is mostly JavaScript.
 CPPCHECK_SOURCES = $(filter-out src/shell/framewait_web.cpp web/convertpicture.cpp,$(SOURCES))
 
-.PHONY: run test build compile unit windows windows-zip arm64 arm64-test sanitize fuzz lint package package-test web serve \
+.PHONY: run test build compile unit windows windows-zip windows-test arm64 arm64-test sanitize fuzz lint package package-test web serve \
 	web-test bench format previews screenshot clean
 
 # The demo moves its light one step a presented frame, with no timer. On a
@@ -38,49 +43,51 @@ build:
 	$(MAKE) --no-print-directory compile
 
 compile:
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
-	cmake --build $(BUILD)
+	cmake --preset native
+	cmake --build --preset native
 
-test: unit sanitize fuzz lint package-test web-test arm64-test
+test: unit sanitize fuzz lint package-test web-test arm64-test windows-test
 
 unit:
 	scripts/install-deps.sh --test
 	$(MAKE) --no-print-directory compile
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	ctest --preset native -j $(JOBS)
 
-# The Windows program, cross-built with MinGW-w64 into build/windows/ against
-# SDL 1.2 built from Debian's source package in build/sdl-windows/; and the
-# download a Windows user runs, build/qev_demo-windows.zip.
+# The Windows programs (the demo, the launcher and the picture tool),
+# cross-built with MinGW-w64 into build-windows/, with the download a
+# Windows user runs, build-windows/qev_demo-windows.zip. They link SDL 1.2
+# and the picture tool's decoders built from Debian's source packages into
+# build-windows-deps/ (once: a clean build keeps them); the picture is drawn
+# by the Windows picture tool under Wine. windows-test runs the tests under
+# Wine, the picture tool's against the native build's.
+WINDOWS_DEPS = build-windows-deps
 windows: build
 	scripts/install-deps.sh --windows
-	cmake --build $(BUILD) --target windows
+	scripts/build-sdl-windows.sh $(WINDOWS_DEPS)
+	scripts/build-decoders-windows.sh $(WINDOWS_DEPS)
+	cmake --preset windows
+	cmake --build --preset windows
 
-windows-zip: build
-	scripts/install-deps.sh --windows
-	cmake --build $(BUILD) --target windows-zip
+windows-zip: windows
+
+windows-test: windows
+	scripts/install-deps.sh --test
+	ctest --preset windows -j $(JOBS)
 
 sanitize:
 	scripts/install-deps.sh --test
-	cmake -S . -B build-sanitize -G Ninja -DQEV_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build build-sanitize
-	cd build-sanitize && ctest --output-on-failure -j $(JOBS)
+	cmake --preset sanitize
+	cmake --build --preset sanitize
+	ctest --preset sanitize -j $(JOBS)
 
-# Each fuzzer starts from its committed seeds and keeps what it finds in
-# build-fuzz/; a crash, a failed check or a hang fails the run and leaves the
-# input in build-fuzz/findings/. The image fuzzer runs with less memory than
-# the picture tool allows itself, and a small sanitizer quarantine to match.
+# Each fuzzer runs FUZZ_SECONDS from its committed seeds, keeping what it
+# finds in build-fuzz/; a crash, a failed check or a hang fails the run and
+# leaves the input in build-fuzz/findings/.
 fuzz:
 	scripts/install-deps.sh --test
-	CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DQEV_FUZZ=ON -DBUILD_TESTING=OFF \
-	    -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build build-fuzz --target pcx_fuzz image_fuzz
-	mkdir -p build-fuzz/corpus build-fuzz/image-corpus build-fuzz/findings
-	build-fuzz/pcx_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
-	    -print_final_stats=1 -artifact_prefix=build-fuzz/findings/ \
-	    build-fuzz/corpus tests/fuzz/corpus
-	ASAN_OPTIONS=quarantine_size_mb=16 build-fuzz/image_fuzz -max_total_time=$(FUZZ_SECONDS) \
-	    -timeout=5 -rss_limit_mb=256 -malloc_limit_mb=128 -print_final_stats=1 \
-	    -artifact_prefix=build-fuzz/findings/ build-fuzz/image-corpus tests/fuzz/image-corpus
+	cmake --preset fuzz -DQEV_FUZZ_SECONDS=$(FUZZ_SECONDS)
+	cmake --build --preset fuzz
+	ctest --preset fuzz -j 2
 
 # readdir is safe here: each folder is read by one thread (readdir_r is
 # deprecated).
@@ -96,18 +103,16 @@ lint: compile
 # whose dependencies dpkg-shlibdeps finds among the arm64 libraries. What the
 # build runs of its own (drawing the picture and the icons) runs under
 # qemu-aarch64, and so do the tests of arm64-test.
-ARM64_DPKG = DEB_HOST_ARCH=arm64 DEB_HOST_MULTIARCH=aarch64-linux-gnu \
-	DEB_HOST_GNU_TYPE=aarch64-linux-gnu
 arm64:
 	scripts/install-deps.sh --arm64
-	cmake -S . -B build-arm64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
-	cmake --build build-arm64
-	cd build-arm64 && $(ARM64_DPKG) cpack
+	cmake --preset arm64
+	cmake --build --preset arm64
+	cpack --preset arm64
 
 # The renderer's suites and the real program as a black box, built for arm64
 # and run under qemu-aarch64 (emulated speed means nothing: no timing here).
 arm64-test: arm64
-	cd build-arm64 && ctest --output-on-failure -j $(JOBS)
+	ctest --preset arm64 -j $(JOBS)
 	tests/package_arm64_test.sh build-arm64 $(BUILD)
 
 # The Debian package, build/qev-demo_VERSION_ARCH.deb, made by CPack from
@@ -115,7 +120,7 @@ arm64-test: arm64
 package:
 	scripts/install-deps.sh --package
 	$(MAKE) --no-print-directory compile
-	cd $(BUILD) && cpack
+	cpack --preset native
 
 # lintian on it, its file list, and as root an install, a run and a removal.
 package-test: package
@@ -123,40 +128,36 @@ package-test: package
 	tests/package_test.sh $(BUILD) $(BUILD)/testkit/libqev_sdlhook.so
 
 # The web page, build-web/qev_demo.html, from the same sources through
-# Debian's Emscripten; the picture is the one the native build drew. Debian's
-# emcc finds its own Node.js modules only through NODE_PATH when the
-# machine's node is another one.
-EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs
+# Debian's Emscripten; its picture is the one the native build drew.
 WEB_PORT ?= 8000
 
 web: build
 	scripts/install-deps.sh --web
-	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release \
-	    -DQEV_PICTURE=$(CURDIR)/$(BUILD)/share/qev/qev.pcx
-	$(EMSCRIPTEN_ENV) cmake --build build-web
+	cmake --preset web
+	cmake --build --preset web
 
 # A page must come over HTTP, not from a file: serves the page's own files on
 # this machine only, at WEB_PORT. A built page is brought up to date and
 # served at once; only the first time is the whole web build made.
 serve:
 	@[ -f build-web/build.ninja ] || $(MAKE) --no-print-directory web
-	@$(EMSCRIPTEN_ENV) cmake --build build-web >/dev/null
+	@cmake --build --preset web >/dev/null
 	@python3 scripts/serve-web.py build-web $(WEB_PORT)
 
-# The page in headless Chromium, against the native renderer's frame.
+# The page in headless Chromium, against the native renderer's frame (the
+# web build's test).
 web-test: web
 	scripts/install-deps.sh --test
 	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
-	node tests/web/web_test.mjs build-web $(BUILD)/qev_heightmap $(BUILD)/share/qev/qev.pcx \
-	    build-web/screenshot.png
+	ctest --preset web
 
 # The speed tables of docs/HACKING.md, from one run of both benchmarks on
 # this machine: the pass alone (shade_bench), then the real program's frame
 # loop (program_bench, pinned to one CPU). Builds what they need; runs no tests.
 bench:
 	scripts/install-deps.sh --test
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
-	cmake --build $(BUILD) --target shade_bench program_bench
+	cmake --preset native
+	cmake --build --preset native --target shade_bench program_bench
 	$(BUILD)/shade_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
 	    --benchmark_out_format=json --benchmark_out=$(BUILD)/shade_bench.json >/dev/null
 	$(BUILD)/program_bench > $(BUILD)/program_bench.json
@@ -176,4 +177,4 @@ screenshot: unit
 	cp $(BUILD)/screenshot.png docs/screenshot.png
 
 clean:
-	rm -rf $(BUILD) build-sanitize build-fuzz build-web build-arm64
+	rm -rf $(BUILD) build-sanitize build-fuzz build-web build-arm64 build-windows

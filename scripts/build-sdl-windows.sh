@@ -1,31 +1,41 @@
 #!/bin/bash
 # Builds SDL 1.2 for Windows (x86_64, MinGW-w64) from Debian's source
-# package, all of it inside OUT: the source is fetched and checked as
-# fetch-debian-source.sh does; the project's patches are applied; SDL.dll,
-# its import library, the start-up module and the headers go to
-# OUT/install. With the source already in OUT, nothing is downloaded.
-# usage: build-sdl-windows.sh PACKAGE VERSION OUT [PATCH...]
+# package into PREFIX, where the Windows build finds it (SDL.dll in bin/, its
+# import library and the start-up module in lib/, the headers in
+# include/SDL/, the licence in share/doc/SDL/), and does nothing when PREFIX
+# already holds this very build. The package and its version are
+# packaging/windows/sdl-source.txt; the project's patches there are applied.
+# debian-source.sh fetches the source from the Debian archive this system's
+# apt already uses and checks it against the archive's signed index. With
+# the source already in PREFIX/sdl, nothing is downloaded.
+# usage: build-sdl-windows.sh PREFIX
 set -euo pipefail
-package=$1 version=$2 out=$3
-shift 3
+windows=$(cd "$(dirname "$0")/../packaging/windows" && pwd)
+read -r package version <"$windows/sdl-source.txt"
+patches=("$windows"/*.patch)
+mkdir -p "$1"
+prefix=$(cd "$1" && pwd)
+out=$prefix/sdl
+# What was built, and from what: the same again is nothing to do.
+built="$package $version $(cat "${patches[@]}" | sha256sum | cut -d' ' -f1)"
+if [ -f "$prefix/bin/SDL.dll" ] && [ "$(cat "$prefix/share/doc/SDL/built-from" 2>/dev/null)" = "$built" ]; then
+    exit 0
+fi
 mkdir -p "$out"
-out=$(cd "$out" && pwd)
 host=x86_64-w64-mingw32
 
-# Debian's source, checked and unpacked into OUT/source.
-"$(dirname "$0")/fetch-debian-source.sh" "$package" "$version" "$out"
-rm -rf "$out/obj" "$out/install"
-for p in "$@"; do
-    patch -s -p1 -d "$out/source" <"$p"
-done
-
+"$(dirname "$0")/debian-source.sh" "$package" "$version" "$out" "${patches[@]}"
+rm -rf "$out/obj"
 mkdir -p "$out/obj"
 cd "$out/obj"
 # GDI (windib) is SDL's first video driver on Windows. No stdio
 # redirection: a console program's output stays on its console.
-"$out/source/configure" --host=$host --prefix="$out/install" --disable-static \
+"$out/source/configure" --host=$host --prefix="$prefix" --disable-static \
     --disable-stdio-redirect >configure.log 2>&1 ||
     { tail -n 20 configure.log >&2; exit 1; }
 make -j "$(nproc)" >make.log 2>&1 || { tail -n 20 make.log >&2; exit 1; }
 make install >install.log 2>&1 || { tail -n 20 install.log >&2; exit 1; }
-echo "SDL $version for Windows: $out/install"
+mkdir -p "$prefix/share/doc/SDL"
+cp "$out/source/COPYING" "$prefix/share/doc/SDL/COPYING"
+echo "$built" >"$prefix/share/doc/SDL/built-from"
+echo "SDL $version for Windows: $prefix"

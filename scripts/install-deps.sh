@@ -57,10 +57,12 @@ if [ "${1:-}" = "--test" ]; then
     want_lean wine
     want_lean wine64
 fi
-# The Windows program: cross-built with MinGW-w64 against SDL 1.2, which is
-# built from Debian's source package (dpkg-source unpacks it).
+# The Windows programs: cross-built with MinGW-w64 against SDL 1.2 and the
+# picture tool's decoders, which are built from Debian's source packages
+# (dpkg-source unpacks them), and Debian's MinGW build of zlib.
 if [ "${1:-}" = "--windows" ] || [ "${1:-}" = "--test" ]; then
     want_lean g++-mingw-w64-x86-64-win32
+    want libz-mingw-w64-dev
     want dpkg-dev
     want make
     want patch

@@ -1,27 +1,40 @@
 # zlib and libpng for the page, compiled by Emscripten from Debian's source
-# packages, which scripts/fetch-debian-source.sh fetches into the web build's
+# packages, which scripts/debian-source.sh fetches into the web build's
 # folder when they are missing: a visitor's PNG is then read by the picture
-# tool's own reader with the library the tool links natively, 16-bit samples
-# scaled as at home. Defines qev_web_png.
+# tool's own reader with the libpng the tool is built with (the version the
+# Windows build names for it too), 16-bit samples scaled as at home. Defines
+# qev_web_png.
 set(QEV_DEBIAN_SOURCES ${CMAKE_BINARY_DIR}/debian-sources)
+file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/windows/decoder-sources.txt QEV_PNG_PACKAGE
+  REGEX "^libpng1.6 ")
+string(REPLACE " " ";" QEV_PNG_PACKAGE "${QEV_PNG_PACKAGE}")
+# Debian 12's zlib (the Windows build takes Debian's MinGW package instead).
+set(QEV_ZLIB_PACKAGE zlib 1:1.2.13.dfsg-1)
 
-# Leaves the unpacked source of package in QEV_DEBIAN_SOURCES/<name>/source.
-function(qev_debian_source package name)
+# Leaves the unpacked source of package at version in
+# QEV_DEBIAN_SOURCES/<name>/source, fetched unless it is there already.
+function(qev_debian_source name package version)
   set(dir ${QEV_DEBIAN_SOURCES}/${name})
-  if(NOT EXISTS ${dir}/source.version)
-    message(STATUS "Fetching Debian's source package ${package}")
-    execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/fetch-debian-source.sh ${package} - ${dir}
-      RESULT_VARIABLE failed)
-    if(failed)
-      message(FATAL_ERROR "Debian's source package ${package} could not be fetched (see above)")
-    endif()
+  set(fetched "")
+  if(EXISTS ${dir}/source.version)
+    file(STRINGS ${dir}/source.version fetched)
   endif()
-  file(STRINGS ${dir}/source.version version)
+  if(NOT fetched STREQUAL version)
+    message(STATUS "Fetching Debian's source package ${package} ${version}")
+    file(REMOVE ${dir}/source.version)
+    execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/debian-source.sh ${package} ${version}
+      ${dir} RESULT_VARIABLE failed)
+    if(failed)
+      message(FATAL_ERROR "Debian's source package ${package} ${version} could not be fetched "
+                          "(see above)")
+    endif()
+    file(WRITE ${dir}/source.version "${version}\n")
+  endif()
   message(STATUS "The page's ${name}: Debian's ${package} ${version}")
 endfunction()
 
-qev_debian_source(zlib zlib)
-qev_debian_source(libpng1.6 libpng)
+qev_debian_source(zlib ${QEV_ZLIB_PACKAGE})
+qev_debian_source(libpng ${QEV_PNG_PACKAGE})
 set(QEV_ZLIB_SOURCE ${QEV_DEBIAN_SOURCES}/zlib/source)
 set(QEV_PNG_SOURCE ${QEV_DEBIAN_SOURCES}/libpng/source)
 

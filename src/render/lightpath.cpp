@@ -49,12 +49,3 @@ void AdvanceLightWith(LightPath *path, int width, int height, int *lightX, int *
     TurnStep(path->scaleX, &path->stepX);
     TurnStep(path->scaleY, &path->stepY);
 }
-
-void AdvanceLight(LightPath *path, int width, int height, int *lightX, int *lightY)
-{
-#ifdef _WIN32
-    AdvanceLightWith(path, width, height, lightX, lightY, true);
-#else
-    AdvanceLightWith(path, width, height, lightX, lightY, false);
-#endif
-}

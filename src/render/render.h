@@ -51,7 +51,9 @@ void SwapRampChannels(uint32_t *blueRamp, uint32_t *redRamp);
 void InitLightPath(LightPath *path);
 // One step along the ellipse; writes the light position for that step. The
 // Windows build feeds the cosine the unrounded double angle sum, the Linux
-// build the stored float; AdvanceLightWith lets both be exercised anywhere.
+// build the stored float, each by the file it links (lightpath_exactsum.cpp,
+// lightpath_storedangle.cpp); AdvanceLightWith lets both be exercised
+// anywhere.
 void AdvanceLight(LightPath *path, int width, int height, int *lightX, int *lightY);
 void AdvanceLightWith(LightPath *path, int width, int height, int *lightX, int *lightY,
                       bool cosOfDoubleSum);

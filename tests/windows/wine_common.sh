@@ -1,7 +1,10 @@
 # What the Wine tests share, sourced by each: a scratch folder $work with the
 # run's folder $work/run, its own Xvfb display and a fresh Wine prefix, all
-# gone when the test ends; fail, the dialog probe, and waiting for the
-# program started in the background as $demo_pid.
+# gone when the test ends; fail, the dialog and window probes, the check of
+# a window's frames, and waiting for the program started in the background
+# as $demo_pid. Windows programs run through the build's emulator,
+# QEV_EMULATOR (Wine itself by default).
+wine() { command "${QEV_EMULATOR:-wine}" "$@"; }
 work=$(mktemp -d)
 xvfb_pid=
 demo_pid=
@@ -19,6 +22,14 @@ fail() {
 }
 mkdir "$work/run"
 
+# A fresh prefix, with no display.
+start_prefix() {
+    export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEARCH=win64
+    # No Mono or Gecko installers: the prefix needs neither.
+    export WINEDLLOVERRIDES="mscoree,mshtml="
+    wineboot -i >/dev/null 2>&1 || fail "wineboot failed"
+}
+
 # Starts Xvfb and a fresh prefix; the tests then run in $work/run.
 start_wine() {
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
@@ -26,10 +37,7 @@ start_wine() {
     for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
     [ -s "$work/display" ] || fail "Xvfb did not start"
     export DISPLAY=":$(cat "$work/display")"
-    export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEARCH=win64
-    # No Mono or Gecko installers: the prefix needs neither.
-    export WINEDLLOVERRIDES="mscoree,mshtml="
-    wineboot -i >/dev/null 2>&1 || fail "wineboot failed"
+    start_prefix
     cd "$work/run"
 }
 
@@ -73,4 +81,29 @@ expect_missing_picture() {
     ! probe 3 >/dev/null || fail "a dialog appeared"
     wait_demo
     [ "$status" = "1" ] || fail "exit status $status instead of 1"
+}
+# windowprobe.exe ($probes, the tests' own folder) on SDL's window.
+window() { wine "$probes/windowprobe.exe" SDL_app "$@" 2>/dev/null | tr -d '\r'; }
+# The window shows a frame of the demo on the PCX $1: its client area,
+# captured, is frame k of the renderer (Windows rounding) for some k up to
+# 5000, as framematch ($framematch) finds.
+expect_frames() {
+    local where matched
+    where=$(window 60 --where) || fail "no window of SDL's class appeared"
+    read -r _ x y w h <<<"$where"
+    [ "$w $h" = "800 600" ] || fail "the window's client area is $w x $h, not 800 x 600"
+    # A capture may catch a frame half drawn: try a few times.
+    for _ in $(seq 10); do
+        xwd -root -silent >"$work/screen.xwd"
+        convert "xwd:$work/screen.xwd" "$work/screen.ppm"
+        if matched=$(wine "$framematch" "$work/screen.ppm" "$x" "$y" "$1" 5000); then
+            break
+        fi
+        sleep 0.3
+    done
+    case "$matched" in
+    frame*) echo "the window shows $matched" ;;
+    *) fail "the window shows no frame of the demo: $matched" ;;
+    esac
+    [ -z "${QEV_WINE_CAPTURE:-}" ] || convert "$work/screen.ppm" "$QEV_WINE_CAPTURE"
 }

@@ -12,7 +12,7 @@
 #                    "Erreur1" box shows with one OK, and the program exits 0
 #                    once it is pressed
 #   missing-picture  no qev.pcx beside it: exit 1, no box
-# usage: wine_zip_test.sh CASE ZIP WINDOWS_BUILD_DIR FRAMEMATCH
+# usage: wine_zip_test.sh CASE ZIP WINDOWS_BUILD_DIR FRAMEMATCH.exe (run under Wine)
 set -euo pipefail
 case_=$1 zip=$2 windir=$3 framematch=$4
 . "$(dirname "$0")/wine_common.sh"
@@ -25,35 +25,17 @@ picture="$work/picture.pcx"
 cp "$work/run/qev.pcx" "$picture"
 [ "$case_" = "missing-picture" ] && rm "$work/run/qev.pcx"
 # The probes are the tests' own, kept out of the run's folder listing below.
-mkdir "$work/probes"
-cp "$windir/dialogprobe.exe" "$windir/windowprobe.exe" "$work/probes/"
+probes="$work/probes"
+mkdir "$probes"
+cp "$windir/dialogprobe.exe" "$windir/windowprobe.exe" "$probes/"
 start_wine
-cp "$work/probes/dialogprobe.exe" .
-window() { wine "$work/probes/windowprobe.exe" SDL_app "$@" 2>/dev/null | tr -d '\r'; }
+cp "$probes/dialogprobe.exe" .
 
 case "$case_" in
 frames)
     wine qev_demo.exe 2>/dev/null &
     demo_pid=$!
-    where=$(window 60 --where) || fail "no window of SDL's class appeared"
-    read -r _ x y w h <<<"$where"
-    [ "$w $h" = "800 600" ] || fail "the window's client area is $w x $h, not 800 x 600"
-    # A capture may catch a frame half drawn: try a few times.
-    matched=
-    for _ in $(seq 10); do
-        xwd -root -silent >"$work/screen.xwd"
-        convert "xwd:$work/screen.xwd" "$work/screen.ppm"
-        if matched=$("$framematch" "$work/screen.ppm" "$x" "$y" "$picture" 5000); then
-            break
-        fi
-        sleep 0.3
-    done
-    case "$matched" in
-    frame*) ;;
-    *) fail "the window shows no frame of the demo: $matched" ;;
-    esac
-    echo "the window shows $matched"
-    [ -z "${QEV_WINE_CAPTURE:-}" ] || convert "$work/screen.ppm" "$QEV_WINE_CAPTURE"
+    expect_frames "$picture"
     ;;
 close)
     wine qev_demo.exe 2>/dev/null &

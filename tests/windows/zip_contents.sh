@@ -1,7 +1,10 @@
 #!/bin/bash
 # The Windows download holds exactly its files in one folder, and every DLL
 # its programs load is either beside them or one that every Windows has: no
-# MinGW runtime is left for the user to find.
+# MinGW runtime is left for the user to find. Each program imports just the
+# DLLs it is meant to (the decoders are in the picture tool and the launcher,
+# SDL in the demo alone), SDL.dll carries no debug sections, and each
+# licence is the text it is named for.
 # usage: zip_contents.sh ZIP
 set -euo pipefail
 zip=$1
@@ -14,9 +17,17 @@ qev_demo-windows/LICENSE.txt
 qev_demo-windows/README.txt
 qev_demo-windows/SDL-COPYING.txt
 qev_demo-windows/SDL.dll
+qev_demo-windows/giflib-COPYING.txt
+qev_demo-windows/libjpeg-turbo-LICENSE.txt
+qev_demo-windows/libjpeg-turbo-README-ijg.txt
+qev_demo-windows/libpng-LICENSE.txt
+qev_demo-windows/qev-demo.exe
 qev_demo-windows/qev.pcx
 qev_demo-windows/qev_demo.exe
-qev_demo-windows/sdlmain-exit-status.patch"
+qev_demo-windows/qev_heightmap.exe
+qev_demo-windows/sdlmain-exit-status.patch
+qev_demo-windows/stb-LICENSE.txt
+qev_demo-windows/zlib-copyright.txt"
 got=$(cd "$work" && find . -mindepth 1 | sed 's#^\./##; t; s#$##' | while read -r f; do
     [ -d "$work/$f" ] && echo "$f/" || echo "$f"; done | LC_ALL=C sort)
 if [ "$got" != "$want" ]; then
@@ -37,7 +48,38 @@ for binary in "$work"/qev_demo-windows/*.exe "$work"/qev_demo-windows/*.dll; do
         fi
     done
 done
-grep -q 'GNU LESSER GENERAL PUBLIC LICENSE' "$work/qev_demo-windows/SDL-COPYING.txt" ||
-    { echo "SDL-COPYING.txt is not SDL's LGPL text"; status=1; }
+
+# What each binary imports, by DLL, lower case.
+imports() {
+    x86_64-w64-mingw32-objdump -p "$work/qev_demo-windows/$1" | awk '/DLL Name:/ {print tolower($3)}' |
+        LC_ALL=C sort | tr '\n' ' '
+}
+while read -r binary expected; do
+    got=$(imports "$binary")
+    [ "$got" = "$expected " ] ||
+        { echo "$binary imports $got, not $expected"; status=1; }
+done <<'EOF_IMPORTS'
+qev_demo.exe kernel32.dll msvcrt.dll sdl.dll user32.dll
+qev-demo.exe kernel32.dll msvcrt.dll user32.dll
+qev_heightmap.exe kernel32.dll msvcrt.dll
+EOF_IMPORTS
+if x86_64-w64-mingw32-objdump -h "$work/qev_demo-windows/SDL.dll" | grep -q '\.debug'; then
+    echo "SDL.dll keeps debug sections"
+    status=1
+fi
+
+# Each licence file holds the text it is named for.
+while IFS='|' read -r file text; do
+    grep -qF "$text" "$work/qev_demo-windows/$file" || { echo "$file lacks \"$text\""; status=1; }
+done <<'EOF_LICENCES'
+SDL-COPYING.txt|GNU LESSER GENERAL PUBLIC LICENSE
+libpng-LICENSE.txt|PNG Reference Library License
+libjpeg-turbo-LICENSE.txt|The Modified (3-clause) BSD License
+libjpeg-turbo-LICENSE.txt|The IJG (Independent JPEG Group) License
+libjpeg-turbo-README-ijg.txt|LEGAL ISSUES
+giflib-COPYING.txt|Permission is hereby granted
+stb-LICENSE.txt|Public Domain
+zlib-copyright.txt|License: Zlib
+EOF_LICENCES
 [ "$status" = 0 ] && echo "the zip holds its $(echo "$want" | wc -l) entries, and needs no DLL but SDL.dll and Windows' own"
 exit $status

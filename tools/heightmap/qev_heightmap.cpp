@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "convertoptions.h"
 #include "defaultpicture.h"
 #include "demopicture.h"
 #include "heightconvert.h"
@@ -147,18 +148,6 @@ static int BadOption(int c, char **argv)
     return Usage(OptionProblem(c, argv));
 }
 
-// A whole decimal number from low to high; 0 if text is anything else.
-static int ParseNumber(const char *text, int low, int high, int *value)
-{
-    char *end = NULL;
-    errno = 0;
-    long v = std::strtol(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0' || v < low || v > high)
-        return 0;
-    *value = (int)v;
-    return 1;
-}
-
 // "A..B" with 1 <= A <= B <= MAX_FRAME.
 static int ParseFrameRange(const char *text, int *first, int *last)
 {
@@ -262,21 +251,9 @@ static int ConvertImage(FILE *file, const char *in, const ConvertOptions *option
     return 0;
 }
 
-// Every option of both commands, so that preview takes convert's as well.
-enum {
-    OPT_FIT = 256,
-    OPT_FILL,
-    OPT_INVERT,
-    OPT_BAND,
-    OPT_NO_BAND,
-    OPT_FLOOR,
-    OPT_CEILING,
-    OPT_BLUR,
-    OPT_FRAME,
-    OPT_FRAMES,
-    OPT_STEP,
-    OPT_FPS
-};
+// Every option of both commands, so that preview takes convert's as well:
+// the conversion's (convertoptions.h), then preview's own.
+enum { OPT_FRAME = CONVERT_OPTIONS_END, OPT_FRAMES, OPT_STEP, OPT_FPS };
 static const option OPTIONS[] = {{"fit", no_argument, NULL, OPT_FIT},
                                  {"fill", no_argument, NULL, OPT_FILL},
                                  {"invert", no_argument, NULL, OPT_INVERT},
@@ -300,56 +277,21 @@ static const char *OptionName(int c)
     return o->name ? o->name : "?";
 }
 
-// Takes option c of the conversion into options; *shaping is set by those
-// that change what a picture the demo reads as it is would look like (all
-// but the band's two). Returns 0, the usage status for a bad value, or -1
-// when c is not an option of the conversion.
-static int TakeConvertOption(int c, const char *value, ConvertOptions *options, bool *shaping)
+// Option c of the conversion taken into options (TakeConvertOption):
+// returns 0, the usage status for a bad value, or -1 when c is not one of
+// the conversion's.
+static int TakeOption(int c, const char *value, ConvertOptions *options, bool *shaping)
 {
-    if (c >= OPT_FIT && c <= OPT_BLUR && c != OPT_BAND && c != OPT_NO_BAND)
-        *shaping = true;
-    switch (c) {
-    case OPT_FIT:
-        options->scale = SCALE_FIT;
-        return 0;
-    case OPT_FILL:
-        options->scale = SCALE_FILL;
-        return 0;
-    case OPT_INVERT:
-        options->invert = true;
-        return 0;
-    case OPT_BAND:
-        options->band = true;
-        return 0;
-    case OPT_NO_BAND:
-        options->band = false;
-        return 0;
-    case OPT_FLOOR:
-        if (!ParseNumber(value, 0, 255, &options->floorValue))
-            return BadValue("--floor takes a height from 0 to 255", value);
-        return 0;
-    case OPT_CEILING:
-        if (!ParseNumber(value, 0, 255, &options->ceilingValue))
-            return BadValue("--ceiling takes a height from 0 to 255", value);
-        return 0;
-    case OPT_BLUR:
-        if (!ParseNumber(value, 0, 100, &options->blurRadius))
-            return BadValue("--blur takes a radius from 0 to 100 pixels", value);
-        return 0;
-    default:
-        return -1;
-    }
+    std::string problem;
+    int taken = TakeConvertOption(c, value, options, shaping, &problem);
+    return taken == 1 ? 0 : taken == 0 ? Usage(problem) : -1;
 }
 
-// The conversion's options, once all are read: the floor may not lie above
-// the ceiling. Returns 0 or the usage status.
-static int CheckConvertOptions(const ConvertOptions *options)
+// The conversion's options, once all are read: 0 or the usage status.
+static int CheckOptions(const ConvertOptions *options)
 {
-    if (options->floorValue <= options->ceilingValue)
-        return 0;
-    std::string floorText = std::to_string(options->floorValue);
-    std::string ceilingText = std::to_string(options->ceilingValue);
-    return Usage("--floor " + floorText + " lies above --ceiling " + ceilingText);
+    std::string problem;
+    return CheckConvertOptions(options, &problem) ? 0 : Usage(problem);
 }
 
 static int CommandConvert(int argc, char **argv)
@@ -359,7 +301,7 @@ static int CommandConvert(int argc, char **argv)
     bool shaping = false;
     int c;
     while ((c = getopt_long(argc, argv, ":", OPTIONS, NULL)) != -1) {
-        int status = TakeConvertOption(c, optarg, &options, &shaping);
+        int status = TakeOption(c, optarg, &options, &shaping);
         if (status > 0)
             return status;
         if (status < 0 && c >= OPT_FRAME)
@@ -375,7 +317,7 @@ static int CommandConvert(int argc, char **argv)
         return Usage(std::string("convert writes a height map, so OUT must end in .pcx (or .png "
                                  "for a picture of it), not '") +
                      out + "'");
-    if (int status = CheckConvertOptions(&options))
+    if (int status = CheckOptions(&options))
         return status;
     if (CheckOutput(out, in))
         return STATUS_FAILED;
@@ -480,7 +422,7 @@ static int CommandPreview(int argc, char **argv)
     bool frames = false, frameGiven = false, stepGiven = false, fpsGiven = false;
     int c;
     while ((c = getopt_long(argc, argv, ":", OPTIONS, NULL)) != -1) {
-        int status = TakeConvertOption(c, optarg, &options, &shaping);
+        int status = TakeOption(c, optarg, &options, &shaping);
         if (status > 0)
             return status;
         if (status == 0)
@@ -513,7 +455,7 @@ static int CommandPreview(int argc, char **argv)
             return BadOption(c, argv);
         }
     }
-    if (int status = CheckConvertOptions(&options))
+    if (int status = CheckOptions(&options))
         return status;
     if (frames && frameGiven)
         return Usage("preview takes --frame or --frames, not both");

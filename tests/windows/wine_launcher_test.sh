@@ -1,0 +1,119 @@
+#!/bin/bash
+# The Windows launcher from the download, as a Windows user runs it: the zip
+# unpacked into a scratch folder, qev-demo.exe started under Wine (fresh
+# prefix, its own Xvfb display, nothing on the path but what the zip holds)
+# on a picture in a folder of its own, and checks one case:
+#   picture   a GIF with a Greek name: the demo's window shows exactly frames
+#             of the PCX that the Linux tool's convert --band writes for it
+#             (Windows rounding), and no console window opens; closing the
+#             window ends the launcher with status 0, and its folder in the
+#             temporary folder is gone
+#   default   no picture: the window shows frames of the zip's qev.pcx
+#   as-is     a picture the demo reads as it is (a copy of qev.pcx with a
+#             Greek name and bytes after its pixels): shown as it is
+#   refused   a file that is no picture: a "qev-demo" box names it and says
+#             why, with one OK; standard error says the same; no window
+#             opens; once OK is pressed, the launcher ends with status 1
+#             and leaves no folder
+#   ended     the launcher ended from outside (killed) while the demo runs:
+#             the demo ends with it; the next launcher removes the folder
+#             the killed one left
+# usage: wine_launcher_test.sh CASE ZIP WINDOWS_BUILD_DIR FRAMEMATCH.exe LINUX_TOOL SEEDS_DIR
+set -euo pipefail
+case_=$1 zip=$2 windir=$3 framematch=$4 linux_tool=$5 seeds=$6
+. "$(dirname "$0")/wine_common.sh"
+[ -x "$linux_tool" ] || fail "there is no native picture tool $linux_tool to compare with (make compile)"
+
+(cd "$work" && cmake -E tar xf "$zip")
+programs="$work/qev_demo-windows"
+[ -f "$programs/qev-demo.exe" ] || fail "the zip has no qev_demo-windows/qev-demo.exe"
+probes="$work/probes"
+mkdir "$probes"
+cp "$windir/dialogprobe.exe" "$windir/windowprobe.exe" "$probes/"
+start_wine
+export PATH=/usr/bin:/bin
+picture="Ωμέγα.gif"
+tail -c +5 "$seeds/interlaced-transparent.gif" >"$picture"
+echo "not a picture" >notes.txt
+"$linux_tool" convert --band "$picture" "$work/expected.pcx" ||
+    fail "the Linux tool did not convert the picture"
+
+box() { wine "$probes/dialogprobe.exe" qev-demo "$@" 2>/dev/null | tr -d '\r'; }
+# The launchers' private folders left in the prefix's temporary folder.
+folders() { find "$WINEPREFIX/drive_c/users" -maxdepth 4 -name 'qev-demo-*' 2>/dev/null; }
+# The launcher in the background, as $demo_pid: the emulator itself, so that
+# the process killed is the launcher's.
+emulator=${QEV_EMULATOR:-$(command -v wine)}
+launch() {
+    "$emulator" "$programs/qev-demo.exe" "$@" 2>"$work/stderr.txt" &
+    demo_pid=$!
+}
+# Closing the window ends the launcher with 0 and leaves no folder.
+expect_clean_close() {
+    window 10 --close >/dev/null || fail "the window went away before it was closed"
+    wait_demo
+    [ "$status" = "0" ] || fail "exit status $status instead of 0 ($(cat "$work/stderr.txt"))"
+    [ -z "$(folders)" ] || fail "the launcher left its folder: $(folders)"
+}
+# A refusal of notes.txt: the box, the same words on standard error, no
+# window, status 1 and no folder.
+expect_refusal() {
+    local why="cannot convert notes.txt: not a PNG, JPEG, GIF, BMP, PGM or PCX image" shown
+    shown=$(box 60) || fail "no \"qev-demo\" box appeared"
+    [ "$shown" = "text: $why"$'\nbuttons: OK' ] || fail "the box shows:
+$shown"
+    ! window 1 --where >/dev/null || fail "a window of SDL's class opened"
+    box 10 --press >/dev/null || fail "the box went away before OK was pressed"
+    wait_demo
+    [ "$status" = "1" ] || fail "exit status $status instead of 1"
+    [ "$(tr -d '\r' <"$work/stderr.txt")" = "qev-demo: $why" ] ||
+        fail "standard error says: $(cat "$work/stderr.txt")"
+    [ -z "$(folders)" ] || fail "a folder is left: $(folders)"
+}
+
+case "$case_" in
+picture)
+    launch "$picture"
+    expect_frames "$work/expected.pcx"
+    # The demo is a console program: started with a console, Wine would
+    # show it in a window of this class over the demo's.
+    ! wine "$probes/windowprobe.exe" WineConsoleClass 1 --where >/dev/null 2>&1 ||
+        fail "a console window opened with the demo"
+    expect_clean_close
+    ;;
+default)
+    launch
+    expect_frames "$programs/qev.pcx"
+    expect_clean_close
+    ;;
+as-is)
+    { cat "$programs/qev.pcx"; echo "bytes the demo never reads"; } >"Ωμέγα.pcx"
+    launch "Ωμέγα.pcx"
+    expect_frames "$programs/qev.pcx"
+    expect_clean_close
+    ;;
+refused)
+    launch notes.txt
+    expect_refusal
+    ;;
+ended)
+    launch "$picture"
+    window 60 --where >/dev/null || fail "no window of SDL's class appeared"
+    [ -n "$(folders)" ] || fail "the launcher made no folder"
+    kill -KILL "$demo_pid"
+    wait "$demo_pid" 2>/dev/null || true
+    demo_pid=
+    gone=
+    for _ in $(seq 100); do
+        window 0 --where >/dev/null || { gone=1; break; }
+        sleep 0.1
+    done
+    [ -n "$gone" ] || fail "the demo's window stayed after the launcher was ended"
+    launch notes.txt
+    expect_refusal
+    ;;
+*)
+    fail "unknown case"
+    ;;
+esac
+echo "$case_: passed"

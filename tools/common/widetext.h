@@ -1,0 +1,14 @@
+// UTF-8, the tools' text, and UTF-16, Windows' own: the names the tools are
+// given and pass to the system, converted exactly or refused.
+#ifndef QEV_WIDETEXT_H
+#define QEV_WIDETEXT_H
+
+#include <string>
+
+// text as UTF-16; false (errno EILSEQ) when it is not valid UTF-8.
+bool Utf8ToWide(const char *text, std::wstring *wide);
+
+// wide as UTF-8; a lone surrogate, which no UTF-8 can hold, becomes U+FFFD.
+std::string WideToUtf8(const wchar_t *wide);
+
+#endif
