@@ -1,10 +1,9 @@
 // A test library preloaded in front of SDL: logs the program's SDL calls,
 // makes chosen ones fail, delivers events, saves a presented frame and can
-// hold the program still after it. Driven by QEV_HOOK_* variables:
-//   LOG=path          append one line per intercepted call
-//   FAIL=init|subsystem|videomode|alloc   make that start-up step fail
-//   LOCK_FAIL=K|all   SDL_LockSurface fails for frame K, or always
-//   QUIT_AFTER=K      push SDL_QUIT once frame K is presented (0: before frame 1)
+// hold the program still after it. Driven by QEV_HOOK_* variables: LOG,
+// FAIL, LOCK_FAIL and QUIT_AFTER as sdldouble.h has them for both SDL test
+// doubles, and of its own:
+//   FAIL=alloc        the height map's allocation fails
 //   KEYS=1            push key presses and mouse clicks before every frame
 //   SENTINEL=1        fill the display surface with SENTINEL_WORD once it is set up
 //   FOREIGN=bgr|canvas|pitch   hand out a 32-bit surface of another layout:
@@ -27,9 +26,9 @@
 #include <cstring>
 #include <ctime>
 
+#include "sdldouble.h"
 #include "sdlhook.h"
 
-static int g_logFd = -2;
 static int g_frames = 0;
 static int g_insideInit = 0;
 static int g_sdlTouched = 0;
@@ -37,39 +36,6 @@ static SDL_Surface *g_foreign = NULL;
 static uint8_t *g_foreignPixels = NULL;
 static double g_firstFrameTime = 0;
 static double g_lastFrameTime = 0;
-
-static const char *Setting(const char *name)
-{
-    char key[64];
-    std::snprintf(key, sizeof key, "QEV_HOOK_%s", name);
-    return std::getenv(key);
-}
-
-static int SettingIs(const char *name, const char *value)
-{
-    const char *s = Setting(name);
-    return s && std::strcmp(s, value) == 0;
-}
-
-static int SettingNumber(const char *name, int fallback)
-{
-    const char *s = Setting(name);
-    return s ? std::atoi(s) : fallback;
-}
-
-static void Log(const char *line)
-{
-    if (g_logFd == -2) {
-        const char *path = Setting("LOG");
-        g_logFd = path ? open(path, O_WRONLY | O_CREAT | O_APPEND, 0644) : -1;
-    }
-    if (g_logFd < 0)
-        return;
-    char buf[128];
-    int n = std::snprintf(buf, sizeof buf, "%s\n", line);
-    if (write(g_logFd, buf, (size_t)n) < 0)
-        g_logFd = -1;
-}
 
 template <typename F> static F Real(const char *name)
 {
@@ -104,8 +70,8 @@ static void *NextMalloc(size_t size)
 // SDL is touched.
 extern "C" void *malloc(size_t size)
 {
-    if (size == HOOK_HEIGHT_MAP_BYTES && !g_sdlTouched && SettingIs("FAIL", "alloc")) {
-        Log("malloc-failed");
+    if (size == HOOK_HEIGHT_MAP_BYTES && !g_sdlTouched && DoubleFails("alloc")) {
+        LogCall("malloc-failed");
         return NULL;
     }
     return NextMalloc(size);
@@ -114,8 +80,8 @@ extern "C" void *malloc(size_t size)
 extern "C" int SDL_Init(Uint32 flags)
 {
     g_sdlTouched = 1;
-    Log("SDL_Init");
-    if (SettingIs("FAIL", "init"))
+    LogCallWithFlags("SDL_Init", flags);
+    if ((flags & SDL_INIT_VIDEO) && DoubleFails("init"))
         return -1;
     g_insideInit++;
     int r = Real<int (*)(Uint32)>("SDL_Init")(flags);
@@ -129,8 +95,8 @@ extern "C" int SDL_InitSubSystem(Uint32 flags)
 {
     if (g_insideInit)
         return Real<int (*)(Uint32)>("SDL_InitSubSystem")(flags);
-    Log("SDL_InitSubSystem");
-    if (SettingIs("FAIL", "subsystem"))
+    LogCallWithFlags("SDL_InitSubSystem", flags);
+    if (DoubleFails("subsystem"))
         return -1;
     return Real<int (*)(Uint32)>("SDL_InitSubSystem")(flags);
 }
@@ -166,7 +132,7 @@ static void PushKeys(void)
 
 static void PushQuit(void)
 {
-    Log("quit-pushed");
+    LogCall("quit-pushed");
     PushEvent(SDL_QUIT);
 }
 
@@ -198,47 +164,46 @@ static void FillSurface(SDL_Surface *s, Uint32 colourWord)
 
 extern "C" SDL_Surface *SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags)
 {
-    char line[96];
-    std::snprintf(line, sizeof line, "SDL_SetVideoMode %d %d %d 0x%08x", width, height, bpp,
-                  (unsigned)flags);
-    Log(line);
-    if (SettingIs("FAIL", "videomode"))
+    LogVideoMode(width, height, bpp, (unsigned)flags);
+    if (DoubleFails("videomode"))
         return NULL;
     SDL_Surface *s = Real<SDL_Surface *(*)(int, int, int, Uint32)>("SDL_SetVideoMode")(
         width, height, bpp, flags);
-    const char *foreign = Setting("FOREIGN");
+    const char *foreign = DoubleSetting("FOREIGN");
     if (s && foreign) {
         g_foreign = MakeForeignSurface(foreign);
         s = g_foreign;
     }
-    if (s && SettingIs("SENTINEL", "1"))
+    if (s && DoubleSettingIs("SENTINEL", "1"))
         FillSurface(s, HOOK_SENTINEL_WORD);
-    if (s && SettingNumber("QUIT_AFTER", -1) == 0)
+    if (s && DoubleQuitAfter() == 0)
         PushQuit();
     return s;
 }
 
 extern "C" char *SDL_VideoDriverName(char *namebuf, int maxlen)
 {
-    Log("SDL_VideoDriverName");
+    LogCall("SDL_VideoDriverName");
+    if (DoubleFails("headless") && namebuf && maxlen > 0) {
+        std::snprintf(namebuf, (size_t)maxlen, "%s", DOUBLE_HEADLESS_DRIVER);
+        return namebuf;
+    }
     return Real<char *(*)(char *, int)>("SDL_VideoDriverName")(namebuf, maxlen);
 }
 
 extern "C" int SDL_LockSurface(SDL_Surface *surface)
 {
-    int frame = g_frames + 1;
-    const char *fail = Setting("LOCK_FAIL");
-    if (fail && (std::strcmp(fail, "all") == 0 || std::atoi(fail) == frame)) {
-        Log("SDL_LockSurface failed");
+    if (DoubleLockFails(g_frames + 1)) {
+        LogCall("SDL_LockSurface failed");
         return -1;
     }
-    Log("SDL_LockSurface");
+    LogCall("SDL_LockSurface");
     return Real<int (*)(SDL_Surface *)>("SDL_LockSurface")(surface);
 }
 
 extern "C" void SDL_UnlockSurface(SDL_Surface *surface)
 {
-    Log("SDL_UnlockSurface");
+    LogCall("SDL_UnlockSurface");
     Real<void (*)(SDL_Surface *)>("SDL_UnlockSurface")(surface);
 }
 
@@ -261,8 +226,8 @@ static void SaveFrame(SDL_Surface *s, const char *path)
 
 static void HoldUntilReleased(void)
 {
-    const char *ready = Setting("HOLD_READY");
-    const char *release = Setting("HOLD_RELEASE");
+    const char *ready = DoubleSetting("HOLD_READY");
+    const char *release = DoubleSetting("HOLD_RELEASE");
     if (!ready || !release)
         return;
     char pid[32];
@@ -286,7 +251,7 @@ static double Now(void)
 
 __attribute__((destructor)) static void WriteClock(void)
 {
-    const char *path = Setting("CLOCK");
+    const char *path = DoubleSetting("CLOCK");
     FILE *f = path ? std::fopen(path, "w") : NULL;
     if (!f)
         return;
@@ -297,60 +262,54 @@ __attribute__((destructor)) static void WriteClock(void)
 extern "C" void SDL_UpdateRect(SDL_Surface *screen, Sint32 x, Sint32 y, Uint32 w, Uint32 h)
 {
     g_frames++;
-    char line[96];
-    std::snprintf(line, sizeof line, "SDL_UpdateRect %d %d %u %u", (int)x, (int)y, (unsigned)w,
-                  (unsigned)h);
-    Log(line);
+    LogUpdateRect((int)x, (int)y, (unsigned)w, (unsigned)h);
     if (screen != g_foreign)
         Real<void (*)(SDL_Surface *, Sint32, Sint32, Uint32, Uint32)>("SDL_UpdateRect")(screen, x,
                                                                                         y, w, h);
     g_lastFrameTime = Now();
     if (g_frames == 1)
         g_firstFrameTime = g_lastFrameTime;
-    if (g_frames == SettingNumber("SAVE_FRAME", -1)) {
-        const char *path = Setting("SAVE_PATH");
+    if (g_frames == DoubleSettingNumber("SAVE_FRAME", -1)) {
+        const char *path = DoubleSetting("SAVE_PATH");
         if (path)
             SaveFrame(screen, path);
         HoldUntilReleased();
     }
-    if (g_frames == SettingNumber("QUIT_AFTER", -1))
+    if (g_frames == DoubleQuitAfter())
         PushQuit();
-    else if (SettingIs("KEYS", "1"))
+    else if (DoubleSettingIs("KEYS", "1"))
         PushKeys();
 }
 
 extern "C" int SDL_PollEvent(SDL_Event *event)
 {
     int r = Real<int (*)(SDL_Event *)>("SDL_PollEvent")(event);
-    if (r && event && event->type == SDL_QUIT)
-        Log("SDL_PollEvent quit");
-    else
-        Log(r ? "SDL_PollEvent event" : "SDL_PollEvent none");
+    LogPollEvent(r, r && event && event->type == SDL_QUIT);
     return r;
 }
 
 extern "C" int SDL_UpperBlit(SDL_Surface *src, SDL_Rect *srcrect, SDL_Surface *dst,
                              SDL_Rect *dstrect)
 {
-    Log("SDL_UpperBlit");
+    LogCall("SDL_UpperBlit");
     return Real<int (*)(SDL_Surface *, SDL_Rect *, SDL_Surface *, SDL_Rect *)>("SDL_UpperBlit")(
         src, srcrect, dst, dstrect);
 }
 
 extern "C" int SDL_Flip(SDL_Surface *screen)
 {
-    Log("SDL_Flip");
+    LogCall("SDL_Flip");
     return Real<int (*)(SDL_Surface *)>("SDL_Flip")(screen);
 }
 
 extern "C" void SDL_Delay(Uint32 ms)
 {
-    Log("SDL_Delay");
+    LogCall("SDL_Delay");
     Real<void (*)(Uint32)>("SDL_Delay")(ms);
 }
 
 extern "C" void SDL_Quit(void)
 {
-    Log("SDL_Quit");
+    LogCall("SDL_Quit");
     Real<void (*)(void)>("SDL_Quit")();
 }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 
 #include <stb_image.h>
@@ -16,6 +17,7 @@
 #include "heightfile.h"
 #include "heightmap/pcx.h"
 #include "imagefixtures.h"
+#include "imageread.h"
 #include "render/render.h"
 #include "testfiles.h"
 #include "toolrun.h"
@@ -410,12 +412,8 @@ TEST_F(HeightmapTool, RefusalsSayWhyAndLeaveNoFileBehind)
         std::string says;
     } cases[] = {
         {{"convert", In("missing.png"), In("out.pcx")}, 1, "cannot read"},
-        {{"convert", In("text.png"), In("out.pcx")},
-         1,
-         "not a PNG, JPEG, GIF, BMP, PGM or PCX image"},
-        {{"preview", In("noise.pcx"), In("out.png")},
-         1,
-         "not a PNG, JPEG, GIF, BMP, PGM or PCX image"},
+        {{"convert", In("text.png"), In("out.pcx")}, 1, NOT_AN_IMAGE},
+        {{"preview", In("noise.pcx"), In("out.png")}, 1, NOT_AN_IMAGE},
         {{"convert", In("empty.pgm"), In("out.pcx")}, 1, "no pixels"},
         {{"convert", In("grey.pgm"), In("nowhere/out.pcx")}, 1, "there is no folder"},
         {{"make", In("nowhere/out.pcx")}, 1, "there is no folder"},
@@ -479,6 +477,63 @@ TEST_F(HeightmapTool, HelpExplainsTheOptions)
                                "--floor", "--ceiling", "--blur", "--frame", "--frames"})
         EXPECT_NE(run.output.find(option), std::string::npos) << option;
     EXPECT_EQ(Run({"convert", "--help"}).output, run.output);
+}
+
+// The text with every run of white space (and, in CMake's strings, every
+// \n) made one space.
+std::string JoinedLines(const std::string &text)
+{
+    std::string joined;
+    for (size_t i = 0; i < text.size(); i++) {
+        bool escape = text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n';
+        bool space = escape || std::isspace((unsigned char)text[i]);
+        if (!space)
+            joined += text[i];
+        else if (joined.empty() || joined.back() != ' ')
+            joined += ' ';
+        i += escape;
+    }
+    return joined;
+}
+
+// The lists of formats in text: "PNG, ... or X image", of upper-case names.
+Args FormatLists(const std::string &text)
+{
+    Args lists;
+    for (size_t at = text.find("PNG, "); at != std::string::npos; at = text.find("PNG, ", at + 1)) {
+        size_t end = text.find(" image", at);
+        std::string names = text.substr(at, end - at);
+        if (end != std::string::npos &&
+            names.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ, or") == std::string::npos)
+            lists.push_back(names + " image");
+    }
+    return lists;
+}
+
+// Every list of the formats the tool reads, wherever a user reads one, is
+// the tool's own: the man pages, the package's description (as the package
+// build has it), the READMEs. The web page's list, of what a browser
+// decodes, is another.
+TEST(FormatList, EveryDocumentNamesTheFormatsTheToolReads)
+{
+    struct Document {
+        const char *folder, *name;
+    } documents[] = {
+        {QEV_SOURCE_DIR, "packaging/man/qev_heightmap.1"},
+        {QEV_SOURCE_DIR, "packaging/man/qev-demo.6"},
+        {QEV_SOURCE_DIR, "README.md"},
+        {QEV_SOURCE_DIR, "packaging/windows/README.txt.in"},
+        {QEV_BUILD_DIR, "CPackConfig.cmake"},
+    };
+    for (const Document &d : documents) {
+        std::string path = std::string(d.folder) + "/" + d.name;
+        Bytes bytes = ReadBytes(path);
+        ASSERT_FALSE(bytes.empty()) << path;
+        Args lists = FormatLists(JoinedLines(std::string(bytes.begin(), bytes.end())));
+        EXPECT_FALSE(lists.empty()) << path << " names no formats";
+        for (const std::string &list : lists)
+            EXPECT_EQ(list, IMAGE_FORMATS " image") << path;
+    }
 }
 
 }  // namespace

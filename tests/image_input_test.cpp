@@ -90,13 +90,15 @@ std::vector<Refusal> Refusals()
     // A stream three lines short that still ends with its palette, and a
     // small picture that is only a palette: the palette is not pixels.
     Bytes threeShort = PcxFile(64, 45, 1, noise, colours);
-    PutLe(&threeShort, 10, 47, 2);
+    PcxHeader tall = GreyPcxHeader(64, 48);
+    FillPcxHeader(&tall, threeShort.data());
     Bytes paletteOnly = Cut(PcxFile(16, 16, 1, Bytes(256, 1), {}), 128);
-    paletteOnly.push_back(12);
+    paletteOnly.push_back(PCX_PALETTE_MARK);
     paletteOnly.insert(paletteOnly.end(), colours.begin(), colours.end());
+    // One pixel behind a header that says 23000 x 23000.
     Bytes hugePcx = PcxFile(1, 1, 1, {0}, colours);
-    PutLe(&hugePcx, 8, 22999, 2);
-    PutLe(&hugePcx, 10, 22999, 2);
+    PcxHeader huge = GreyPcxHeader(23000, 23000);
+    FillPcxHeader(&huge, hugePcx.data());
     return {
         {"empty.png", {}, "the file is empty"},
         {"radiance.hdr", Text("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 23000 +X 230"),
@@ -473,16 +475,10 @@ TEST_F(HeightmapTool, AFloodOfApp1MarkersIsSkippedInBoundedMemory)
     ASSERT_EQ(std::fclose(file), 0);
     Bytes expected = Convert(In("upright.jpg"), {});
 
-    pid_t pid = Start({"convert", In("flood.jpg"), In("out.pcx")});
-    int wstatus = 0;
-    rusage usage = {};
-    ASSERT_EQ(wait4(pid, &wstatus, 0, &usage), pid);
-    ASSERT_TRUE(WIFEXITED(wstatus));
-    Bytes output = ReadBytes(In(".output"));
-    EXPECT_EQ(WEXITSTATUS(wstatus), 0) << std::string(output.begin(), output.end());
-    EXPECT_LT(usage.ru_maxrss, MAX_RESIDENT_KB) << "kB at the peak";
+    ToolRun run = Run({"convert", In("flood.jpg"), In("out.pcx")});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_LT(run.peakResidentKb, MAX_RESIDENT_KB) << "kB at the peak";
     EXPECT_EQ(ReadHeights(In("out.pcx")), expected) << "turned by the first Exif block";
-    std::remove(In(".output").c_str());
 }
 
 mode_t ModeOf(const std::string &path)
@@ -568,16 +564,16 @@ TEST_F(HeightmapTool, StoppedMidWriteItLeavesTheOldOutputAndNoTemporaryFile)
          {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGALRM, SIGXFSZ, SIGKILL}) {
         WriteBytes(In("old.gif"), Text("the old animation"));
         Args before = Files();
-        pid_t pid = Start({"preview", "--frames", "1..10000", In("in.pcx"), In("old.gif")});
+        Child tool = Start({"preview", "--frames", "1..10000", In("in.pcx"), In("old.gif")});
         bool writing = false;
         for (int i = 0; i < 3000 && !writing; i++) {
             usleep(10000);
-            writing = BytesWritten(pid) > 100000;
+            writing = BytesWritten(tool.pid) > 100000;
         }
         ASSERT_TRUE(writing) << "the tool wrote nothing";
-        kill(pid, signal);
-        ToolRun run = Finish(pid);
-        EXPECT_EQ(run.status, -1) << "ended by the signal";
+        kill(tool.pid, signal);
+        ToolRun run = Finish(tool);
+        EXPECT_EQ(run.status, 128 + signal) << "ended by the signal";
         EXPECT_EQ(Files(), before) << "signal " << signal;
         EXPECT_EQ(ReadBytes(In("old.gif")), Text("the old animation"));
     }
@@ -588,13 +584,11 @@ TEST_F(HeightmapTool, ASignalIgnoredOnEntryStaysIgnored)
 {
     Bytes heights((size_t)W * H, 100);
     ASSERT_TRUE(WritePcxFile(In("in.pcx").c_str(), heights.data(), W, H));
-    sighandler_t old = signal(SIGHUP, SIG_IGN);
-    pid_t pid = Start({"preview", "--frames", "1..300", In("in.pcx"), In("out.gif")});
-    signal(SIGHUP, old);
-    for (int i = 0; i < 3000 && BytesWritten(pid) < 100000; i++)
+    Child tool = Start({"preview", "--frames", "1..300", In("in.pcx"), In("out.gif")}, {SIGHUP});
+    for (int i = 0; i < 3000 && BytesWritten(tool.pid) < 100000; i++)
         usleep(10000);
-    kill(pid, SIGHUP);
-    ToolRun run = Finish(pid);
+    kill(tool.pid, SIGHUP);
+    ToolRun run = Finish(tool);
     EXPECT_EQ(run.status, 0) << run.output;
     Bytes gif = ReadBytes(In("out.gif"));
     EXPECT_EQ(std::string(gif.begin(), gif.begin() + 6), "GIF89a");
@@ -698,30 +692,6 @@ TEST_F(HeightmapTool, OutputLinksAreFollowedOnlyWhereTheSystemWould)
     }
 }
 
-// The tool started but held before it runs, so that its process id is known
-// first; a byte written to *release lets it go. Its output goes where
-// Finish reads it.
-pid_t StartHeld(const std::string &outPath, const Args &args, int *release)
-{
-    int ends[2];
-    if (pipe(ends) != 0)
-        return -1;
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(ends[1]);
-        char go;
-        if (read(ends[0], &go, 1) != 1)
-            _exit(126);
-        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(out, 1);
-        dup2(out, 2);
-        ExecOrExit(QEV_TOOL_PATH, args);
-    }
-    close(ends[0]);
-    *release = ends[1];
-    return pid;
-}
-
 // The names of the temporary file cannot be guessed: another user who
 // makes beforehand, in a shared folder, every name the tool's process id
 // would once have given it does not stop the write.
@@ -730,14 +700,13 @@ TEST_F(HeightmapTool, TemporaryNamesMadeInAdvanceDoNotStopTheWrite)
     std::string shared = In("shared");
     ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
     ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
-    int release = -1;
-    pid_t pid = StartHeld(dir + "/.output", {"make", shared + "/out.pcx"}, &release);
-    ASSERT_GT(pid, 0);
+    Child tool = Start({"make", shared + "/out.pcx"}, {}, true);
+    ASSERT_GT(tool.pid, 0);
     Args taken;
     for (unsigned attempt = 0; attempt < 100; attempt++) {
         char name[32];
         std::snprintf(name, sizeof name, ".qev-%06x",
-                      (unsigned)(pid * 7919u + attempt * 104729u) & 0xFFFFFFu);
+                      (unsigned)(tool.pid * 7919u + attempt * 104729u) & 0xFFFFFFu);
         std::string path = shared + "/" + name;
         WriteBytes(path, Text("someone else's"));
         if (geteuid() == 0) {
@@ -745,9 +714,8 @@ TEST_F(HeightmapTool, TemporaryNamesMadeInAdvanceDoNotStopTheWrite)
         }
         taken.push_back(path);
     }
-    EXPECT_EQ(write(release, "go", 1), 1);
-    close(release);
-    ToolRun run = Finish(pid);
+    EXPECT_TRUE(ReleaseChild(&tool));
+    ToolRun run = Finish(tool);
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(ReadHeights(shared + "/out.pcx").size(), (size_t)W * H);
     for (const std::string &path : taken)

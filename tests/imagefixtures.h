@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "heightmap/pcx.h"
+
 typedef std::vector<uint8_t> Bytes;
 typedef std::vector<uint16_t> Samples;
 
@@ -425,16 +427,14 @@ inline Bytes JpegWithApp1Flood(const Bytes &jpeg, int count, size_t dataBytes)
 inline Bytes PcxFile(int width, int height, int planes, const Bytes &samples, const Bytes &palette,
                      int lineBytes = 0, int bits = 8, int version = 5)
 {
-    lineBytes = lineBytes ? lineBytes : width;
-    Bytes b(128, 0);
-    b[0] = 10;
-    b[1] = (uint8_t)version;
-    b[2] = 1;
-    b[3] = (uint8_t)bits;
-    PutLe(&b, 8, (uint32_t)width - 1, 2);
-    PutLe(&b, 10, (uint32_t)height - 1, 2);
-    b[65] = (uint8_t)planes;
-    PutLe(&b, 66, (uint32_t)lineBytes, 2);
+    PcxHeader header = GreyPcxHeader(width, height);
+    header.version = version;
+    header.bitsPerPixel = bits;
+    header.planes = planes;
+    header.lineBytes = lineBytes ? lineBytes : width;
+    lineBytes = (int)header.lineBytes;
+    Bytes b(PCX_HEADER_SIZE);
+    FillPcxHeader(&header, b.data());
     for (int y = 0; y < height; y++) {
         for (int p = 0; p < planes; p++) {
             Bytes line((size_t)lineBytes, 0);
@@ -452,7 +452,7 @@ inline Bytes PcxFile(int width, int height, int planes, const Bytes &samples, co
         }
     }
     if (!palette.empty()) {
-        b.push_back(12);
+        b.push_back(PCX_PALETTE_MARK);
         b.insert(b.end(), palette.begin(), palette.end());
     }
     return b;

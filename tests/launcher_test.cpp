@@ -4,27 +4,29 @@
 // must leave its private temporary folder gone.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <link.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cerrno>
 
 #include "builttables.h"
+#include "childrun.h"
 #include "heightfile.h"
 #include "heightmap/pcx.h"
 #include "imagefixtures.h"
+#include "imageread.h"
 #include "sdlhook.h"
 #include "testfiles.h"
 
 namespace {
 
 typedef std::vector<std::string> Args;
+
+// A held demo waits up to a minute for its release.
+const int LAUNCHER_SECONDS = 120;
 
 struct LauncherRun {
     int status;  // exit status, or 128 + the signal that ended it
@@ -67,63 +69,51 @@ class InstalledLauncher : public InScratchFolder {
     }
 
     // Starts the installed launcher in dir/elsewhere; hold keeps the demo
-    // still after frame 1 until the test lets it go. env: settings after the
-    // tests' own, NAME=VALUE, or NAME= to unset one; ignored: signals the
-    // launcher starts with ignored.
-    pid_t Start(const Args &args, bool hold, const Args &env = {},
+    // still after frame 1 until the test lets it go. env: changes after the
+    // tests' own, as ChildSpec takes them; ignored: signals the launcher
+    // starts with ignored; wrapper: a program and arguments that run it.
+    Child Start(const Args &args, bool hold, const Args &env = {},
                 const std::vector<int> &ignored = {}, const Args &wrapper = {}) const
     {
-        pid_t pid = fork();
-        if (pid == 0) {
-            for (int s : ignored)
-                signal(s, SIG_IGN);
-            if (chdir((dir + "/elsewhere").c_str()) != 0)
-                _exit(126);
-            int errors = open((dir + "/errors.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(errors, 2);
-            setenv("TMPDIR", TempFolder().c_str(), 1);
-            setenv("SDL_VIDEODRIVER", "dummy", 1);
-            setenv("SDL_AUDIODRIVER", "dummy", 1);
-            setenv("LD_PRELOAD", QEV_HOOK_PATH, 1);
-            setenv("QEV_HOOK_LOG", (dir + "/calls.log").c_str(), 1);
-            setenv("QEV_HOOK_SENTINEL", "1", 1);
-            setenv("QEV_HOOK_SAVE_FRAME", "1", 1);
-            setenv("QEV_HOOK_SAVE_PATH", (dir + "/frame.bin").c_str(), 1);
-            if (hold) {
-                setenv("QEV_HOOK_HOLD_READY", (dir + "/ready").c_str(), 1);
-                setenv("QEV_HOOK_HOLD_RELEASE", (dir + "/release").c_str(), 1);
-            } else {
-                setenv("QEV_HOOK_QUIT_AFTER", "1", 1);
-            }
-            for (const std::string &e : env) {
-                size_t eq = e.find('=');
-                if (eq + 1 == e.size())
-                    unsetenv(e.substr(0, eq).c_str());
-                else
-                    setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
-            }
-            if (!wrapper.empty()) {
-                Args all(wrapper.begin() + 1, wrapper.end());
-                all.push_back(prefix + "/bin/qev-demo");
-                all.insert(all.end(), args.begin(), args.end());
-                ExecOrExit(wrapper[0], all);
-            }
-            ExecOrExit(prefix + "/bin/qev-demo", args);
+        ChildSpec spec;
+        spec.program = prefix + "/bin/qev-demo";
+        spec.args = args;
+        spec.folder = dir + "/elsewhere";
+        spec.seconds = LAUNCHER_SECONDS;
+        spec.ignoredSignals = ignored;
+        spec.environment = {"TMPDIR=" + TempFolder(),
+                            "SDL_VIDEODRIVER=dummy",
+                            "SDL_AUDIODRIVER=dummy",
+                            std::string("LD_PRELOAD=") + QEV_HOOK_PATH,
+                            "QEV_HOOK_LOG=" + dir + "/calls.log",
+                            "QEV_HOOK_SENTINEL=1",
+                            "QEV_HOOK_SAVE_FRAME=1",
+                            "QEV_HOOK_SAVE_PATH=" + dir + "/frame.bin"};
+        if (hold) {
+            spec.environment.push_back("QEV_HOOK_HOLD_READY=" + dir + "/ready");
+            spec.environment.push_back("QEV_HOOK_HOLD_RELEASE=" + dir + "/release");
+        } else {
+            spec.environment.push_back("QEV_HOOK_QUIT_AFTER=1");
         }
-        return pid;
+        spec.environment.insert(spec.environment.end(), env.begin(), env.end());
+        if (!wrapper.empty()) {
+            spec.args.insert(spec.args.begin(), spec.program);
+            spec.args.insert(spec.args.begin(), wrapper.begin() + 1, wrapper.end());
+            spec.program = wrapper[0];
+        }
+        return StartChild(spec);
     }
 
     // Waits for a started launcher; one that hangs (in open(), say) is
-    // killed after a minute.
-    LauncherRun Finish(pid_t pid) const
+    // killed once LAUNCHER_SECONDS have passed.
+    LauncherRun Finish(const Child &launcher) const
     {
-        int wstatus = 0;
-        if (!WaitOrKill(pid, 60, &wstatus))
-            ADD_FAILURE() << "the launcher did not end within 60 s";
+        ChildResult child = FinishChild(launcher);
+        if (child.timedOut)
+            ADD_FAILURE() << "the launcher did not end within " << LAUNCHER_SECONDS << " s";
         LauncherRun run;
-        run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-        std::vector<uint8_t> errors = ReadBytes(dir + "/errors.txt");
-        run.errors.assign(errors.begin(), errors.end());
+        run.status = child.status;
+        run.errors = child.errors;
         std::vector<uint8_t> bytes = ReadBytes(dir + "/frame.bin");
         run.frame.resize(bytes.size() / 4);
         if (!bytes.empty())
@@ -184,11 +174,14 @@ class InstalledLauncher : public InScratchFolder {
     // What the installed tool makes of an image.
     std::vector<uint32_t> ConvertedFrameOne(const Args &options, const std::string &image) const
     {
-        std::string cmd = "'" + prefix + "/bin/qev_heightmap' convert";
-        for (const std::string &o : options)
-            cmd += " " + o;
-        cmd += " '" + image + "' '" + dir + "/converted.pcx'";
-        EXPECT_EQ(std::system(cmd.c_str()), 0);
+        ChildSpec tool;
+        tool.program = prefix + "/bin/qev_heightmap";
+        tool.args = {"convert"};
+        tool.args.insert(tool.args.end(), options.begin(), options.end());
+        tool.args.push_back(image);
+        tool.args.push_back(dir + "/converted.pcx");
+        ChildResult run = RunChild(tool);
+        EXPECT_EQ(run.status, 0) << run.output;
         return FrameOne(dir + "/converted.pcx");
     }
 };
@@ -250,7 +243,7 @@ TEST_F(InstalledLauncher, APcxTheDemoAcceptsIsShownAsItIsAndOthersAreConverted)
     ASSERT_EQ(std::system(
                   ("cp '" + pcx + "' '" + padded + "' && truncate -s 1G '" + padded + "'").c_str()),
               0);
-    pid_t launcher = Start({padded}, true, {"QEV_HOOK_QUIT_AFTER=1"});
+    Child launcher = Start({padded}, true, {"QEV_HOOK_QUIT_AFTER=1"});
     ASSERT_GT(HeldDemo(), 0) << "the demo did not show frame 1";
     std::string cmd = "stat -c %s '" + TempFolder() + "'/qev-demo-*/qev.pcx > '" + dir + "/size'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
@@ -290,7 +283,7 @@ TEST_F(InstalledLauncher, ARefusedPictureEndsWithItsReasonAndNoWindow)
         {{"-x.png"}, 2, "qev-demo: invalid option -- 'x'"},
         {{"--fit=1"}, 2, "option '--fit' takes no value"},
         {{dir + "/cut.png"}, 1, "qev-demo: cannot convert"},
-        {{dir + "/notes.txt"}, 1, "not a PNG, JPEG, GIF, BMP, PGM or PCX image"},
+        {{dir + "/notes.txt"}, 1, NOT_AN_IMAGE},
         {{dir + "/missing.jpg"}, 1, "qev-demo: cannot read"},
         {{dir + "/16colour.pcx"}, 1, "1 plane(s) of 4 bits"},
         {{"--shiny"}, 2, "unrecognized option"},
@@ -323,12 +316,12 @@ TEST_F(InstalledLauncher, WithoutADisplayItSaysSo)
 {
     WriteBytes(dir + "/notes.txt", Text("not a picture\n"));
     LauncherRun run =
-        Run({dir + "/notes.txt"}, {"SDL_VIDEODRIVER=", "DISPLAY=", "WAYLAND_DISPLAY="});
+        Run({dir + "/notes.txt"}, {"-SDL_VIDEODRIVER", "-DISPLAY", "-WAYLAND_DISPLAY"});
     EXPECT_EQ(run.status, 255);
     EXPECT_EQ(run.errors, "qev-demo: no window can be opened: there is no display (neither "
                           "DISPLAY nor WAYLAND_DISPLAY is set)\n");
     EXPECT_TRUE(TempFolderIsEmpty());
-    run = Run({}, {"SDL_VIDEODRIVER=", "DISPLAY=:97", "WAYLAND_DISPLAY="});
+    run = Run({}, {"-SDL_VIDEODRIVER", "DISPLAY=:97", "-WAYLAND_DISPLAY"});
     EXPECT_EQ(run.status, 255);
     EXPECT_NE(run.errors.find("qev-demo: no window could be opened: the X display ':97'"),
               std::string::npos)
@@ -347,12 +340,12 @@ TEST_F(InstalledLauncher, TheCallersSignalSettingsHold)
     EXPECT_TRUE(run.frame.empty());
     EXPECT_TRUE(TempFolderIsEmpty());
 
-    pid_t launcher = Start({}, true, {"QEV_HOOK_QUIT_AFTER=1"}, {SIGHUP});
+    Child launcher = Start({}, true, {"QEV_HOOK_QUIT_AFTER=1"}, {SIGHUP});
     pid_t demo = HeldDemo();
     ASSERT_GT(demo, 0) << "the demo did not show frame 1";
     std::string cmd = "grep -q '^SigIgn:.*[13579bdf]$' /proc/" + std::to_string(demo) + "/status";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << "the demo does not ignore SIGHUP";
-    kill(launcher, SIGHUP);
+    kill(launcher.pid, SIGHUP);
     usleep(100000);
     EXPECT_EQ(kill(demo, 0), 0) << "SIGHUP ended the demo";
     WriteBytes(dir + "/release", {});
@@ -367,11 +360,11 @@ TEST_F(InstalledLauncher, TheCallersSignalSettingsHold)
 TEST_F(InstalledLauncher, StoppedByASignalItEndsTheDemoAndRemovesTheFolder)
 {
     for (int s : {SIGTERM, SIGQUIT}) {
-        pid_t launcher = Start({}, true);
+        Child launcher = Start({}, true);
         pid_t demo = HeldDemo();
         ASSERT_GT(demo, 0) << "the demo did not show frame 1";
         EXPECT_FALSE(TempFolderIsEmpty()) << "the picture is in place while the demo runs";
-        kill(launcher, s);
+        kill(launcher.pid, s);
         usleep(100000);
         WriteBytes(dir + "/release", {});
         LauncherRun run = Finish(launcher);
@@ -387,10 +380,10 @@ TEST_F(InstalledLauncher, StoppedByASignalItEndsTheDemoAndRemovesTheFolder)
 // could not remove, goes when the next launcher starts.
 TEST_F(InstalledLauncher, KilledItLeavesNoDemoAndTheNextOneTidiesUp)
 {
-    pid_t launcher = Start({}, true);
+    Child launcher = Start({}, true);
     pid_t demo = HeldDemo();
     ASSERT_GT(demo, 0) << "the demo did not show frame 1";
-    kill(launcher, SIGKILL);
+    kill(launcher.pid, SIGKILL);
     Finish(launcher);
     WriteBytes(dir + "/release", {});
     EXPECT_TRUE(Ends(demo)) << "the demo outlived its launcher";
@@ -400,21 +393,6 @@ TEST_F(InstalledLauncher, KilledItLeavesNoDemoAndTheNextOneTidiesUp)
     LauncherRun run = Run({});
     EXPECT_EQ(run.status, 0) << run.errors;
     EXPECT_TRUE(TempFolderIsEmpty()) << "the killed launcher's folder is still there";
-}
-
-// Folders in the temporary folder, by name.
-std::vector<std::string> Listing(const std::string &folder)
-{
-    std::vector<std::string> names;
-    DIR *d = opendir(folder.c_str());
-    while (dirent *e = d ? readdir(d) : nullptr) {
-        std::string name = e->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    if (d)
-        closedir(d);
-    return names;
 }
 
 // A TMPDIR another user could change is passed over for /tmp, saying so:
@@ -463,20 +441,20 @@ TEST_F(InstalledLauncher, ASwappedFolderSendsTheRemovalNowhereElse)
     std::string victim = dir + "/victim";
     ASSERT_EQ(mkdir(victim.c_str(), 0755), 0);
     WriteBytes(victim + "/qev.pcx", Text("keep me"));
-    pid_t launcher = Start({}, true);
+    Child launcher = Start({}, true);
     ASSERT_GT(HeldDemo(), 0) << "the demo did not show frame 1";
-    std::vector<std::string> made = Listing(TempFolder());
+    std::vector<std::string> made = FolderListing(TempFolder());
     ASSERT_EQ(made.size(), 1u);
     std::string folder = TempFolder() + "/" + made[0], moved = TempFolder() + "/moved";
     ASSERT_EQ(rename(folder.c_str(), moved.c_str()), 0);
     ASSERT_EQ(symlink(victim.c_str(), folder.c_str()), 0);
-    kill(launcher, SIGTERM);
+    kill(launcher.pid, SIGTERM);
     usleep(100000);
     WriteBytes(dir + "/release", {});
     LauncherRun run = Finish(launcher);
     EXPECT_EQ(run.status, 128 + SIGTERM) << run.errors;
     EXPECT_EQ(ReadBytes(victim + "/qev.pcx"), Text("keep me"));
-    EXPECT_EQ(Listing(moved), std::vector<std::string>());
+    EXPECT_EQ(FolderListing(moved), std::vector<std::string>());
     struct stat info;
     EXPECT_EQ(lstat(folder.c_str(), &info), 0);
     EXPECT_TRUE(S_ISLNK(info.st_mode));
@@ -489,14 +467,14 @@ TEST_F(InstalledLauncher, ALiveLaunchersFolderStaysWhateverNamespaceLooks)
 {
     if (geteuid() != 0 || std::system("unshare --pid --fork true 2>/dev/null") != 0)
         GTEST_SKIP() << "needs root and unshare --pid to start a launcher in another namespace";
-    pid_t first = Start({}, true, {"QEV_HOOK_QUIT_AFTER=1"});
+    Child first = Start({}, true, {"QEV_HOOK_QUIT_AFTER=1"});
     ASSERT_GT(HeldDemo(), 0) << "the demo did not show frame 1";
-    std::vector<std::string> live = Listing(TempFolder());
+    std::vector<std::string> live = FolderListing(TempFolder());
     ASSERT_EQ(live.size(), 1u);
     LauncherRun second =
         Finish(Start({}, false, {}, {}, {"/usr/bin/unshare", "--pid", "--fork", "--kill-child"}));
     EXPECT_EQ(second.status, 0) << second.errors;
-    EXPECT_EQ(Listing(TempFolder()), live) << "the live launcher's folder was removed";
+    EXPECT_EQ(FolderListing(TempFolder()), live) << "the live launcher's folder was removed";
     EXPECT_FALSE(ReadBytes(TempFolder() + "/" + live[0] + "/qev.pcx").empty());
     WriteBytes(dir + "/release", {});
     LauncherRun run = Finish(first);
@@ -594,7 +572,7 @@ TEST_F(InstalledLauncher, TheWindowScaleGoesToTheCompatibilityLayer)
                            (c.env.empty() ? "" : ", " + c.env[0]);
         Args env = c.env;
         env.push_back("QEV_HOOK_QUIT_AFTER=1");
-        pid_t launcher = Start(c.args, true, env);
+        Child launcher = Start(c.args, true, env);
         pid_t demo = HeldDemo();
         ASSERT_GT(demo, 0) << what << ": the demo did not show frame 1";
         std::string environment = EnvironmentOf(demo);
@@ -619,18 +597,22 @@ TEST_F(InstalledLauncher, TheWindowScaleGoesToTheCompatibilityLayer)
 
 TEST_F(InstalledLauncher, HelpAndVersion)
 {
-    std::string cmd = "'" + prefix + "/bin/qev-demo' --version > '" + dir + "/out.txt'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-    std::vector<uint8_t> out = ReadBytes(dir + "/out.txt");
-    EXPECT_EQ(std::string(out.begin(), out.end()), "qev-demo " QEV_VERSION "\n");
-    cmd = "'" + prefix + "/bin/qev-demo' --help > '" + dir + "/out.txt'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-    out = ReadBytes(dir + "/out.txt");
-    std::string help(out.begin(), out.end());
+    ChildSpec launcher;
+    launcher.program = prefix + "/bin/qev-demo";
+    launcher.args = {"--version"};
+    ChildResult run = RunChild(launcher);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "qev-demo " QEV_VERSION "\n");
+    launcher.args = {"--help"};
+    run = RunChild(launcher);
+    EXPECT_EQ(run.status, 0);
+    std::string help = run.output;
     for (const char *word :
          {"Usage: qev-demo", "--blur", "--no-band", "--notify", "--scale",
           "SDL12COMPAT_SYNC_TO_VBLANK", "SDL12COMPAT_WINDOW_SCALING", "TMPDIR", "Exit status"})
         EXPECT_NE(help.find(word), std::string::npos) << word;
+    EXPECT_NE(help.find(std::string("any ") + IMAGE_FORMATS + " image"), std::string::npos)
+        << "the formats the tool reads";
     EXPECT_TRUE(TempFolderIsEmpty());
 }
 

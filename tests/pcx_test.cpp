@@ -2,6 +2,8 @@
 // and that it reads back exactly what the project's writer writes.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "defaultpicture.h"
@@ -27,19 +29,12 @@ Bytes Cat(Bytes a, const Bytes &b)
     return a;
 }
 
-class PcxFile : public ::testing::Test {
+class PcxFile : public InScratchFolder {
   protected:
     void SetUp() override
     {
-        dir = MakeScratchDir();
-        ASSERT_FALSE(dir.empty());
+        InScratchFolder::SetUp();
         path = dir + "/qev.pcx";
-    }
-    void TearDown() override
-    {
-        std::remove(path.c_str());
-        rmdir(path.c_str());
-        rmdir(dir.c_str());
     }
     // Loads count entries from file bytes; the words after them must survive.
     Words Load(const Bytes &file, unsigned count)
@@ -52,7 +47,7 @@ class PcxFile : public ::testing::Test {
         entries.resize(count);
         return entries;
     }
-    std::string dir, path;
+    std::string path;
 };
 
 TEST_F(PcxFile, StreamCodesDecodeToGreyWords)
@@ -111,38 +106,37 @@ TEST_F(PcxFile, DecodingStopsAtTheLastEntry)
     EXPECT_EQ(entries, (Words{0x090909, 0x090909, 0x040404}));
 }
 
-// Every damaged or missing picture ends the process with status 1.
+// Every damaged or missing picture, or a folder in its place, ends the
+// process with status 1.
 TEST_F(PcxFile, DamagedOrMissingPictureEndsWithStatusOne)
 {
     const unsigned count = 100;
+    enum { MISSING, FILE_OF, FOLDER };
     struct Case {
         const char *what;
-        bool exists;
+        int kind;
         Bytes file;
     } cases[] = {
-        {"missing", false, {}},
-        {"empty", true, {}},
-        {"shorter than its header", true, Bytes(60, 0x0A)},
-        {"header only", true, Header(0)},
-        {"stream ends early", true, Cat(Header(0), Bytes(count - 1, 0x05))},
-        {"run value missing", true, Cat(Header(0), Cat(Bytes(count - 5, 0x05), {0xC5}))},
-        {"run ends early", true, Cat(Header(0), {0xFF, 0x01})},
+        {"missing", MISSING, {}},
+        {"a folder", FOLDER, {}},
+        {"empty", FILE_OF, {}},
+        {"shorter than its header", FILE_OF, Bytes(60, 0x0A)},
+        {"header only", FILE_OF, Header(0)},
+        {"stream ends early", FILE_OF, Cat(Header(0), Bytes(count - 1, 0x05))},
+        {"run value missing", FILE_OF, Cat(Header(0), Cat(Bytes(count - 5, 0x05), {0xC5}))},
+        {"run ends early", FILE_OF, Cat(Header(0), {0xFF, 0x01})},
     };
     for (const Case &c : cases) {
         std::remove(path.c_str());
-        if (c.exists)
+        if (c.kind == FILE_OF)
             WriteBytes(path, c.file);
+        if (c.kind == FOLDER) {
+            ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+        }
         Words entries(count, 0);
         EXPECT_EXIT(loadpcx(path.c_str(), count, entries.data()), ::testing::ExitedWithCode(1), "")
             << c.what;
     }
-}
-
-TEST_F(PcxFile, FolderInPlaceOfThePictureEndsWithStatusOne)
-{
-    ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
-    Words entries(10, 0);
-    EXPECT_EXIT(loadpcx(path.c_str(), 10, entries.data()), ::testing::ExitedWithCode(1), "");
 }
 
 // A picture of every value, runs longer than the longest code and values at
@@ -185,8 +179,13 @@ TEST_F(PcxFile, WriterGivesAProperHeaderAndGreyPalette)
     EXPECT_EQ(le16(6), 0);
     EXPECT_EQ(le16(8), 799);
     EXPECT_EQ(le16(10), 599);
+    EXPECT_EQ(le16(12), 72) << "dpi";
+    EXPECT_EQ(le16(14), 72);
     EXPECT_EQ(file[65], 1) << "planes";
     EXPECT_EQ(le16(66), 800) << "bytes per line";
+    EXPECT_EQ(le16(68), 2) << "grey palette";
+    EXPECT_EQ(le16(70), 800) << "screen size";
+    EXPECT_EQ(le16(72), 600);
     size_t palette = file.size() - 768;
     EXPECT_EQ(file[palette - 1], 0x0C);
     for (int i = 0; i < 256; i++)
@@ -194,13 +193,29 @@ TEST_F(PcxFile, WriterGivesAProperHeaderAndGreyPalette)
             ASSERT_EQ(file[palette + 3 * i + c], i);
 }
 
-TEST_F(PcxFile, WriterLeavesNothingBehindWhenItCannotWrite)
+// A write that fails part way (the file would grow past the process's file
+// size limit) leaves the old picture as it was and no other file; a target
+// in a folder that is not there is refused.
+TEST_F(PcxFile, WriterThatCannotWriteLeavesTheOldPictureAndNothingElse)
 {
-    uint8_t picture[4] = {1, 2, 3, 4};
-    std::string target = dir + "/no-such-folder/out.pcx";
-    EXPECT_EQ(WritePcxFile(target.c_str(), picture, 2, 2), 0);
-    struct stat st;
-    EXPECT_NE(stat(target.c_str(), &st), 0);
+    static uint8_t picture[FRAME_WIDTH * FRAME_HEIGHT];
+    DrawCodeTestPicture(picture, FRAME_WIDTH, FRAME_HEIGHT);
+    const Bytes old = {'o', 'l', 'd'};
+    WriteBytes(path, old);
+    rlimit before;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit small = {16384, before.rlim_max};
+    sighandler_t handler = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    int written = WritePcxFile(path.c_str(), picture, FRAME_WIDTH, FRAME_HEIGHT);
+    setrlimit(RLIMIT_FSIZE, &before);
+    signal(SIGXFSZ, handler);
+    EXPECT_EQ(written, 0);
+    EXPECT_EQ(ReadBytes(path), old);
+    EXPECT_EQ(FolderListing(dir), std::vector<std::string>{"qev.pcx"});
+
+    std::string elsewhere = dir + "/no-such-folder/out.pcx";
+    EXPECT_EQ(WritePcxFile(elsewhere.c_str(), picture, 2, 2), 0);
 }
 
 }  // namespace

@@ -2,15 +2,13 @@
 // the dummy video driver and the preload library in front of SDL.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <sstream>
 
 #include "builttables.h"
+#include "childrun.h"
 #include "defaultpicture.h"
 #include "heightfile.h"
 #include "heightmap/pcx.h"
@@ -28,7 +26,7 @@ const int RUN_SECONDS = 60;
 const uint32_t FRAME_WORDS = FRAME_WIDTH * FRAME_HEIGHT;
 
 struct RunResult {
-    int status;          // exit status, or -1 when killed or signalled
+    int status;          // exit status, or 128 + the signal that ended it
     Lines log;           // the preload library's call log
     std::string output;  // what it printed on stdout
     std::string errors;  // what it, or a library in it, printed on stderr
@@ -50,62 +48,40 @@ class Program : public InScratchFolder {
     }
 
     // settings: the preload library's QEV_HOOK_* values, without the prefix.
-    // environment: NAME=VALUE to set, -NAME to unset, after the defaults (the
-    // dummy video driver). The program is killed after `seconds`.
+    // environment: changes after the defaults (the dummy video driver), as
+    // ChildSpec takes them. The program is killed after `seconds`.
     RunResult Start(const Lines &settings, const Lines &args = Lines(),
                     const Lines &environment = Lines(), int seconds = RUN_SECONDS)
     {
         std::string logPath = dir + "/calls.log";
-        std::string outPath = dir + "/output.txt";
-        std::string errorsPath = dir + "/errors.txt";
         std::remove(logPath.c_str());
-        pid_t pid = fork();
-        if (pid == 0) {
-            if (chdir(dir.c_str()) != 0)
-                _exit(126);
-            int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            int errors = open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(out, 1);
-            dup2(errors, 2);
-            setenv("SDL_VIDEODRIVER", "dummy", 1);
-            setenv("SDL_AUDIODRIVER", "dummy", 1);
-#ifndef QEV_DEMO_RUNNER
-            setenv("LD_PRELOAD", QEV_HOOK_PATH, 1);
-#endif
-            setenv("QEV_HOOK_LOG", logPath.c_str(), 1);
-            for (const std::string &s : settings) {
-                std::string key = "QEV_HOOK_" + s.substr(0, s.find('='));
-                setenv(key.c_str(), s.substr(s.find('=') + 1).c_str(), 1);
-            }
-            for (const std::string &e : environment) {
-                if (e[0] == '-')
-                    unsetenv(e.c_str() + 1);
-                else
-                    setenv(e.substr(0, e.find('=')).c_str(), e.substr(e.find('=') + 1).c_str(), 1);
-            }
+        ChildSpec spec;
+        spec.program = QEV_DEMO_PATH;
+        spec.args = args;
+        spec.folder = dir;
+        spec.seconds = seconds;
+        spec.environment = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+                            "QEV_HOOK_LOG=" + logPath};
 #ifdef QEV_DEMO_RUNNER
-            // Built for another processor, the program runs under its emulator,
-            // and only the program, not the emulator, takes the preload library.
-            Lines emulated = {"-E", std::string("LD_PRELOAD=") + QEV_HOOK_PATH, QEV_DEMO_PATH};
-            emulated.insert(emulated.end(), args.begin(), args.end());
-            ExecOrExit(QEV_DEMO_RUNNER, emulated);
+        // Built for another processor, the program runs under its emulator,
+        // and only the program, not the emulator, takes the preload library.
+        spec.program = QEV_DEMO_RUNNER;
+        spec.args = {"-E", std::string("LD_PRELOAD=") + QEV_HOOK_PATH, QEV_DEMO_PATH};
+        spec.args.insert(spec.args.end(), args.begin(), args.end());
+#else
+        spec.environment.push_back(std::string("LD_PRELOAD=") + QEV_HOOK_PATH);
 #endif
-            ExecOrExit(QEV_DEMO_PATH, args);
-        }
-        RunResult run{-1, {}, {}, {}};
-        int wstatus = 0;
-        if (!WaitOrKill(pid, seconds, &wstatus))
+        for (const std::string &s : settings)
+            spec.environment.push_back("QEV_HOOK_" + s);
+        spec.environment.insert(spec.environment.end(), environment.begin(), environment.end());
+        ChildResult child = RunChild(spec);
+        if (child.timedOut)
             ADD_FAILURE() << "the program did not end within " << seconds << " s";
-        else if (WIFEXITED(wstatus))
-            run.status = WEXITSTATUS(wstatus);
+        RunResult run{child.status, {}, child.output, child.errors};
         Bytes logBytes = ReadBytes(logPath);
         std::istringstream log(std::string(logBytes.begin(), logBytes.end()));
         for (std::string line; std::getline(log, line);)
             run.log.push_back(line);
-        Bytes out = ReadBytes(outPath);
-        run.output.assign(out.begin(), out.end());
-        Bytes errors = ReadBytes(errorsPath);
-        run.errors.assign(errors.begin(), errors.end());
         return run;
     }
 
@@ -119,6 +95,28 @@ class Program : public InScratchFolder {
 
     typedef std::vector<uint8_t> Bytes;
 };
+
+// The calls of one case of the list both SDL test doubles' tests read.
+Lines ExpectedCalls(const std::string &name)
+{
+    std::vector<uint8_t> text = ReadBytes(QEV_SDL_CALLS);
+    std::istringstream list(std::string(text.begin(), text.end()));
+    Lines calls;
+    bool inCase = false, found = false;
+    for (std::string line; std::getline(list, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        if (line[0] == '[') {
+            inCase = line == "[" + name + "]";
+            found = found || inCase;
+        } else if (inCase) {
+            calls.push_back(line);
+        }
+    }
+    if (!found)
+        ADD_FAILURE() << QEV_SDL_CALLS << " has no case [" << name << "]";
+    return calls;
+}
 
 int Count(const Lines &log, const std::string &prefix)
 {
@@ -179,20 +177,7 @@ TEST_F(Program, MakesTheSpecifiedCallsAndNoOthers)
     WritePicture();
     RunResult run = Start({"QUIT_AFTER=3"});
     EXPECT_EQ(run.status, 0);
-    Lines expected = {"SDL_Init", "SDL_InitSubSystem", "SDL_SetVideoMode 800 600 32 0x40000000",
-                      "SDL_VideoDriverName"};
-    for (int frame = 1; frame <= 3; frame++) {
-        expected.push_back("SDL_LockSurface");
-        expected.push_back("SDL_UnlockSurface");
-        expected.push_back("SDL_UpdateRect 0 0 0 0");
-        if (frame == 3) {
-            expected.push_back("quit-pushed");
-            expected.push_back("SDL_PollEvent quit");
-        }
-        expected.push_back("SDL_PollEvent none");
-    }
-    expected.push_back("SDL_Quit");
-    EXPECT_EQ(run.log, expected);
+    EXPECT_EQ(run.log, ExpectedCalls("three-frames"));
 }
 
 TEST_F(Program, QuitQueuedBeforeTheFirstFrameGivesExactlyOneFrame)
@@ -215,23 +200,15 @@ TEST_F(Program, KeysDoNotQuitAndAQuitAmongOtherEventsEndsAfterItsFrame)
     EXPECT_EQ(Count(run.log, "SDL_PollEvent quit"), 1);
 }
 
+// A driver that shows nothing is a failed video mode too.
 TEST_F(Program, StartUpFailuresReturnMinusOneAndCallNothingFurther)
 {
     WritePicture();
-    struct Case {
-        const char *fail;
-        Lines log;
-    } cases[] = {
-        {"alloc", {"malloc-failed"}},
-        {"init", {"SDL_Init"}},
-        {"subsystem", {"SDL_Init", "SDL_InitSubSystem"}},
-        {"videomode", {"SDL_Init", "SDL_InitSubSystem", "SDL_SetVideoMode 800 600 32 0x40000000"}},
-    };
-    for (const Case &c : cases) {
-        RunResult run = Start({std::string("FAIL=") + c.fail, "QUIT_AFTER=1"});
-        EXPECT_EQ(run.status, 255) << c.fail;
-        EXPECT_EQ(run.log, c.log) << c.fail;
-        EXPECT_EQ(run.output + run.errors, "") << c.fail;
+    for (const char *fail : {"alloc", "init", "subsystem", "videomode", "headless"}) {
+        RunResult run = Start({std::string("FAIL=") + fail, "QUIT_AFTER=1"});
+        EXPECT_EQ(run.status, 255) << fail;
+        EXPECT_EQ(run.log, ExpectedCalls(fail)) << fail;
+        EXPECT_EQ(run.output + run.errors, "") << fail;
     }
 }
 
@@ -317,9 +294,7 @@ TEST_F(Program, MissingOrDamagedPictureEndsWithStatusOneBeforeAnyFrame)
             WriteBytes(path, c.file);
         RunResult run = Start({"QUIT_AFTER=1"});
         EXPECT_EQ(run.status, 1) << c.what;
-        EXPECT_EQ(Count(run.log, "SDL_SetVideoMode"), 1) << c.what << ": the window was open";
-        EXPECT_EQ(Count(run.log, "SDL_UpdateRect"), 0) << c.what;
-        EXPECT_EQ(Count(run.log, "SDL_Quit"), 0) << c.what;
+        EXPECT_EQ(run.log, ExpectedCalls("missing-picture")) << c.what;
     }
     std::remove(path.c_str());
     ASSERT_EQ(mkdir(path.c_str(), 0755), 0);

@@ -2,25 +2,24 @@
 #ifndef QEV_TESTFILES_H
 #define QEV_TESTFILES_H
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "childrun.h"
+
 inline std::string MakeScratchDir()
 {
-    const char *base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base ? base : "/tmp") + "/qev-test-XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    return mkdtemp(buf.data()) ? std::string(buf.data()) : std::string();
+    return MakeTempFolder("qev-test");
 }
 
 // A test that works in a scratch folder of its own, removed afterwards with
@@ -41,31 +40,20 @@ class InScratchFolder : public ::testing::Test {
     }
 };
 
-// In a forked child: runs program with args after its name; never returns.
-inline void ExecOrExit(const std::string &program, const std::vector<std::string> &args)
+// The names in a folder, sorted, dot files too; none when it cannot be read.
+inline std::vector<std::string> FolderListing(const std::string &folder)
 {
-    std::vector<char *> argv;
-    argv.reserve(args.size() + 2);
-    argv.push_back((char *)program.c_str());
-    for (const std::string &a : args)
-        argv.push_back((char *)a.c_str());
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-}
-
-// Waits up to `seconds` for the child pid to end; kills it after that.
-// Returns whether it ended by itself, with its status in *wstatus.
-inline bool WaitOrKill(pid_t pid, int seconds, int *wstatus)
-{
-    for (int i = 0; i < seconds * 100; i++) {
-        if (waitpid(pid, wstatus, WNOHANG) == pid)
-            return true;
-        usleep(10000);
+    std::vector<std::string> names;
+    DIR *d = opendir(folder.c_str());
+    while (dirent *e = d ? readdir(d) : nullptr) {
+        std::string name = e->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
     }
-    kill(pid, SIGKILL);
-    waitpid(pid, wstatus, 0);
-    return false;
+    if (d)
+        closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 inline void WriteBytes(const std::string &path, const std::vector<uint8_t> &bytes)

@@ -1,20 +1,15 @@
-// qev_heightmap run as a child process in a scratch folder, with a bound on
-// its time and, outside the sanitizer build, on its address space; and what
-// the tests read back of its work.
+// qev_heightmap run as a child process beside a scratch folder, with a bound
+// on its time and, outside the sanitizer build, on its address space; and
+// what the tests read back of its work.
 #ifndef QEV_TOOLRUN_H
 #define QEV_TOOLRUN_H
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "childrun.h"
 #include "heightmap/pcx.h"
 #include "render/render.h"
 #include "testfiles.h"
@@ -37,8 +32,9 @@ const bool TOOL_MEMORY_BOUND = true;
 #endif
 
 struct ToolRun {
-    int status;          // exit status; -1 when it was killed or crashed
-    std::string output;  // stdout and stderr
+    int status;           // exit status, or 128 + the signal that ended it
+    std::string output;   // stdout and stderr
+    long peakResidentKb;  // counting what the test held when it started it
 };
 
 class HeightmapTool : public InScratchFolder {
@@ -48,36 +44,28 @@ class HeightmapTool : public InScratchFolder {
         return dir + "/" + name;
     }
 
-    // Starts the tool; its output goes to a file outside the scratch folder's
-    // listing (a dot name).
-    pid_t Start(const Args &args) const
+    // Starts the tool, with the given signals ignored, and held until
+    // ReleaseChild when asked; Finish must follow.
+    Child Start(const Args &args, const std::vector<int> &ignored = {}, bool held = false) const
     {
-        std::string outPath = dir + "/.output";
-        pid_t pid = fork();
-        if (pid == 0) {
-            int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(out, 1);
-            dup2(out, 2);
-            if (TOOL_MEMORY_BOUND) {
-                rlimit limit = {TOOL_ADDRESS_SPACE, TOOL_ADDRESS_SPACE};
-                setrlimit(RLIMIT_AS, &limit);
-            }
-            ExecOrExit(QEV_TOOL_PATH, args);
-        }
-        return pid;
+        ChildSpec spec;
+        spec.program = QEV_TOOL_PATH;
+        spec.args = args;
+        spec.ignoredSignals = ignored;
+        spec.held = held;
+        spec.seconds = TOOL_SECONDS;
+        spec.mergeErrors = true;
+        spec.addressSpace = TOOL_MEMORY_BOUND ? TOOL_ADDRESS_SPACE : 0;
+        return StartChild(spec);
     }
 
     // Waits for a started tool, killing it after TOOL_SECONDS.
-    ToolRun Finish(pid_t pid) const
+    ToolRun Finish(const Child &child) const
     {
-        int wstatus = 0;
-        if (!WaitOrKill(pid, TOOL_SECONDS, &wstatus))
+        ChildResult run = FinishChild(child);
+        if (run.timedOut)
             ADD_FAILURE() << "the tool did not end within " << TOOL_SECONDS << " s";
-        std::string outPath = dir + "/.output";
-        Bytes out = ReadBytes(outPath);
-        std::remove(outPath.c_str());
-        return {WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1,
-                std::string(out.begin(), out.end())};
+        return {run.status, run.output, run.peakResidentKb};
     }
 
     ToolRun Run(const Args &args) const
@@ -85,21 +73,10 @@ class HeightmapTool : public InScratchFolder {
         return Finish(Start(args));
     }
 
-    // The files in the scratch folder, sorted; dot files too, but not the
-    // tool's own output.
+    // The files in the scratch folder, sorted, dot files too.
     Args Files() const
     {
-        Args names;
-        DIR *d = opendir(dir.c_str());
-        while (dirent *e = d ? readdir(d) : nullptr) {
-            std::string name = e->d_name;
-            if (name != "." && name != ".." && name != ".output")
-                names.push_back(name);
-        }
-        if (d)
-            closedir(d);
-        std::sort(names.begin(), names.end());
-        return names;
+        return FolderListing(dir);
     }
 
     // Heights as the demo's reader reads them back; empty if it refuses.

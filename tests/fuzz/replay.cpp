@@ -9,6 +9,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 
 int main(int argc, char *argv[])
 {
+    if (argc < 2) {
+        std::fprintf(stderr, "replay: no inputs: the corpus is missing\n");
+        return 1;
+    }
     for (int i = 1; i < argc; i++) {
         FILE *f = std::fopen(argv[i], "rb");
         if (!f) {

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "heightmap/pcx.h"
+
 static const size_t SIGNATURE_BYTES = 8;
 
 int Refuse(char *why, const char *format, ...)
@@ -66,7 +68,8 @@ static bool IsPgm(const uint8_t *head, size_t length)
 // byte of 0 or 1 stand for one.
 static bool IsPcx(const uint8_t *head, size_t length)
 {
-    return length >= 3 && head[0] == 10 && head[1] <= 5 && head[2] <= 1;
+    return length >= 3 && head[0] == PCX_MAKER && head[1] <= PCX_PALETTE_VERSION &&
+           head[2] <= PCX_RLE;
 }
 
 int ReadImage(FILE *file, long maxPixels, const DecodeTarget *target, GreyImage *image, char *why)

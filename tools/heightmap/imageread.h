@@ -20,7 +20,10 @@ const int JPEG_MAX_SCANS = 100;
 // Room for a refusal's reason: one line, without the file name.
 const size_t WHY_SIZE = 160;
 
-const char *const NOT_AN_IMAGE = "not a PNG, JPEG, GIF, BMP, PGM or PCX image";
+// The formats ReadImage reads, in the words the tool's help, the man pages,
+// the package description and the READMEs use (a test holds them to it).
+#define IMAGE_FORMATS "PNG, JPEG, GIF, BMP, PGM or PCX"
+const char *const NOT_AN_IMAGE = "not a " IMAGE_FORMATS " image";
 
 // What the caller makes of a decoded picture: it resizes it to cover a frame
 // of width x height, cropping the overflow, or (fit) to fit inside it. A

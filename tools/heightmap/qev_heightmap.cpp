@@ -50,7 +50,7 @@ static const char *USAGE_FORMAT =
     "255 is drawn black.\n"
     "\n"
     "  make        write the demo's default picture to OUT.pcx\n"
-    "  convert     turn a PNG, JPEG, GIF, BMP, PGM or PCX image into OUT.pcx: its\n"
+    "  convert     turn a " IMAGE_FORMATS " image into OUT.pcx: its\n"
     "              grey values (laid over black where it is transparent), scaled\n"
     "              to 800 x 600, become the heights, in the relief band unless\n"
     "              --no-band; into OUT.png, the same heights as a grey picture\n"

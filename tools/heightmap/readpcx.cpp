@@ -14,9 +14,6 @@
 #include "heightmap/pcx.h"
 #include "imageread.h"
 
-static const int PALETTE_VERSION = 5;
-static const uint8_t PALETTE_MARK = 12;
-static const long PALETTE_BYTES = 768;
 // Lines are padded to an even length; a few bytes more are allowed.
 static const long MAX_LINE_PADDING = 8;
 
@@ -68,9 +65,10 @@ static int DecodeBytes(PcxStream *s, uint8_t *out, long count)
 static int ReadPalette(FILE *file, uint8_t *palette, long *start)
 {
     uint8_t mark = 0;
-    if (std::fseek(file, -(PALETTE_BYTES + 1), SEEK_END) != 0 || (*start = std::ftell(file)) < 0 ||
-        std::fread(&mark, 1, 1, file) != 1 || mark != PALETTE_MARK ||
-        std::fread(palette, 1, PALETTE_BYTES, file) != (size_t)PALETTE_BYTES)
+    if (std::fseek(file, -(PCX_PALETTE_BYTES + 1), SEEK_END) != 0 ||
+        (*start = std::ftell(file)) < 0 || std::fread(&mark, 1, 1, file) != 1 ||
+        mark != PCX_PALETTE_MARK ||
+        std::fread(palette, 1, PCX_PALETTE_BYTES, file) != (size_t)PCX_PALETTE_BYTES)
         return 0;
     return 1;
 }
@@ -95,12 +93,12 @@ int ReadPcxImage(FILE *file, long maxPixels, GreyImage *image, char *why)
         return 0;
     if (lineBytes < width || lineBytes > width + MAX_LINE_PADDING)
         return Refuse(why, "its PCX lines are %ld bytes for %ld pixels", lineBytes, width);
-    if (planes == 1 && header.version != PALETTE_VERSION)
+    if (planes == 1 && header.version != PCX_PALETTE_VERSION)
         return Refuse(why, "it is an 8-bit PCX of version %d, which has no 256-colour palette",
                       header.version);
     // The palette is found first, so that the stream is read up to it and no
     // further; a file without one is refused once its stream has been read.
-    uint8_t palette[PALETTE_BYTES];
+    uint8_t palette[PCX_PALETTE_BYTES];
     long paletteStart = LONG_MAX;
     bool paletted = planes == 1 && ReadPalette(file, palette, &paletteStart);
     if (std::fseek(file, PCX_HEADER_SIZE, SEEK_SET) != 0)
