@@ -15,9 +15,13 @@ me=$(basename "$0" .sh)
 
 # The archives: those the system's own sources name for Debian's main
 # component, with its security and updates suites, where a stable release's
-# fixed versions are.
+# fixed versions are. The security suite comes last: its index also names
+# versions that only the main archive serves, and apt fetches a version from
+# the first source that names it.
 suites=$(apt-get indextargets --format '$(LABEL) $(REPO_URI) $(RELEASE)' \
-    'Created-By: Packages' 'Component: main' | awk '$1 == "Debian" || $1 == "Debian-Security" {print $2, $3}' | sort -u)
+    'Created-By: Packages' 'Component: main' |
+    awk '$1 == "Debian" {print 0, $2, $3} $1 == "Debian-Security" {print 1, $2, $3}' |
+    sort -u | cut -d' ' -f2-)
 if [ -z "$suites" ]; then
     echo "$me: the system's apt sources name no Debian archive to fetch $package from" >&2
     exit 1

@@ -27,9 +27,11 @@ pkg-config --exists sdl 2>/dev/null || want libsdl1.2-compat-dev
 if [ "${1:-}" = "--package" ] || [ "${1:-}" = "--test" ]; then
     want dpkg-dev
 fi
-# The web page: Debian's Emscripten, with its own SDL 1.2.
+# The web page: Debian's Emscripten, with its own SDL 1.2; libpng and zlib
+# for it are built from Debian's source packages (dpkg-source unpacks them).
 if [ "${1:-}" = "--web" ] || [ "${1:-}" = "--test" ]; then
     want emscripten
+    want dpkg-dev
 fi
 if [ "${1:-}" = "--test" ]; then
     # The web page's test: the system's Chromium, driven from Node.js.
