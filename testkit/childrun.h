@@ -3,13 +3,13 @@
 // limit, with what it writes to stdout and stderr kept, and its exit status
 // and peak memory.
 //
-//   ChildSpec spec;
-//   spec.program = QEV_TOOL_PATH;              // a path: PATH is not searched
-//   spec.args = {"convert", "in.png", "out.pcx"};
-//   spec.environment = {"SDL_VIDEODRIVER=dummy", "-DISPLAY"};
-//   spec.folder = dir;                          // empty: the caller's folder
-//   spec.seconds = 30;                          // then it is killed
-//   ChildResult run = RunChild(spec);           // run.status, run.output, ...
+//   ChildCommand command;
+//   command.program = QEV_TOOL_PATH;              // a path: PATH is not searched
+//   command.args = {"convert", "in.png", "out.pcx"};
+//   command.environment = {"SDL_VIDEODRIVER=dummy", "-DISPLAY"};
+//   command.folder = dir;                          // empty: the caller's folder
+//   command.seconds = 30;                          // then it is killed
+//   ChildResult run = RunChild(command);           // run.status, run.output, ...
 //
 // environment: in order, over the caller's own: NAME=VALUE sets NAME (to ""
 // with NAME=), -NAME unsets it. mergeErrors sends stderr to output, as a
@@ -36,7 +36,7 @@
 #include <string>
 #include <vector>
 
-struct ChildSpec {
+struct ChildCommand {
     std::string program;
     std::vector<std::string> args;
     std::vector<std::string> environment;
@@ -86,48 +86,48 @@ inline void ChangeEnvironment(const std::vector<std::string> &changes)
 
 // In the forked child: never returns; 126 when the folder cannot be entered,
 // 127 when the program cannot be run.
-[[noreturn]] inline void BecomeChild(const ChildSpec &spec, int out, int errors, int wait)
+[[noreturn]] inline void BecomeChild(const ChildCommand &command, int out, int errors, int wait)
 {
     char go;
     if (wait >= 0 && read(wait, &go, 1) != 1)
         _exit(126);
-    for (int s : spec.ignoredSignals)
+    for (int s : command.ignoredSignals)
         signal(s, SIG_IGN);
     dup2(out, 1);
-    dup2(spec.mergeErrors ? out : errors, 2);
-    if (!spec.folder.empty() && chdir(spec.folder.c_str()) != 0)
+    dup2(command.mergeErrors ? out : errors, 2);
+    if (!command.folder.empty() && chdir(command.folder.c_str()) != 0)
         _exit(126);
-    if (spec.addressSpace) {
-        rlimit limit = {spec.addressSpace, spec.addressSpace};
+    if (command.addressSpace) {
+        rlimit limit = {command.addressSpace, command.addressSpace};
         setrlimit(RLIMIT_AS, &limit);
     }
-    ChangeEnvironment(spec.environment);
+    ChangeEnvironment(command.environment);
     std::vector<char *> argv;
-    argv.push_back((char *)spec.program.c_str());
-    for (const std::string &a : spec.args)
+    argv.push_back((char *)command.program.c_str());
+    for (const std::string &a : command.args)
         argv.push_back((char *)a.c_str());
     argv.push_back(nullptr);
-    execv(spec.program.c_str(), argv.data());
+    execv(command.program.c_str(), argv.data());
     _exit(127);
 }
 
-inline Child StartChild(const ChildSpec &spec)
+inline Child StartChild(const ChildCommand &command)
 {
     // Its output goes to a folder of its own, so that nothing appears in the
     // folders the tests look into.
     std::string folder = MakeTempFolder("qev-child");
-    Child child = {-1, spec.seconds, folder + "/output", folder + "/errors", -1};
+    Child child = {-1, command.seconds, folder + "/output", folder + "/errors", -1};
     if (folder.empty())
         return child;
     int out = open(child.outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     int errors = open(child.errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     int hold[2] = {-1, -1};
-    if (spec.held && pipe2(hold, O_CLOEXEC) != 0)
+    if (command.held && pipe2(hold, O_CLOEXEC) != 0)
         hold[0] = hold[1] = -1;
-    if (out >= 0 && errors >= 0 && (!spec.held || hold[0] >= 0)) {
+    if (out >= 0 && errors >= 0 && (!command.held || hold[0] >= 0)) {
         child.pid = fork();
         if (child.pid == 0)
-            BecomeChild(spec, out, errors, hold[0]);
+            BecomeChild(command, out, errors, hold[0]);
     }
     if (hold[0] >= 0)
         close(hold[0]);
@@ -197,9 +197,9 @@ inline ChildResult FinishChild(const Child &child)
     return result;
 }
 
-inline ChildResult RunChild(const ChildSpec &spec)
+inline ChildResult RunChild(const ChildCommand &command)
 {
-    return FinishChild(StartChild(spec));
+    return FinishChild(StartChild(command));
 }
 
 #endif

@@ -70,38 +70,38 @@ class InstalledLauncher : public InScratchFolder {
 
     // Starts the installed launcher in dir/elsewhere; hold keeps the demo
     // still after frame 1 until the test lets it go. env: changes after the
-    // tests' own, as ChildSpec takes them; ignored: signals the launcher
+    // tests' own, as ChildCommand takes them; ignored: signals the launcher
     // starts with ignored; wrapper: a program and arguments that run it.
     Child Start(const Args &args, bool hold, const Args &env = {},
                 const std::vector<int> &ignored = {}, const Args &wrapper = {}) const
     {
-        ChildSpec spec;
-        spec.program = prefix + "/bin/qev-demo";
-        spec.args = args;
-        spec.folder = dir + "/elsewhere";
-        spec.seconds = LAUNCHER_SECONDS;
-        spec.ignoredSignals = ignored;
-        spec.environment = {"TMPDIR=" + TempFolder(),
-                            "SDL_VIDEODRIVER=dummy",
-                            "SDL_AUDIODRIVER=dummy",
-                            std::string("LD_PRELOAD=") + QEV_HOOK_PATH,
-                            "QEV_HOOK_LOG=" + dir + "/calls.log",
-                            "QEV_HOOK_SENTINEL=1",
-                            "QEV_HOOK_SAVE_FRAME=1",
-                            "QEV_HOOK_SAVE_PATH=" + dir + "/frame.bin"};
+        ChildCommand command;
+        command.program = prefix + "/bin/qev-demo";
+        command.args = args;
+        command.folder = dir + "/elsewhere";
+        command.seconds = LAUNCHER_SECONDS;
+        command.ignoredSignals = ignored;
+        command.environment = {"TMPDIR=" + TempFolder(),
+                               "SDL_VIDEODRIVER=dummy",
+                               "SDL_AUDIODRIVER=dummy",
+                               std::string("LD_PRELOAD=") + QEV_HOOK_PATH,
+                               "QEV_HOOK_LOG=" + dir + "/calls.log",
+                               "QEV_HOOK_SENTINEL=1",
+                               "QEV_HOOK_SAVE_FRAME=1",
+                               "QEV_HOOK_SAVE_PATH=" + dir + "/frame.bin"};
         if (hold) {
-            spec.environment.push_back("QEV_HOOK_HOLD_READY=" + dir + "/ready");
-            spec.environment.push_back("QEV_HOOK_HOLD_RELEASE=" + dir + "/release");
+            command.environment.push_back("QEV_HOOK_HOLD_READY=" + dir + "/ready");
+            command.environment.push_back("QEV_HOOK_HOLD_RELEASE=" + dir + "/release");
         } else {
-            spec.environment.push_back("QEV_HOOK_QUIT_AFTER=1");
+            command.environment.push_back("QEV_HOOK_QUIT_AFTER=1");
         }
-        spec.environment.insert(spec.environment.end(), env.begin(), env.end());
+        command.environment.insert(command.environment.end(), env.begin(), env.end());
         if (!wrapper.empty()) {
-            spec.args.insert(spec.args.begin(), spec.program);
-            spec.args.insert(spec.args.begin(), wrapper.begin() + 1, wrapper.end());
-            spec.program = wrapper[0];
+            command.args.insert(command.args.begin(), command.program);
+            command.args.insert(command.args.begin(), wrapper.begin() + 1, wrapper.end());
+            command.program = wrapper[0];
         }
-        return StartChild(spec);
+        return StartChild(command);
     }
 
     // Waits for a started launcher; one that hangs (in open(), say) is
@@ -174,7 +174,7 @@ class InstalledLauncher : public InScratchFolder {
     // What the installed tool makes of an image.
     std::vector<uint32_t> ConvertedFrameOne(const Args &options, const std::string &image) const
     {
-        ChildSpec tool;
+        ChildCommand tool;
         tool.program = prefix + "/bin/qev_heightmap";
         tool.args = {"convert"};
         tool.args.insert(tool.args.end(), options.begin(), options.end());
@@ -597,7 +597,7 @@ TEST_F(InstalledLauncher, TheWindowScaleGoesToTheCompatibilityLayer)
 
 TEST_F(InstalledLauncher, HelpAndVersion)
 {
-    ChildSpec launcher;
+    ChildCommand launcher;
     launcher.program = prefix + "/bin/qev-demo";
     launcher.args = {"--version"};
     ChildResult run = RunChild(launcher);

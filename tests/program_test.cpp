@@ -49,32 +49,33 @@ class Program : public InScratchFolder {
 
     // settings: the preload library's QEV_HOOK_* values, without the prefix.
     // environment: changes after the defaults (the dummy video driver), as
-    // ChildSpec takes them. The program is killed after `seconds`.
+    // ChildCommand takes them. The program is killed after `seconds`.
     RunResult Start(const Lines &settings, const Lines &args = Lines(),
                     const Lines &environment = Lines(), int seconds = RUN_SECONDS)
     {
         std::string logPath = dir + "/calls.log";
         std::remove(logPath.c_str());
-        ChildSpec spec;
-        spec.program = QEV_DEMO_PATH;
-        spec.args = args;
-        spec.folder = dir;
-        spec.seconds = seconds;
-        spec.environment = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
-                            "QEV_HOOK_LOG=" + logPath};
+        ChildCommand command;
+        command.program = QEV_DEMO_PATH;
+        command.args = args;
+        command.folder = dir;
+        command.seconds = seconds;
+        command.environment = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+                               "QEV_HOOK_LOG=" + logPath};
 #ifdef QEV_DEMO_RUNNER
         // Built for another processor, the program runs under its emulator,
         // and only the program, not the emulator, takes the preload library.
-        spec.program = QEV_DEMO_RUNNER;
-        spec.args = {"-E", std::string("LD_PRELOAD=") + QEV_HOOK_PATH, QEV_DEMO_PATH};
-        spec.args.insert(spec.args.end(), args.begin(), args.end());
+        command.program = QEV_DEMO_RUNNER;
+        command.args = {"-E", std::string("LD_PRELOAD=") + QEV_HOOK_PATH, QEV_DEMO_PATH};
+        command.args.insert(command.args.end(), args.begin(), args.end());
 #else
-        spec.environment.push_back(std::string("LD_PRELOAD=") + QEV_HOOK_PATH);
+        command.environment.push_back(std::string("LD_PRELOAD=") + QEV_HOOK_PATH);
 #endif
         for (const std::string &s : settings)
-            spec.environment.push_back("QEV_HOOK_" + s);
-        spec.environment.insert(spec.environment.end(), environment.begin(), environment.end());
-        ChildResult child = RunChild(spec);
+            command.environment.push_back("QEV_HOOK_" + s);
+        command.environment.insert(command.environment.end(), environment.begin(),
+                                   environment.end());
+        ChildResult child = RunChild(command);
         if (child.timedOut)
             ADD_FAILURE() << "the program did not end within " << seconds << " s";
         RunResult run{child.status, {}, child.output, child.errors};

@@ -48,15 +48,15 @@ class HeightmapTool : public InScratchFolder {
     // ReleaseChild when asked; Finish must follow.
     Child Start(const Args &args, const std::vector<int> &ignored = {}, bool held = false) const
     {
-        ChildSpec spec;
-        spec.program = QEV_TOOL_PATH;
-        spec.args = args;
-        spec.ignoredSignals = ignored;
-        spec.held = held;
-        spec.seconds = TOOL_SECONDS;
-        spec.mergeErrors = true;
-        spec.addressSpace = TOOL_MEMORY_BOUND ? TOOL_ADDRESS_SPACE : 0;
-        return StartChild(spec);
+        ChildCommand command;
+        command.program = QEV_TOOL_PATH;
+        command.args = args;
+        command.ignoredSignals = ignored;
+        command.held = held;
+        command.seconds = TOOL_SECONDS;
+        command.mergeErrors = true;
+        command.addressSpace = TOOL_MEMORY_BOUND ? TOOL_ADDRESS_SPACE : 0;
+        return StartChild(command);
     }
 
     // Waits for a started tool, killing it after TOOL_SECONDS.
