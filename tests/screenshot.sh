@@ -18,11 +18,8 @@ cleanup() {
 trap cleanup EXIT
 
 cp "$picture" "$work/qev.pcx"
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=":$(cat "$work/display")"
+. "$(dirname "$0")/xvfb.sh"
+start_xvfb 800x600
 # Blocks kept by the X11 libraries SDL loads and unloads cannot be told from
 # the program's own in a sanitizer build; leaks are checked in the runs under
 # the dummy driver.

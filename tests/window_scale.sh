@@ -22,15 +22,7 @@ trap cleanup EXIT
 export ASAN_OPTIONS=detect_leaks=0
 export TMPDIR=$work
 
-start_xvfb() {
-    [ -n "$xvfb_pid" ] && { kill "$xvfb_pid"; wait "$xvfb_pid" 2>/dev/null || true; }
-    rm -f "$work/display"
-    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-    xvfb_pid=$!
-    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-    [ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-    export DISPLAY=":$(cat "$work/display")"
-}
+. "$(dirname "$0")/xvfb.sh"
 
 # check SCREEN SCALE [OPTION]...: the launcher on that screen shows a window
 # SCALE times the frame, holding frame K's pixels each repeated.

@@ -21,6 +21,7 @@ fail() {
     exit 1
 }
 mkdir "$work/run"
+. "$(dirname "${BASH_SOURCE[0]}")/../xvfb.sh"
 
 # A fresh prefix, with no display.
 start_prefix() {
@@ -32,11 +33,7 @@ start_prefix() {
 
 # Starts Xvfb and a fresh prefix; the tests then run in $work/run.
 start_wine() {
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-    xvfb_pid=$!
-    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-    [ -s "$work/display" ] || fail "Xvfb did not start"
-    export DISPLAY=":$(cat "$work/display")"
+    start_xvfb 1024x768
     start_prefix
     cd "$work/run"
 }
