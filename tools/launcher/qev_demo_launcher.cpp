@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "convertoptions.h"
 #include "demopicture.h"
 #include "inputfile.h"
 #include "optionproblem.h"
@@ -373,62 +374,31 @@ static int PlacePicture(const std::string &own, const char *picture, const Optio
     return status == 0 ? 0 : status >= 128 ? status : STATUS_FAILED;
 }
 
-// A whole decimal number from low to high.
-static bool IsNumber(const char *text, long low, long high, long *value)
-{
-    char *end = NULL;
-    errno = 0;
-    *value = std::strtol(text, &end, 10);
-    return errno == 0 && end != text && *end == '\0' && *value >= low && *value <= high;
-}
-
-// Checks a value of the conversion's options as qev_heightmap would, so
-// that a usage error is the launcher's own.
-static int CheckValue(const char *name, const char *value, long *floorValue, long *ceilingValue)
-{
-    long v = 0;
-    if (std::strcmp(name, "blur") == 0 && !IsNumber(value, 0, 100, &v))
-        return Usage(std::string("--blur takes a radius from 0 to 100 pixels, not '") + value +
-                     "'");
-    if ((std::strcmp(name, "floor") == 0 || std::strcmp(name, "ceiling") == 0) &&
-        !IsNumber(value, 0, 255, &v))
-        return Usage(std::string("--") + name + " takes a height from 0 to 255, not '" + value +
-                     "'");
-    if (std::strcmp(name, "floor") == 0)
-        *floorValue = v;
-    if (std::strcmp(name, "ceiling") == 0)
-        *ceilingValue = v;
-    return 0;
-}
-
 // Reads the options. Returns -1 to go on, or the status to end with.
 static int ReadOptions(int argc, char **argv, Options *options)
 {
-    enum {
-        OPT_HELP = 256,
-        OPT_VERSION,
-        OPT_NO_BAND,
-        OPT_NOTIFY,
-        OPT_SCALE,
-        OPT_CONVERT_FLAG,
-        OPT_CONVERT_VALUE
-    };
+    enum { OPT_HELP = CONVERT_OPTIONS_END, OPT_VERSION, OPT_NOTIFY, OPT_SCALE };
     static const option longOptions[] = {{"help", no_argument, NULL, OPT_HELP},
                                          {"version", no_argument, NULL, OPT_VERSION},
                                          {"no-band", no_argument, NULL, OPT_NO_BAND},
                                          {"notify", no_argument, NULL, OPT_NOTIFY},
                                          {"scale", required_argument, NULL, OPT_SCALE},
-                                         {"fit", no_argument, NULL, OPT_CONVERT_FLAG},
-                                         {"fill", no_argument, NULL, OPT_CONVERT_FLAG},
-                                         {"invert", no_argument, NULL, OPT_CONVERT_FLAG},
-                                         {"blur", required_argument, NULL, OPT_CONVERT_VALUE},
-                                         {"floor", required_argument, NULL, OPT_CONVERT_VALUE},
-                                         {"ceiling", required_argument, NULL, OPT_CONVERT_VALUE},
+                                         {"fit", no_argument, NULL, OPT_FIT},
+                                         {"fill", no_argument, NULL, OPT_FILL},
+                                         {"invert", no_argument, NULL, OPT_INVERT},
+                                         {"blur", required_argument, NULL, OPT_BLUR},
+                                         {"floor", required_argument, NULL, OPT_FLOOR},
+                                         {"ceiling", required_argument, NULL, OPT_CEILING},
                                          {NULL, 0, NULL, 0}};
     options->band = true;
     options->notify = false;
     options->scale = 0;
-    long floorValue = 0, ceilingValue = 255;
+    // The conversion's options are checked here as the tool reads them, so
+    // that a usage error is the launcher's own, and handed on as written.
+    ConvertOptions checked;
+    DefaultConvertOptions(&checked);
+    bool shaping = false;
+    std::string problem;
     opterr = 0;
     int c, index = 0;
     while ((c = getopt_long(argc, argv, ":", longOptions, &index)) != -1) {
@@ -445,33 +415,28 @@ static int ReadOptions(int argc, char **argv, Options *options)
         case OPT_NOTIFY:
             options->notify = true;
             break;
-        case OPT_SCALE: {
-            long scale = 0;
-            if (!IsNumber(optarg, 1, MAX_WINDOW_SCALE, &scale))
+        case OPT_SCALE:
+            if (!ParseNumber(optarg, 1, MAX_WINDOW_SCALE, &options->scale))
                 return Usage("--scale takes a whole number from 1 to " +
                              std::to_string(MAX_WINDOW_SCALE) + ", not '" + optarg + "'");
-            options->scale = (int)scale;
+            break;
+        default: {
+            int taken = TakeConvertOption(c, optarg, &checked, &shaping, &problem);
+            if (taken < 0)
+                return Usage(OptionProblem(c, argv));
+            if (taken == 0)
+                return Usage(problem);
+            options->convert.push_back(std::string("--") + longOptions[index].name);
+            if (longOptions[index].has_arg == required_argument)
+                options->convert.push_back(optarg);
             break;
         }
-        case OPT_CONVERT_FLAG:
-            options->convert.push_back(std::string("--") + longOptions[index].name);
-            break;
-        case OPT_CONVERT_VALUE:
-            if (int status =
-                    CheckValue(longOptions[index].name, optarg, &floorValue, &ceilingValue))
-                return status;
-            options->convert.push_back(std::string("--") + longOptions[index].name);
-            options->convert.push_back(optarg);
-            break;
-        default:
-            return Usage(OptionProblem(c, argv));
         }
     }
     if (argc - optind > 1)
         return Usage("it shows one picture at a time");
-    if (floorValue > ceilingValue)
-        return Usage("--floor " + std::to_string(floorValue) + " lies above --ceiling " +
-                     std::to_string(ceilingValue));
+    if (!CheckConvertOptions(&checked, &problem))
+        return Usage(problem);
     return -1;
 }
 
