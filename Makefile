@@ -96,7 +96,7 @@ lint: compile
 	clang-tidy -p $(BUILD) --quiet $(TIDY_SOURCES)
 	cppcheck --error-exitcode=1 --quiet --inline-suppr --std=c++17 --language=c++ \
 	    --library=googletest --library=posix --enable=warning,performance,portability \
-	    --suppress=readdirCalled -D__x86_64__ -I src -I src/heightmap -I tools/heightmap -I tools/common $(CPPCHECK_SOURCES)
+	    --suppress=readdirCalled -D__x86_64__ -I src -I src/heightmap -I tools/picture -I tools/heightmap -I tools/common $(CPPCHECK_SOURCES)
 
 # The arm64 build, cross-built into build-arm64/ with the arm64 development
 # packages (multiarch): the programs and build-arm64/qev-demo_VERSION_arm64.deb,
