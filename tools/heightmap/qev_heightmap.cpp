@@ -23,6 +23,7 @@
 #include "optionproblem.h"
 #include "outfile.h"
 #include "preview.h"
+#include "readconvert.h"
 
 static const char *PROGRAM = "qev_heightmap";
 static const int STATUS_FAILED = 1;
@@ -229,25 +230,15 @@ static FILE *OpenInput(const char *in)
     return file;
 }
 
-// The heights of the image in file, read from its start, converted with
-// options; in names it. Returns 0, or the status to end with, its reason
-// said.
+// The heights of the image in file, converted with options (ReadAndConvert);
+// in names it, doing what is being done. Returns 0, or the status to end
+// with, its reason said.
 static int ConvertImage(FILE *file, const char *in, const ConvertOptions *options, uint8_t *heights,
                         const char *doing)
 {
-    GreyImage image;
     char why[WHY_SIZE];
-    DecodeTarget target = ConversionTarget(options);
-    int read = std::fseek(file, 0, SEEK_SET) == 0
-                   ? ReadImage(file, IMAGE_MAX_PIXELS, &target, &image, why)
-                   : Refuse(why, "it cannot be read from its start (%s)", std::strerror(errno));
-    std::string what = std::string("cannot ") + doing + " " + in;
-    if (!read)
-        return Fail("%s: %s", what.c_str(), why);
-    int converted = ConvertToHeights(image.grey, image.width, image.height, options, heights);
-    FreeGreyImage(&image);
-    if (!converted)
-        return Fail("%s: %s", what.c_str(), "scaling it failed");
+    if (!ReadAndConvert(file, options, heights, why))
+        return Fail("%s: %s", (std::string("cannot ") + doing + " " + in).c_str(), why);
     return 0;
 }
 
@@ -346,7 +337,7 @@ static int ReadPicture(const char *in, const ConvertOptions *options, bool shapi
     if (!file)
         return STATUS_FAILED;
     long dataEnd = 0;
-    if (!shaping && DemoPictureProblem(file, heightMap, &dataEnd).empty()) {
+    if (ShownAsItIs(file, shaping, heightMap, &dataEnd)) {
         std::fclose(file);
         return 0;
     }
