@@ -15,6 +15,7 @@
 #include "heightfile.h"
 #include "imagefixtures.h"
 #include "imageread.h"
+#include "imagereaders.h"
 #include "toolrun.h"
 
 namespace {

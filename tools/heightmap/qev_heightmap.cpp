@@ -245,24 +245,17 @@ static int ConvertImage(FILE *file, const char *in, const ConvertOptions *option
 // Every option of both commands, so that preview takes convert's as well:
 // the conversion's (convertoptions.h), then preview's own.
 enum { OPT_FRAME = CONVERT_OPTIONS_END, OPT_FRAMES, OPT_STEP, OPT_FPS };
-static const option OPTIONS[] = {{"fit", no_argument, NULL, OPT_FIT},
-                                 {"fill", no_argument, NULL, OPT_FILL},
-                                 {"invert", no_argument, NULL, OPT_INVERT},
-                                 {"band", no_argument, NULL, OPT_BAND},
-                                 {"no-band", no_argument, NULL, OPT_NO_BAND},
-                                 {"floor", required_argument, NULL, OPT_FLOOR},
-                                 {"ceiling", required_argument, NULL, OPT_CEILING},
-                                 {"blur", required_argument, NULL, OPT_BLUR},
-                                 {"frame", required_argument, NULL, OPT_FRAME},
-                                 {"frames", required_argument, NULL, OPT_FRAMES},
-                                 {"step", required_argument, NULL, OPT_STEP},
-                                 {"fps", required_argument, NULL, OPT_FPS},
-                                 {NULL, 0, NULL, 0}};
+static const option PREVIEW_OPTIONS[] = {{"frame", required_argument, NULL, OPT_FRAME},
+                                         {"frames", required_argument, NULL, OPT_FRAMES},
+                                         {"step", required_argument, NULL, OPT_STEP},
+                                         {"fps", required_argument, NULL, OPT_FPS},
+                                         {NULL, 0, NULL, 0}};
+static const std::vector<option> OPTIONS = ConvertLongOptions(PREVIEW_OPTIONS);
 
 // The long name of option c.
 static const char *OptionName(int c)
 {
-    const option *o = OPTIONS;
+    const option *o = OPTIONS.data();
     while (o->name && o->val != c)
         o++;
     return o->name ? o->name : "?";
@@ -291,7 +284,7 @@ static int CommandConvert(int argc, char **argv)
     DefaultConvertOptions(&options);
     bool shaping = false;
     int c;
-    while ((c = getopt_long(argc, argv, ":", OPTIONS, NULL)) != -1) {
+    while ((c = getopt_long(argc, argv, ":", OPTIONS.data(), NULL)) != -1) {
         int status = TakeOption(c, optarg, &options, &shaping);
         if (status > 0)
             return status;
@@ -412,7 +405,7 @@ static int CommandPreview(int argc, char **argv)
     int first = 1, last = 1, step = 1, fps = GIF_FPS;
     bool frames = false, frameGiven = false, stepGiven = false, fpsGiven = false;
     int c;
-    while ((c = getopt_long(argc, argv, ":", OPTIONS, NULL)) != -1) {
+    while ((c = getopt_long(argc, argv, ":", OPTIONS.data(), NULL)) != -1) {
         int status = TakeOption(c, optarg, &options, &shaping);
         if (status > 0)
             return status;
