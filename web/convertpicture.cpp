@@ -1,9 +1,9 @@
 // The page's own picture: a file the visitor chose, taken as qev-demo takes
-// it. A picture the demo shows as it is stays as it is; any other is read by
-// the picture tool's own reader (or, for the formats the browser decodes, is
-// the RGBA pixels it gave), turned into the demo's picture by the tool's own
-// conversion with the options qev-demo uses (the relief band, the frame
-// filled), and encoded as the PCX file the demo reads. The tool's size
+// it, by the picture library's own decision (ShownAsItIs): a picture the
+// demo shows as it is stays as it is; any other is read and converted as the
+// tool does (ReadAndConvert; for the formats the browser decodes, from the
+// RGBA pixels it gave) with the options qev-demo uses (the relief band, the
+// frame filled), and encoded as the PCX file the demo reads. The tool's size
 // limits are the page's.
 #include <emscripten.h>
 
