@@ -55,7 +55,7 @@ TEST(SaverArguments, ReadsWhatWindowsWrites)
 
 struct FitCase {
     int width, height;
-    FrameRect expected;
+    FramePlace expected;
 };
 
 TEST(SaverPlace, WholeScaleCentredElseShrunkToFit)
@@ -76,7 +76,7 @@ TEST(SaverPlace, WholeScaleCentredElseShrunkToFit)
         {800, -1, {0, 0, 0, 0}},
     };
     for (const FitCase &c : cases) {
-        FrameRect r = FitFrame(c.width, c.height);
+        FramePlace r = FitFrame(c.width, c.height);
         EXPECT_EQ(r.x, c.expected.x) << c.width << " x " << c.height;
         EXPECT_EQ(r.y, c.expected.y) << c.width << " x " << c.height;
         EXPECT_EQ(r.width, c.expected.width) << c.width << " x " << c.height;

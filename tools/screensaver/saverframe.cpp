@@ -53,9 +53,9 @@ SaverStart ReadSaverArguments(int argc, char **argv)
     return start;
 }
 
-FrameRect FitFrame(int width, int height)
+FramePlace FitFrame(int width, int height)
 {
-    FrameRect r = {0, 0, 0, 0};
+    FramePlace r = {0, 0, 0, 0};
     if (width <= 0 || height <= 0)
         return r;
     int scale = width / FRAME_WIDTH < height / FRAME_HEIGHT ? width / FRAME_WIDTH

@@ -24,14 +24,14 @@ struct SaverStart {
 // at times; a mode letter it does not use is bad usage.
 SaverStart ReadSaverArguments(int argc, char **argv);
 
-struct FrameRect {
+struct FramePlace {
     int x, y, width, height;
 };
 
 // Where the frame goes on an area of width x height: at the largest whole
 // scale that fits, centred; on an area smaller than the frame, scaled down
 // to fit with its shape kept, centred.
-FrameRect FitFrame(int width, int height);
+FramePlace FitFrame(int width, int height);
 
 // How far the pointer may wander before the screensaver takes it for the
 // user: a desk's tremor, or a mouse settling, is not a return.

@@ -14,6 +14,7 @@
 #include "demopicture.h"
 #include "heightmap/pcx.h"
 #include "outfile.h"
+#include "render/render.h"
 #include "widetext.h"
 
 const wchar_t SAVER_PICTURE_FILTER[] =

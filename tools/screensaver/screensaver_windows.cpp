@@ -26,7 +26,7 @@ static const wchar_t *SETTINGS_CLASS = L"qev-demo-screensaver-settings";
 static const wchar_t *CAPTION = L"qev-demo screensaver";
 // A display that does not say its refresh rate is taken for the common one.
 static const int DEFAULT_REFRESH_HZ = 60;
-static const int MAX_MONITORS = 16;
+static const int MONITORS_HELD = 16;
 
 static SaverMode g_mode;
 static bool g_pointerKnown;
@@ -35,7 +35,7 @@ static POINT g_pointerStart;
 // --- the frame's places -----------------------------------------------------
 
 struct Places {
-    FrameRect rects[MAX_MONITORS];
+    FramePlace rects[MONITORS_HELD];
     int count;
     RECT window;  // the whole area, in screen coordinates
 };
@@ -43,9 +43,9 @@ struct Places {
 static BOOL CALLBACK AddMonitor(HMONITOR, HDC, LPRECT area, LPARAM data)
 {
     Places *places = (Places *)data;
-    if (places->count == MAX_MONITORS)
+    if (places->count == MONITORS_HELD)
         return FALSE;
-    FrameRect r = FitFrame(area->right - area->left, area->bottom - area->top);
+    FramePlace r = FitFrame(area->right - area->left, area->bottom - area->top);
     r.x += area->left - places->window.left;
     r.y += area->top - places->window.top;
     places->rects[places->count++] = r;
@@ -89,7 +89,7 @@ static void Present(HWND window, const uint32_t *frame, const Places *places)
     info.bmiHeader.biCompression = BI_RGB;
     HDC dc = GetDC(window);
     for (int i = 0; i < places->count; i++) {
-        const FrameRect &r = places->rects[i];
+        const FramePlace &r = places->rects[i];
         // Whole scales copy pixels; only a preview smaller than the frame is
         // averaged down.
         bool shrunk = r.width < FRAME_WIDTH;
@@ -160,6 +160,12 @@ static void WaitForDisplay(Pacer *pacer)
 }
 
 // --- the screensaver's window -----------------------------------------------
+
+// Where the pointer was when the screensaver began, if it can tell.
+static void NotePointer(void)
+{
+    g_pointerKnown = GetCursorPos(&g_pointerStart) != 0;
+}
 
 static bool PointerMovedFar(void)
 {
@@ -255,6 +261,7 @@ static HWND MakeSaverWindow(HWND parent, Places *places)
         window = CreateWindowExW(WS_EX_TOPMOST, SAVER_CLASS, CAPTION, WS_POPUP | WS_VISIBLE, r.left,
                                  r.top, r.right - r.left, r.bottom - r.top, NULL, NULL, self, NULL);
         if (window) {
+            NotePointer();
             ShowCursor(FALSE);
             SetForegroundWindow(window);
         }
@@ -399,7 +406,7 @@ static LRESULT CALLBACK SettingsWindowProc(HWND window, UINT message, WPARAM w, 
         case ID_CHOOSE:
             if (!AskForPicture(window, &picture))
                 return 0;
-            SetText(g_statusLabel, "Reading the picture\x2026");
+            SetText(g_statusLabel, "Reading the picture\xE2\x80\xA6");
             UpdateWindow(g_statusLabel);
             SetText(g_statusLabel, ChooseSaverPicture(picture, &problem) ? "" : problem);
             ShowChoice();
@@ -437,6 +444,7 @@ static int RunSettings(HWND owner)
                                   owner, NULL, GetModuleHandleW(NULL), NULL);
     if (!window)
         return 1;
+    SetFocus(GetDlgItem(window, ID_CHOOSE));
     MSG message;
     while (GetMessageW(&message, NULL, 0, 0) > 0) {
         if (IsDialogMessageW(window, &message))
