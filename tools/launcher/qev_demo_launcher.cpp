@@ -356,8 +356,7 @@ static int PlacePicture(const std::string &own, const char *picture, const Optio
         return Fail("cannot read " + from + ": " + why);
     static uint32_t entries[FRAME_WIDTH * FRAME_HEIGHT];
     long dataEnd = FileSize(in);
-    if (!picture ||
-        (options.convert.empty() && DemoPictureProblem(in, entries, &dataEnd).empty())) {
+    if (!picture || ShownAsItIs(in, !options.convert.empty(), entries, &dataEnd)) {
         int status = CopyStart(in, from, folder.fd, PICTURE, target, dataEnd);
         std::fclose(in);
         return status;

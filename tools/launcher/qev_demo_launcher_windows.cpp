@@ -29,6 +29,7 @@
 #include "inputfile.h"
 #include "optionproblem.h"
 #include "outfile.h"
+#include "readconvert.h"
 #include "render/render.h"
 #include "widetext.h"
 
@@ -213,26 +214,18 @@ static int CopyStart(FILE *in, const std::string &from, const std::string &to, l
     return 0;
 }
 
-// Converts the image in file, the picture at picture, from its start into
-// the demo's picture at target, as the picture tool's convert does, and
-// closes file. Returns 0, or the status to end with.
+// Converts the image in file, the picture at picture, into the demo's
+// picture at target, as the picture tool's convert does (ReadAndConvert),
+// and closes file. Returns 0, or the status to end with.
 static int ConvertPicture(FILE *file, const char *picture, const ConvertOptions &options,
                           const std::string &target)
 {
-    GreyImage image;
     char why[WHY_SIZE];
-    DecodeTarget decode = ConversionTarget(&options);
-    int read = std::fseek(file, 0, SEEK_SET) == 0
-                   ? ReadImage(file, IMAGE_MAX_PIXELS, &decode, &image, why)
-                   : Refuse(why, "it cannot be read from its start (%s)", std::strerror(errno));
-    std::fclose(file);
-    if (!read)
-        return Fail(std::string("cannot convert ") + picture + ": " + why);
     static uint8_t heights[FRAME_WIDTH * FRAME_HEIGHT];
-    int converted = ConvertToHeights(image.grey, image.width, image.height, &options, heights);
-    FreeGreyImage(&image);
+    int converted = ReadAndConvert(file, &options, heights, why);
+    std::fclose(file);
     if (!converted)
-        return Fail(std::string("cannot convert ") + picture + ": scaling it failed");
+        return Fail(std::string("cannot convert ") + picture + ": " + why);
     errno = 0;
     if (!WritePcxFile(target.c_str(), heights, FRAME_WIDTH, FRAME_HEIGHT))
         return Fail("cannot write the picture into " + target + ": " +
@@ -259,7 +252,7 @@ static int PlacePicture(const std::string &own, const char *picture, const Launc
         return CopyStart(file, from, target, -1);
     static uint32_t entries[FRAME_WIDTH * FRAME_HEIGHT];
     long dataEnd = 0;
-    if (!options.converting && DemoPictureProblem(file, entries, &dataEnd).empty())
+    if (ShownAsItIs(file, options.converting, entries, &dataEnd))
         return CopyStart(file, from, target, dataEnd);
     return ConvertPicture(file, picture, options.convert, target);
 }
