@@ -12,8 +12,11 @@
 #include <cstring>
 
 #include "demopicture.h"
+#include "heightfile.h"
 #include "heightmap/pcx.h"
+#include "inputfile.h"
 #include "outfile.h"
+#include "readconvert.h"
 #include "render/render.h"
 #include "widetext.h"
 
@@ -114,11 +117,9 @@ static bool WriteName(const std::string &folder, const std::string &name)
     return FinishOutputFile(&out, written) && written;
 }
 
-// FIXME(merge): the picture library's one placing function replaces this.
-#include "heightconvert.h"
-#include "heightfile.h"
-#include "imageread.h"
-#include "inputfile.h"
+// The picture at from into the demo's picture at to, as the launcher
+// places one: as it is when the demo reads it so, else converted with the
+// conversion's defaults.
 static bool PlaceSaverPicture(const std::string &from, const std::string &to, std::string *problem)
 {
     std::string why;
@@ -128,32 +129,25 @@ static bool PlaceSaverPicture(const std::string &from, const std::string &to, st
         return false;
     }
     static uint32_t entries[FRAME_WIDTH * FRAME_HEIGHT];
-    long dataEnd = 0;
-    if (DemoPictureProblem(file, entries, &dataEnd).empty()) {
-        std::fclose(file);
-        static uint8_t bytes[FRAME_WIDTH * FRAME_HEIGHT];
-        for (int i = 0; i < FRAME_WIDTH * FRAME_HEIGHT; i++)
-            bytes[i] = (uint8_t)(entries[i] & 0xFF);
-        return WritePcxFile(to.c_str(), bytes, FRAME_WIDTH, FRAME_HEIGHT) ||
-               (*problem = "cannot write " + to, false);
-    }
-    ConvertOptions options;
-    DefaultConvertOptions(&options);
-    GreyImage image;
-    char whyRead[WHY_SIZE];
-    DecodeTarget decode = ConversionTarget(&options);
-    int read = std::fseek(file, 0, SEEK_SET) == 0 &&
-               ReadImage(file, IMAGE_MAX_PIXELS, &decode, &image, whyRead);
-    std::fclose(file);
-    if (!read) {
-        *problem = "cannot convert " + from + ": " + whyRead;
-        return false;
-    }
     static uint8_t heights[FRAME_WIDTH * FRAME_HEIGHT];
-    int converted = ConvertToHeights(image.grey, image.width, image.height, &options, heights);
-    FreeGreyImage(&image);
-    if (!converted || !WritePcxFile(to.c_str(), heights, FRAME_WIDTH, FRAME_HEIGHT)) {
-        *problem = "cannot write " + to;
+    long dataEnd = 0;
+    if (ShownAsItIs(file, false, entries, &dataEnd)) {
+        for (int i = 0; i < FRAME_WIDTH * FRAME_HEIGHT; i++)
+            heights[i] = (uint8_t)(entries[i] & 0xFFu);
+    } else {
+        ConvertOptions options;
+        DefaultConvertOptions(&options);
+        char refusal[WHY_SIZE];
+        if (!ReadAndConvert(file, &options, heights, refusal)) {
+            std::fclose(file);
+            *problem = "cannot convert " + from + ": " + refusal;
+            return false;
+        }
+    }
+    std::fclose(file);
+    errno = 0;
+    if (!WritePcxFile(to.c_str(), heights, FRAME_WIDTH, FRAME_HEIGHT)) {
+        *problem = "cannot keep the picture in " + to + ": " + std::strerror(errno ? errno : EIO);
         return false;
     }
     return true;
