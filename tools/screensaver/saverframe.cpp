@@ -25,8 +25,8 @@ SaverStart ReadSaverArguments(int argc, char **argv)
     if (argc < 2)
         return start;
     const char *arg = argv[1];
-    if ((arg[0] != '/' && arg[0] != '-') || arg[1] == '\0' ||
-        (arg[2] != '\0' && arg[2] != ':') || argc > 3) {
+    if ((arg[0] != '/' && arg[0] != '-') || arg[1] == '\0' || (arg[2] != '\0' && arg[2] != ':') ||
+        argc > 3) {
         start.mode = SAVER_BAD_USAGE;
         return start;
     }
@@ -58,8 +58,8 @@ FramePlace FitFrame(int width, int height)
     FramePlace r = {0, 0, 0, 0};
     if (width <= 0 || height <= 0)
         return r;
-    int scale = width / FRAME_WIDTH < height / FRAME_HEIGHT ? width / FRAME_WIDTH
-                                                            : height / FRAME_HEIGHT;
+    int scale =
+        width / FRAME_WIDTH < height / FRAME_HEIGHT ? width / FRAME_WIDTH : height / FRAME_HEIGHT;
     if (scale >= 1) {
         r.width = FRAME_WIDTH * scale;
         r.height = FRAME_HEIGHT * scale;

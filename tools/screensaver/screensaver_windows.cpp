@@ -123,7 +123,8 @@ static void StartPacer(Pacer *pacer)
     pacer->flush = NULL;
     HMODULE dwm = LoadLibraryW(L"dwmapi.dll");
     if (dwm) {
-        HRESULT(WINAPI * composing)(BOOL *) =
+        HRESULT(WINAPI * composing)
+        (BOOL *) =
             (HRESULT(WINAPI *)(BOOL *))(void *)GetProcAddress(dwm, "DwmIsCompositionEnabled");
         BOOL on = FALSE;
         if (composing && SUCCEEDED(composing(&on)) && on)
@@ -322,8 +323,8 @@ static int RunSaver(HWND parent)
     bool going = true;
     while (going) {
         if (shown)
-            ShadeFrame(heightMap, width, height, lightX, lightY, lightMap, blueRamp, redRamp,
-                       &fast, frame);
+            ShadeFrame(heightMap, width, height, lightX, lightY, lightMap, blueRamp, redRamp, &fast,
+                       frame);
         Present(window, frame, &places);
         WaitForDisplay(&pacer);
         AdvanceLight(&path, width, height, &lightX, &lightY);
