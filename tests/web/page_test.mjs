@@ -8,7 +8,8 @@
 // that twenty quick choices of a large damaged file stay within 1 GB; a file
 // larger than any picture within the limits refused from its size, in plain
 // words; and a file's bytes held once while they are read. Screenshots of
-// each viewport go to SCREENSHOT_DIR (page-WxH.png).
+// each viewport go to SCREENSHOT_DIR (page-WxH.png), and one of full screen
+// on 1920 x 1080 (page-fullscreen-1920x1080.png).
 // usage: node page_test.mjs WEB_BUILD_DIR QEV_HEIGHTMAP PICTURE SCREENSHOT_DIR
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -173,6 +174,7 @@ try {
       await tab.evaluate(() => { window.qevHold = true; });
       await new Promise((resolve) => setTimeout(resolve, 200));
       const shot = await tab.screenshot({ encoding: 'base64' });
+      if (k === 1) fs.writeFileSync(path.join(shots, `page-fullscreen-${width}x${height}.png`), shot, 'base64');
       const found = await tab.evaluate(async (shot, k, want) => {
         const image = new Image();
         image.src = 'data:image/png;base64,' + shot;
