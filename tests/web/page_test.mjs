@@ -55,15 +55,18 @@ const padded = (name, size) => {
 const padded400 = padded('padded.png', 400e6);
 const padded2600 = padded('huge.png', 2.6e9);
 
-// The page from the web build; each file as it is, unless slow names one to
-// send a little at a time (the page's progress then has something to show).
+// The page from the web build; each file as it is, unless serving names
+// it: 'slow' sends it a little at a time (the page's progress then has
+// something to show), 'missing' leaves it out, and a type sends it as that.
 const ended = {};
-let slow = null;
+let serving = {};
 const { origin, server } = await serveFolder(webDir, (name, data, response) => {
-  response.writeHead(200, { 'Content-Type': TYPES[path.extname(name)] || 'application/octet-stream',
+  const how = serving[name] || '';
+  if (how === 'missing') { response.writeHead(404); response.end(); return; }
+  response.writeHead(200, { 'Content-Type': how.includes('/') ? how : TYPES[path.extname(name)],
                             'Content-Length': data.length });
   const finished = () => { ended[name] = Date.now(); };
-  if (name !== slow) { response.end(data, finished); return; }
+  if (how !== 'slow') { response.end(data, finished); return; }
   let at = 0;
   const more = () => {
     at += 8192;
@@ -86,13 +89,13 @@ function watchPage() {
   const real = window.requestAnimationFrame.bind(window);
   window.requestAnimationFrame = (callback) => (window.qevHold ? 0 : real(callback));
 }
-async function open(emulation) {
+async function open(emulation, until = 'Showing') {
   const tab = await browser.newPage();
   await tab.emulate(emulation);
   await tab.evaluateOnNewDocument(watchPage);
   await tab.goto(url);
-  await tab.waitForFunction(() => document.getElementById('status').textContent.startsWith('Showing'),
-                            { timeout: 60000 });
+  await tab.waitForFunction((until) => document.getElementById('status').textContent.startsWith(until) ||
+                            document.getElementById('status').className === 'trouble', { timeout: 60000 }, until);
   return tab;
 }
 const waitForStatus = (tab, start, timeout = 60000) =>
@@ -221,9 +224,9 @@ try {
   // Progress: with the program coming slowly, the percentage says 100 only
   // once every file the page downloads has come, and it never goes back.
   {
-    slow = 'qev_demo.wasm';
+    serving = { 'qev_demo.wasm': 'slow' };
     const tab = await open(desktop(1024, 800));
-    slow = null;
+    serving = {};
     const statuses = await tab.evaluate(() => window.qevStatuses);
     const last = Math.max(...['qev_demo.js', 'qev_demo.wasm', 'qev_demo.data'].map((name) => ended[name] || Infinity));
     const shown = statuses.map(({ at, text }) => ({ at, percent: Number(/(\d+) %/.exec(text)?.[1] ?? NaN) }))
@@ -233,6 +236,23 @@ try {
     check(shown.length > 3 && shown.some(({ percent }) => percent > 0 && percent < 100) && !early.length && rising,
           `the page's progress counts every file: ${shown.map(({ percent }) => percent).join(', ')} %` +
           (early.length ? ` (100 % ${last - early[0].at} ms before the last byte)` : ''));
+    await tab.close();
+  }
+
+  // Served amiss: the program sent as another type still starts (compiled
+  // once it has all come); a file of the page left out is named.
+  const AMISS = [
+    ['the program sent as application/octet-stream', { 'qev_demo.wasm': 'application/octet-stream' },
+     /^Showing the demo's own picture/],
+    ['without its program', { 'qev_demo.wasm': 'missing' }, /could not be loaded \(qev_demo\.wasm: 404/],
+    ['without its script', { 'qev_demo.js': 'missing' }, /could not be loaded \(qev_demo\.js: 404/],
+  ];
+  for (const [what, how, said] of AMISS) {
+    serving = how;
+    const tab = await open(desktop(1024, 800));
+    serving = {};
+    const status = await statusOf(tab);
+    check(said.test(status), `${what}, the page says: "${status}"`);
     await tab.close();
   }
 
