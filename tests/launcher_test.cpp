@@ -156,6 +156,18 @@ class InstalledLauncher : public InScratchFolder {
         return false;
     }
 
+    // Whether process pid ignores signal, as its status in /proc says.
+    static bool Ignores(pid_t pid, int signal)
+    {
+        std::vector<uint8_t> bytes = ReadBytes("/proc/" + std::to_string(pid) + "/status");
+        std::string status(bytes.begin(), bytes.end());
+        size_t at = status.find("\nSigIgn:");
+        if (at == std::string::npos)
+            return false;
+        unsigned long long mask = std::strtoull(status.c_str() + at + 9, nullptr, 16);
+        return (mask >> (signal - 1)) & 1;
+    }
+
     bool TempFolderIsEmpty() const
     {
         std::string cmd = "[ -z \"$(ls -A '" + TempFolder() + "')\" ]";
@@ -343,10 +355,11 @@ TEST_F(InstalledLauncher, TheCallersSignalSettingsHold)
     Child launcher = Start({}, true, {"QEV_HOOK_QUIT_AFTER=1"}, {SIGHUP});
     pid_t demo = HeldDemo();
     ASSERT_GT(demo, 0) << "the demo did not show frame 1";
-    std::string cmd = "grep -q '^SigIgn:.*[13579bdf]$' /proc/" + std::to_string(demo) + "/status";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << "the demo does not ignore SIGHUP";
+    EXPECT_TRUE(Ignores(demo, SIGHUP)) << "the demo does not ignore SIGHUP";
+    // The handshake: a signal its target ignores is dropped as it is sent,
+    // so once the launcher is seen to ignore SIGHUP nothing can come of it.
+    ASSERT_TRUE(Ignores(launcher.pid, SIGHUP)) << "the launcher does not ignore SIGHUP";
     kill(launcher.pid, SIGHUP);
-    usleep(100000);
     EXPECT_EQ(kill(demo, 0), 0) << "SIGHUP ended the demo";
     WriteBytes(dir + "/release", {});
     run = Finish(launcher);
