@@ -3,6 +3,7 @@
 // and, with --notify, on the desktop; the display checked and the window
 // scaled through the SDL 1.2 compatibility layer's settings.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,7 +14,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
+#include "convertoptions.h"
 #include "launcher.h"
 #include "render/render.h"
 #include "stopsignals.h"
@@ -28,12 +31,17 @@ static const char *INSTALLED_PICTURE = "/../share/qev/qev.pcx";
 static const char *PACE_SETTING = "SDL12COMPAT_SYNC_TO_VBLANK";
 static const char *SCALE_SETTING = "SDL12COMPAT_WINDOW_SCALING";
 static const char *SCALE_METHOD_SETTING = "SDL12COMPAT_SCALE_METHOD";
+static const char *WINDOW_CLASS_SETTING = "SDL_VIDEO_X11_WMCLASS";
+// How long the X display has to tell its screen's size.
+static const int PROBE_SECONDS = 2;
 
 const char *const TEMP_BASE_NAMED = " ($TMPDIR)";
 const char *const SYSTEM_USAGE =
-    "A refusal goes to standard error, and with --notify to the desktop's\n"
-    "notifications (notify-send). The window's scale is read from the X\n"
-    "display; elsewhere it is 1.\n"
+    "A refusal goes to standard error, and with --notify to the desktop too:\n"
+    "through notify-send, else the notification service over D-Bus (gdbus),\n"
+    "else a plain X dialog (xmessage). The screen's size is read from the X\n"
+    "display, which has 2 s to answer; elsewhere the scale is 1. The window's\n"
+    "class is qev-demo (SDL_VIDEO_X11_WMCLASS), as the desktop entry says.\n"
     "\n"
     "The demo runs in a private temporary folder (under $TMPDIR when it is\n"
     "set and no other user could change it, otherwise /tmp, saying so),\n"
@@ -97,24 +105,60 @@ int StopStatus(void)
     return g_stopSignal ? 128 + g_stopSignal : 0;
 }
 
-// From a file manager no terminal shows the messages: the last one goes to
-// the desktop's notifications, where notify-send is there to show it.
-static void Notify(const std::string &message)
+// Runs a program found on the path, its output dropped, and waits for it.
+// Returns whether it ran and ended with 0.
+static bool RunQuietly(const std::vector<std::string> &args)
 {
+    std::vector<char *> argv;
+    for (const std::string &a : args)
+        argv.push_back((char *)a.c_str());
+    argv.push_back(NULL);
     pid_t pid = fork();
     if (pid == 0) {
-        int null = open("/dev/null", O_WRONLY);
+        int null = open("/dev/null", O_RDWR);
         if (null >= 0) {
+            dup2(null, 0);
             dup2(null, 1);
             dup2(null, 2);
         }
-        execlp("notify-send", "notify-send", "--app-name=qev-demo", "qev-demo", message.c_str(),
-               (char *)NULL);
+        execvp(argv[0], argv.data());
         _exit(127);
     }
-    int status;
-    while (pid > 0 && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    int status = 0;
+    pid_t waited = pid;
+    while (pid > 0 && (waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
     }
+    return pid > 0 && waited == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// text as a string in GVariant's text form, which gdbus reads its
+// arguments in.
+static std::string VariantString(const std::string &text)
+{
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\\' || c == '\'')
+            quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "'";
+}
+
+// From a file manager no terminal shows the messages: the last one goes to
+// the desktop's notifications, through notify-send where it is installed,
+// else straight to the notification service over D-Bus, else in a plain X
+// dialog.
+static void Notify(const std::string &message)
+{
+    if (RunQuietly({"notify-send", "--app-name=qev-demo", "--", PROGRAM, message}))
+        return;
+    if (RunQuietly({"gdbus", "call", "--session", "--dest", "org.freedesktop.Notifications",
+                    "--object-path", "/org/freedesktop/Notifications", "--method",
+                    "org.freedesktop.Notifications.Notify", "--", VariantString(PROGRAM), "0", "''",
+                    VariantString(PROGRAM), VariantString(message), "[]", "{}", "-1"}))
+        return;
+    RunQuietly({"xmessage", "-center", "-buttons", "OK", "-default", "OK",
+                std::string(PROGRAM) + ": " + message});
 }
 
 int EndLauncher(int status, const LauncherOptions &options)
@@ -163,17 +207,6 @@ static const char *Setting(const char *name)
     return value && *value ? value : NULL;
 }
 
-// No window can be opened before the demo is even started where there is
-// no display to open one on.
-int CheckDisplay(void)
-{
-    if (Setting("SDL_VIDEODRIVER") || Setting("DISPLAY") || Setting("WAYLAND_DISPLAY"))
-        return 0;
-    return Fail("no window can be opened: there is no display (neither DISPLAY nor "
-                "WAYLAND_DISPLAY is set)",
-                STATUS_NO_WINDOW);
-}
-
 // What the demo's status 255 most likely means, from the settings it ran with.
 static std::string WhyNoWindow(void)
 {
@@ -196,39 +229,6 @@ static bool OnX11(void)
     return Setting("DISPLAY") && (!driver || std::strcmp(driver, "x11") == 0);
 }
 
-// The scale the compatibility layer shows the demo's window at, pixel for
-// pixel unless the user chose another method: the one asked for (1: none),
-// else the user's own setting, else the largest that fits the screen.
-int ChooseWindowScale(int asked)
-{
-    setenv(SCALE_METHOD_SETTING, "nearest", 0);
-    if (asked == 0 && Setting(SCALE_SETTING))
-        return 0;
-    int width = 0, height = 0;
-    bool known = OnX11() && ReadScreenSize(&width, &height);
-    int scale = asked   ? asked
-                : known ? LargestFittingScale(width, height, FRAME_WIDTH, FRAME_HEIGHT)
-                        : 1;
-    if (asked == 0 && scale == 1)
-        return 0;
-    if (asked && known &&
-        ((long)scale * FRAME_WIDTH > width || (long)scale * FRAME_HEIGHT > height))
-        return Usage("--scale " + std::to_string(scale) + " makes a window of " +
-                     std::to_string(scale * FRAME_WIDTH) + " x " +
-                     std::to_string(scale * FRAME_HEIGHT) + ", larger than the screen (" +
-                     std::to_string(width) + " x " + std::to_string(height) + ")");
-    if (!LibraryScalesWindows()) {
-        if (asked > 1)
-            std::fprintf(stderr,
-                         "%s: --scale %d does nothing here: the demo runs on the classic SDL "
-                         "1.2 library, which cannot scale its window; it stays %d x %d\n",
-                         PROGRAM, asked, FRAME_WIDTH, FRAME_HEIGHT);
-        return 0;
-    }
-    setenv(SCALE_SETTING, std::to_string(scale).c_str(), 1);
-    return 0;
-}
-
 std::string TempBase(void)
 {
     const char *base = Setting("TMPDIR");
@@ -245,6 +245,126 @@ static void PrepareChild(pid_t launcher, const sigset_t *saved)
     if (getppid() != launcher)
         _exit(128 + SIGTERM);
     RestoreSignalMask(saved);
+}
+
+// What the probe of the X display found (SCREEN_... of windowscale.h, or
+// SCREEN_SILENT), and the screen's size when it was read.
+static const int SCREEN_SILENT = 2;  // it did not answer in time
+static int g_screen = SCREEN_UNKNOWN;
+static int g_screenWidth = 0, g_screenHeight = 0;
+
+// Reads the screen's size in a child, so that a display that never answers
+// holds the launcher PROBE_SECONDS at most and a stop signal ends the wait.
+// Returns 0, or 128 + the stop signal that came.
+static int ProbeScreen(void)
+{
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0)
+        return 0;
+    sigset_t saved;
+    HoldStopSignals(&saved);
+    pid_t launcher = getpid();
+    pid_t pid = g_stopSignal ? -1 : fork();
+    if (pid == 0) {
+        PrepareChild(launcher, &saved);
+        int answer[3] = {0, 0, 0};
+        answer[0] = ReadScreenSize(&answer[1], &answer[2]);
+        _exit(write(ends[1], answer, sizeof answer) == (ssize_t)sizeof answer ? 0 : 1);
+    }
+    g_child = pid > 0 ? pid : 0;
+    RestoreSignalMask(&saved);
+    close(ends[1]);
+    int answer[3] = {SCREEN_SILENT, 0, 0};
+    timespec start, now;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    while (pid > 0 && !g_stopSignal) {
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        long waited = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+        if (waited >= PROBE_SECONDS * 1000)
+            break;
+        pollfd answering = {ends[0], POLLIN, 0};
+        if (poll(&answering, 1, (int)(PROBE_SECONDS * 1000 - waited)) > 0) {
+            if (read(ends[0], answer, sizeof answer) != (ssize_t)sizeof answer)
+                answer[0] = SCREEN_UNKNOWN;
+            break;
+        }
+    }
+    close(ends[0]);
+    if (pid > 0) {
+        kill(pid, SIGKILL);
+        while (waitpid(pid, NULL, 0) < 0 && errno == EINTR) {
+        }
+    }
+    g_child = 0;
+    g_screen = pid > 0 ? answer[0] : SCREEN_UNKNOWN;
+    g_screenWidth = answer[1];
+    g_screenHeight = answer[2];
+    return StopStatus();
+}
+
+// Whether a window can be opened: not before the demo is even started where
+// there is no display to open one on, nor on an X display that refuses the
+// launcher, which would refuse the demo too.
+int CheckDisplay(void)
+{
+    if (!Setting("SDL_VIDEODRIVER") && !Setting("DISPLAY") && !Setting("WAYLAND_DISPLAY"))
+        return Fail("no window can be opened: there is no display (neither DISPLAY nor "
+                    "WAYLAND_DISPLAY is set)",
+                    STATUS_NO_WINDOW);
+    if (!OnX11())
+        return 0;
+    if (int stopped = ProbeScreen())
+        return stopped;
+    if (g_screen == SCREEN_NOT_OPENED && !Setting("WAYLAND_DISPLAY"))
+        return Fail(WhyNoWindow(), STATUS_NO_WINDOW);
+    if (g_screen == SCREEN_SILENT)
+        std::fprintf(stderr,
+                     "%s: the X display '%s' (DISPLAY) did not answer within %d s, so the size "
+                     "of its screen is not known: the window is not scaled\n",
+                     PROGRAM, Setting("DISPLAY"), PROBE_SECONDS);
+    return 0;
+}
+
+// The scale the compatibility layer shows the demo's window at, pixel for
+// pixel unless the user chose another method: the one asked for (1: none),
+// else the user's own setting, taken as --scale is, else the largest that
+// fits the screen. Returns 0, or the status to end with.
+int ChooseWindowScale(int asked)
+{
+    setenv(SCALE_METHOD_SETTING, "nearest", 0);
+    std::string named = "--scale " + std::to_string(asked);  // where the scale comes from
+    if (const char *inherited = asked ? NULL : Setting(SCALE_SETTING)) {
+        named = std::string(SCALE_SETTING) + "=" + inherited;
+        if (!ParseNumber(inherited, 1, MAX_WINDOW_SCALE, &asked))
+            std::fprintf(stderr,
+                         "%s: %s='%s' is ignored: it takes a whole number from 1 to %d, as "
+                         "--scale does\n",
+                         PROGRAM, SCALE_SETTING, inherited, MAX_WINDOW_SCALE);
+    }
+    bool known = g_screen == SCREEN_READ;
+    int scale = g_screen == SCREEN_SILENT ? 1
+                : asked                   ? asked
+                : known
+                    ? LargestFittingScale(g_screenWidth, g_screenHeight, FRAME_WIDTH, FRAME_HEIGHT)
+                    : 1;
+    if (scale > 1 && known &&
+        ((long)scale * FRAME_WIDTH > g_screenWidth || (long)scale * FRAME_HEIGHT > g_screenHeight))
+        return Usage(named + " makes a window of " + std::to_string(scale * FRAME_WIDTH) + " x " +
+                     std::to_string(scale * FRAME_HEIGHT) + ", larger than the screen (" +
+                     std::to_string(g_screenWidth) + " x " + std::to_string(g_screenHeight) + ")");
+    if (!LibraryScalesWindows()) {
+        if (scale > 1)
+            std::fprintf(stderr,
+                         "%s: %s does nothing here: the demo runs on the classic SDL 1.2 "
+                         "library, which cannot scale its window; it stays %d x %d\n",
+                         PROGRAM, named.c_str(), FRAME_WIDTH, FRAME_HEIGHT);
+        return 0;
+    }
+    if (scale == 1 && asked == 0)
+        unsetenv(SCALE_SETTING);
+    else
+        setenv(SCALE_SETTING, std::to_string(scale).c_str(), 1);
+    return 0;
 }
 
 // The tool's messages, as the launcher's: its name in front of each line,
@@ -356,6 +476,8 @@ int ConvertPicture(const std::string &own, FILE *, const char *picture,
 int RunDemo(const std::string &own, const PrivateFolder &folder)
 {
     setenv(PACE_SETTING, "1", 0);
+    // The window's class, which pairs it with the desktop entry and its icon.
+    setenv(WINDOW_CLASS_SETTING, PROGRAM, 1);
     int status = RunAndWait({own + "/" + DEMO}, folder, IN_FOLDER);
     if (status == STATUS_NO_WINDOW)
         Fail(WhyNoWindow(), status);
