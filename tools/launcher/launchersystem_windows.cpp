@@ -20,9 +20,17 @@
 
 static const wchar_t *CAPTION = L"qev-demo";
 static const char *DEMO = "qev_demo.exe";
+static const char *DEMO_LIBRARY = "SDL.dll";
 // How long the launcher waits for the demo's last processes to go.
 static const int EMPTY_TRIES = 50;
+// Exit statuses from here up are the system's (NTSTATUS warnings and
+// errors: a failed start, a crash), never the demo's own.
+static const DWORD SYSTEM_STATUSES = 0x80000000u;
 static const DWORD EMPTY_PAUSE_MS = 100;
+
+// What a box tells a user of Explorer, who has no --help to try.
+static const char *EXPLORER_USAGE =
+    "Drop one picture on qev-demo.exe, or open it alone to see the demo's own.";
 
 const char *const TEMP_BASE_NAMED = "";
 const char *const SYSTEM_USAGE =
@@ -73,7 +81,7 @@ int Usage(const std::string &problem)
 {
     SayOnStandardError(std::string(PROGRAM) + ": " + problem + "\nTry '" + PROGRAM +
                        " --help' for more information.\n");
-    ShowBox(problem, MB_OK | MB_ICONERROR);
+    ShowBox(problem + "\n\n" + EXPLORER_USAGE, MB_OK | MB_ICONERROR);
     return STATUS_USAGE;
 }
 
@@ -221,6 +229,59 @@ static void WaitForJobToEmpty(HANDLE job)
     }
 }
 
+// The demo's SDL.dll is found beside it, through the program's own folder,
+// unless that folder's name holds a ';', which splits the search path the
+// loader builds (a short name does not help: the loader uses the long one).
+// Then a copy goes into the folder the demo runs in, which the loader
+// searches too. Returns 0, or the status to end with, said.
+static int PlaceLibrary(const std::string &own, const PrivateFolder &folder)
+{
+    if (own.find(';') == std::string::npos)
+        return 0;
+    std::string from = own + "\\" + DEMO_LIBRARY, to = PathInFolder(folder, DEMO_LIBRARY);
+    std::wstring wideFrom, wideTo;
+    if (Utf8ToWide(from.c_str(), &wideFrom) && Utf8ToWide(to.c_str(), &wideTo) &&
+        CopyFileW(wideFrom.c_str(), wideTo.c_str(), TRUE))
+        return 0;
+    return Fail("cannot start " + own + "\\" + DEMO + ": its folder's name holds a ';', and " +
+                DEMO_LIBRARY + " cannot be put where it runs: " + SystemMessage(GetLastError()));
+}
+
+static std::string Hex(DWORD code)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08lX", (unsigned long)code);
+    return text;
+}
+
+// What a status the system gave the demo means: it could not start, or it
+// crashed.
+static std::string WhyDemoStopped(DWORD code)
+{
+    switch (code) {
+    case 0xC0000135:
+        return "cannot start: SDL.dll, or another DLL it needs, is missing beside it";
+    case 0xC0000139:
+        return "cannot start: a DLL beside it is not the one it was built with";
+    case 0xC000007B:
+        return "cannot start: a DLL beside it is damaged, or made for another kind of Windows";
+    case 0xC0000142:
+        return "cannot start: a DLL it needs failed to start";
+    case 0xC0000005:
+        return "crashed (an access violation)";
+    case 0xC00000FD:
+        return "crashed (a stack overflow)";
+    case 0xC000001D:
+        return "crashed (an instruction this processor does not have)";
+    case 0xC0000409:
+        return "crashed (it stopped itself on a fault)";
+    case 0xC000013A:
+        return "was ended (Ctrl-C)";
+    default:
+        return "could not start, or crashed";
+    }
+}
+
 // Runs the demo in the folder, in a job that ends it if the launcher ends,
 // and waits for it. Returns its exit status, or STATUS_FAILED, said, when it
 // cannot be run. The demo is a console program that writes nothing: it is
@@ -228,6 +289,8 @@ static void WaitForJobToEmpty(HANDLE job)
 int RunDemo(const std::string &own, const PrivateFolder &folder)
 {
     std::string demo = own + "\\" + DEMO;
+    if (int status = PlaceLibrary(own, folder))
+        return status;
     std::wstring program, where;
     Utf8ToWide(demo.c_str(), &program);
     Utf8ToWide(folder.path.c_str(), &where);
@@ -262,6 +325,9 @@ int RunDemo(const std::string &own, const PrivateFolder &folder)
     CloseHandle(process.hProcess);
     WaitForJobToEmpty(job);
     CloseHandle(job);
+    if (code >= SYSTEM_STATUSES)
+        return Fail(std::string(DEMO) + " " + WhyDemoStopped(code) + " (Windows status " +
+                    Hex(code) + ")");
     if (code != 0)
         Fail(std::string(DEMO) + " ended with status " + std::to_string(code), (int)code);
     return (int)code;
