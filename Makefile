@@ -19,7 +19,7 @@ SOURCES = $(shell git ls-files '*.cpp' '*.c' '*.h')
 # What the Linux build compiles, for clang-tidy (the Windows-only and
 # web-only files are not).
 TIDY_SOURCES = $(filter-out src/shell/startupfailure_windows.cpp src/shell/framewait_web.cpp \
-	src/render/lightpath_exactsum.cpp tests/windows/%.cpp web/%.cpp %_windows.cpp,$(filter %.cpp,$(SOURCES)))
+	src/render/lightpath_exactsum.cpp tests/windows/%.cpp web/%.cpp %_windows.cpp %_web.cpp,$(filter %.cpp,$(SOURCES)))
 # cppcheck reads C++ only; the web layer is mostly JavaScript.
 CPPCHECK_SOURCES = $(filter-out src/shell/framewait_web.cpp web/convertpicture.cpp,$(SOURCES))
 

@@ -24,6 +24,8 @@
 
 namespace {
 
+class HeightmapTool : public ToolInScratchFolder {};
+
 // A binary PGM of the given grey bytes.
 Bytes Pgm(int width, int height, const Bytes &grey)
 {

@@ -13,6 +13,8 @@
 
 namespace {
 
+class JpegScale : public ToolInScratchFolder {};
+
 // A stored picture's greys: smooth, and different in each corner, so that a
 // wrong turn shows.
 Bytes Stored(int width, int height)
@@ -72,7 +74,7 @@ Bytes Upright(const Bytes &stored, int orientation, int *w, int *h)
     return up;
 }
 
-TEST_F(HeightmapTool, LargeJpegsAreDecodedAtTheSmallestScaleThatLeavesEnough)
+TEST_F(JpegScale, LargeJpegsAreDecodedAtTheSmallestScaleThatLeavesEnough)
 {
     struct Case {
         int width, height;  // as stored
@@ -119,7 +121,7 @@ TEST_F(HeightmapTool, LargeJpegsAreDecodedAtTheSmallestScaleThatLeavesEnough)
 
 // Decoding at a scale skips no check: a large JPEG cut short is refused, and
 // so is one over the size limit, from its header.
-TEST_F(HeightmapTool, LargeJpegsAreStillCheckedWhole)
+TEST_F(JpegScale, LargeJpegsAreStillCheckedWhole)
 {
     Bytes jpeg = JpegFile(3200, 2400, 1, Stored(3200, 2400), false, 90);
     WriteBytes(In("cut.jpg"), Cut(jpeg, jpeg.size() * 3 / 4));

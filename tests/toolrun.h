@@ -37,7 +37,8 @@ struct ToolRun {
     long peakResidentKb;  // counting what the test held when it started it
 };
 
-class HeightmapTool : public InScratchFolder {
+// What each suite that runs the tool derives its own fixture from.
+class ToolInScratchFolder : public InScratchFolder {
   protected:
     std::string In(const std::string &name) const
     {

@@ -1,9 +1,9 @@
 // The page's own picture: a file the visitor chose, taken as qev-demo takes
-// it. A picture the demo shows as it is stays as it is; any other is read by
-// the picture tool's own reader (or, for the formats the browser decodes, is
-// the RGBA pixels it gave), turned into the demo's picture by the tool's own
-// conversion with the options qev-demo uses (the relief band, the frame
-// filled), and encoded as the PCX file the demo reads. The tool's size
+// it, by the picture library's own decision (ShownAsItIs): a picture the
+// demo shows as it is stays as it is; any other is read and converted as the
+// tool does (ReadAndConvert; for the formats the browser decodes, from the
+// RGBA pixels it gave) with the options qev-demo uses (the relief band, the
+// frame filled), and encoded as the PCX file the demo reads. The tool's size
 // limits are the page's.
 #include <emscripten.h>
 
@@ -17,6 +17,7 @@
 #include "heightconvert.h"
 #include "heightmap/pcxwrite.h"
 #include "imageread.h"
+#include "readconvert.h"
 #include "render/render.h"
 
 // What qev-demo converts with: the tool's defaults (the relief band, the
@@ -69,33 +70,22 @@ extern "C" EMSCRIPTEN_KEEPALIVE size_t ConvertFileToPcx(const char *path, uint8_
         Refuse(why, "%s", std::strerror(errno));
         return 0;
     }
-    bool asItIs = DemoPictureProblem(stream, entries, &dataEnd).empty() &&
-                  (size_t)dataEnd <= PcxMaxFileSize(FRAME_WIDTH, FRAME_HEIGHT);
-    if (std::fseek(stream, 0, SEEK_SET) != 0) {
-        Refuse(why, "it cannot be read twice from the start (%s)", std::strerror(errno));
-        std::fclose(stream);
-        return 0;
-    }
-    // All the demo reads of such a file, as qev-demo copies it.
-    if (asItIs) {
-        size_t copied = std::fread(pcx, 1, (size_t)dataEnd, stream);
+    // All the demo reads of such a file, as qev-demo copies it, when it fits
+    // pcx.
+    if (ShownAsItIs(stream, false, entries, &dataEnd) &&
+        (size_t)dataEnd <= PcxMaxFileSize(FRAME_WIDTH, FRAME_HEIGHT)) {
+        size_t copied =
+            std::fseek(stream, 0, SEEK_SET) == 0 ? std::fread(pcx, 1, (size_t)dataEnd, stream) : 0;
         std::fclose(stream);
         if (copied != (size_t)dataEnd)
             Refuse(why, "it could not be read again");
         return copied == (size_t)dataEnd ? copied : 0;
     }
     ConvertOptions options = PageOptions();
-    DecodeTarget target = ConversionTarget(&options);
-    GreyImage image;
-    int read = ReadImage(stream, IMAGE_MAX_PIXELS, &target, &image, why);
+    static uint8_t heights[FRAME_WIDTH * FRAME_HEIGHT];
+    int converted = ReadAndConvert(stream, &options, heights, why);
     std::fclose(stream);
-    if (!read)
-        return 0;
-    size_t written = GreyToPcx(image.grey, image.width, image.height, pcx);
-    FreeGreyImage(&image);
-    if (!written)
-        Refuse(why, "it could not be scaled to the frame");
-    return written;
+    return converted ? EncodePcx(heights, FRAME_WIDTH, FRAME_HEIGHT, pcx) : 0;
 }
 
 // As ConvertFileToPcx, from the width x height RGBA pixels the browser

@@ -23,6 +23,7 @@
 #include "optionproblem.h"
 #include "outfile.h"
 #include "preview.h"
+#include "readconvert.h"
 
 static const char *PROGRAM = "qev_heightmap";
 static const int STATUS_FAILED = 1;
@@ -229,49 +230,32 @@ static FILE *OpenInput(const char *in)
     return file;
 }
 
-// The heights of the image in file, read from its start, converted with
-// options; in names it. Returns 0, or the status to end with, its reason
-// said.
+// The heights of the image in file, converted with options (ReadAndConvert);
+// in names it, doing what is being done. Returns 0, or the status to end
+// with, its reason said.
 static int ConvertImage(FILE *file, const char *in, const ConvertOptions *options, uint8_t *heights,
                         const char *doing)
 {
-    GreyImage image;
     char why[WHY_SIZE];
-    DecodeTarget target = ConversionTarget(options);
-    int read = std::fseek(file, 0, SEEK_SET) == 0
-                   ? ReadImage(file, IMAGE_MAX_PIXELS, &target, &image, why)
-                   : Refuse(why, "it cannot be read from its start (%s)", std::strerror(errno));
-    std::string what = std::string("cannot ") + doing + " " + in;
-    if (!read)
-        return Fail("%s: %s", what.c_str(), why);
-    int converted = ConvertToHeights(image.grey, image.width, image.height, options, heights);
-    FreeGreyImage(&image);
-    if (!converted)
-        return Fail("%s: %s", what.c_str(), "scaling it failed");
+    if (!ReadAndConvert(file, options, heights, why))
+        return Fail("%s: %s", (std::string("cannot ") + doing + " " + in).c_str(), why);
     return 0;
 }
 
 // Every option of both commands, so that preview takes convert's as well:
 // the conversion's (convertoptions.h), then preview's own.
 enum { OPT_FRAME = CONVERT_OPTIONS_END, OPT_FRAMES, OPT_STEP, OPT_FPS };
-static const option OPTIONS[] = {{"fit", no_argument, NULL, OPT_FIT},
-                                 {"fill", no_argument, NULL, OPT_FILL},
-                                 {"invert", no_argument, NULL, OPT_INVERT},
-                                 {"band", no_argument, NULL, OPT_BAND},
-                                 {"no-band", no_argument, NULL, OPT_NO_BAND},
-                                 {"floor", required_argument, NULL, OPT_FLOOR},
-                                 {"ceiling", required_argument, NULL, OPT_CEILING},
-                                 {"blur", required_argument, NULL, OPT_BLUR},
-                                 {"frame", required_argument, NULL, OPT_FRAME},
-                                 {"frames", required_argument, NULL, OPT_FRAMES},
-                                 {"step", required_argument, NULL, OPT_STEP},
-                                 {"fps", required_argument, NULL, OPT_FPS},
-                                 {NULL, 0, NULL, 0}};
+static const option PREVIEW_OPTIONS[] = {{"frame", required_argument, NULL, OPT_FRAME},
+                                         {"frames", required_argument, NULL, OPT_FRAMES},
+                                         {"step", required_argument, NULL, OPT_STEP},
+                                         {"fps", required_argument, NULL, OPT_FPS},
+                                         {NULL, 0, NULL, 0}};
+static const std::vector<option> OPTIONS = ConvertLongOptions(PREVIEW_OPTIONS);
 
 // The long name of option c.
 static const char *OptionName(int c)
 {
-    const option *o = OPTIONS;
+    const option *o = OPTIONS.data();
     while (o->name && o->val != c)
         o++;
     return o->name ? o->name : "?";
@@ -300,7 +284,7 @@ static int CommandConvert(int argc, char **argv)
     DefaultConvertOptions(&options);
     bool shaping = false;
     int c;
-    while ((c = getopt_long(argc, argv, ":", OPTIONS, NULL)) != -1) {
+    while ((c = getopt_long(argc, argv, ":", OPTIONS.data(), NULL)) != -1) {
         int status = TakeOption(c, optarg, &options, &shaping);
         if (status > 0)
             return status;
@@ -346,7 +330,7 @@ static int ReadPicture(const char *in, const ConvertOptions *options, bool shapi
     if (!file)
         return STATUS_FAILED;
     long dataEnd = 0;
-    if (!shaping && DemoPictureProblem(file, heightMap, &dataEnd).empty()) {
+    if (ShownAsItIs(file, shaping, heightMap, &dataEnd)) {
         std::fclose(file);
         return 0;
     }
@@ -421,7 +405,7 @@ static int CommandPreview(int argc, char **argv)
     int first = 1, last = 1, step = 1, fps = GIF_FPS;
     bool frames = false, frameGiven = false, stepGiven = false, fpsGiven = false;
     int c;
-    while ((c = getopt_long(argc, argv, ":", OPTIONS, NULL)) != -1) {
+    while ((c = getopt_long(argc, argv, ":", OPTIONS.data(), NULL)) != -1) {
         int status = TakeOption(c, optarg, &options, &shaping);
         if (status > 0)
             return status;

@@ -18,6 +18,7 @@
 
 #include "convertoptions.h"
 #include "demopicture.h"
+#include "greyimage.h"
 #include "inputfile.h"
 #include "optionproblem.h"
 #include "render/render.h"
@@ -107,7 +108,7 @@ static int PlacePicture(const std::string &own, const char *picture, const Launc
     static uint32_t entries[FRAME_WIDTH * FRAME_HEIGHT];
     long dataEnd = -1;
     int status = 0;
-    if (!picture || (!options.shaping && DemoPictureProblem(in, entries, &dataEnd).empty()))
+    if (!picture || ShownAsItIs(in, options.shaping, entries, &dataEnd))
         status = CopyStart(in, from, folder, dataEnd);
     else
         status = ConvertPicture(own, in, picture, options, folder);
@@ -119,27 +120,20 @@ static int PlacePicture(const std::string &own, const char *picture, const Launc
 static int ReadOptions(int argc, char **argv, LauncherOptions *options)
 {
     enum { OPT_HELP = CONVERT_OPTIONS_END, OPT_VERSION, OPT_NOTIFY, OPT_SCALE };
-    static const option longOptions[] = {{"help", no_argument, NULL, OPT_HELP},
-                                         {"version", no_argument, NULL, OPT_VERSION},
-                                         {"no-band", no_argument, NULL, OPT_NO_BAND},
-                                         {"notify", no_argument, NULL, OPT_NOTIFY},
-                                         {"scale", required_argument, NULL, OPT_SCALE},
-                                         {"fit", no_argument, NULL, OPT_FIT},
-                                         {"fill", no_argument, NULL, OPT_FILL},
-                                         {"invert", no_argument, NULL, OPT_INVERT},
-                                         {"blur", required_argument, NULL, OPT_BLUR},
-                                         {"floor", required_argument, NULL, OPT_FLOOR},
-                                         {"ceiling", required_argument, NULL, OPT_CEILING},
-                                         {NULL, 0, NULL, 0}};
+    static const option own[] = {{"help", no_argument, NULL, OPT_HELP},
+                                 {"version", no_argument, NULL, OPT_VERSION},
+                                 {"notify", no_argument, NULL, OPT_NOTIFY},
+                                 {"scale", required_argument, NULL, OPT_SCALE},
+                                 {NULL, 0, NULL, 0}};
+    static const std::vector<option> longOptions = ConvertLongOptions(own);
     DefaultConvertOptions(&options->convert);
-    options->convert.band = true;
     options->shaping = false;
     options->notify = false;
     options->scale = 0;
     std::string problem;
     opterr = 0;
     int c, index = 0;
-    while ((c = getopt_long(argc, argv, ":", longOptions, &index)) != -1) {
+    while ((c = getopt_long(argc, argv, ":", longOptions.data(), &index)) != -1) {
         switch (c) {
         case OPT_HELP:
             return Tell(std::string(USAGE_TEXT) + SYSTEM_USAGE);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "heightconvert.h"
+#include "convertoptions.h"
 #include "privatefolder.h"
 
 const int STATUS_FAILED = 1;

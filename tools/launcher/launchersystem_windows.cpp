@@ -1,6 +1,6 @@
 // qev-demo.exe's Windows layer (see launcher.h): a GUI program, so that no
 // console opens, which shows each refusal in a message box as well as on
-// standard error; it converts with the picture tool's own code, linked in,
+// standard error; it converts with the picture library, linked in,
 // and runs qev_demo.exe from beside itself in a job that ends with it.
 //
 // The conversion is linked in rather than run as qev_heightmap.exe: a
@@ -12,9 +12,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "greyimage.h"
 #include "heightfile.h"
-#include "imageread.h"
 #include "launcher.h"
+#include "readconvert.h"
 #include "render/render.h"
 #include "widetext.h"
 
@@ -177,20 +178,10 @@ std::string TempBase(void)
 int ConvertPicture(const std::string &, FILE *in, const char *picture,
                    const LauncherOptions &options, const PrivateFolder &folder)
 {
-    GreyImage image;
     char why[WHY_SIZE];
-    DecodeTarget decode = ConversionTarget(&options.convert);
-    int read = std::fseek(in, 0, SEEK_SET) == 0
-                   ? ReadImage(in, IMAGE_MAX_PIXELS, &decode, &image, why)
-                   : Refuse(why, "it cannot be read from its start (%s)", std::strerror(errno));
-    if (!read)
-        return Fail(std::string("cannot convert ") + picture + ": " + why);
     static uint8_t heights[FRAME_WIDTH * FRAME_HEIGHT];
-    int converted =
-        ConvertToHeights(image.grey, image.width, image.height, &options.convert, heights);
-    FreeGreyImage(&image);
-    if (!converted)
-        return Fail(std::string("cannot convert ") + picture + ": scaling it failed");
+    if (!ReadAndConvert(in, &options.convert, heights, why))
+        return Fail(std::string("cannot convert ") + picture + ": " + why);
     std::string target = PathInFolder(folder, PICTURE);
     errno = 0;
     if (!WritePcxFile(target.c_str(), heights, FRAME_WIDTH, FRAME_HEIGHT))

@@ -1,9 +1,35 @@
-// The conversion's options as a command line gives them (see
-// convertoptions.h).
+// The conversion's options, their defaults and how a command line gives
+// them (see convertoptions.h).
 #include "convertoptions.h"
 
 #include <cerrno>
 #include <cstdlib>
+
+void DefaultConvertOptions(ConvertOptions *options)
+{
+    options->scale = SCALE_FILL;
+    options->invert = false;
+    options->floorValue = 0;
+    options->ceilingValue = 255;
+    options->blurRadius = 0;
+    options->band = true;
+}
+
+std::vector<option> ConvertLongOptions(const option *own)
+{
+    std::vector<option> table = {{"fit", no_argument, NULL, OPT_FIT},
+                                 {"fill", no_argument, NULL, OPT_FILL},
+                                 {"invert", no_argument, NULL, OPT_INVERT},
+                                 {"band", no_argument, NULL, OPT_BAND},
+                                 {"no-band", no_argument, NULL, OPT_NO_BAND},
+                                 {"floor", required_argument, NULL, OPT_FLOOR},
+                                 {"ceiling", required_argument, NULL, OPT_CEILING},
+                                 {"blur", required_argument, NULL, OPT_BLUR}};
+    for (const option *o = own; o->name; o++)
+        table.push_back(*o);
+    table.push_back({NULL, 0, NULL, 0});
+    return table;
+}
 
 int ParseNumber(const char *text, int low, int high, int *value)
 {

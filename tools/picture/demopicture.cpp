@@ -27,3 +27,8 @@ std::string DemoPictureProblem(FILE *file, uint32_t *entries, long *dataEnd)
     *dataEnd = end;
     return "";
 }
+
+bool ShownAsItIs(FILE *file, bool reshaping, uint32_t *entries, long *dataEnd)
+{
+    return !reshaping && DemoPictureProblem(file, entries, dataEnd).empty();
+}

@@ -8,16 +8,6 @@
 
 #include "render/render.h"
 
-void DefaultConvertOptions(ConvertOptions *options)
-{
-    options->scale = SCALE_FILL;
-    options->invert = false;
-    options->floorValue = 0;
-    options->ceilingValue = 255;
-    options->blurRadius = 0;
-    options->band = true;
-}
-
 DecodeTarget ConversionTarget(const ConvertOptions *options)
 {
     DecodeTarget target = {FRAME_WIDTH, FRAME_HEIGHT, options->scale == SCALE_FIT};

@@ -1,56 +1,14 @@
-// Reading a picture file: its format told by its first bytes, the limits
-// every format shares, and the grey conversion (see imageread.h).
+// Reading a picture file: its format told by its first bytes, and the
+// reader that decodes it (see imageread.h).
 #include "imageread.h"
 
 #include <cerrno>
-#include <cstdarg>
-#include <cstdlib>
 #include <cstring>
 
 #include "heightmap/pcx.h"
+#include "imagereaders.h"
 
 static const size_t SIGNATURE_BYTES = 8;
-
-int Refuse(char *why, const char *format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(why, WHY_SIZE, format, args);
-    va_end(args);
-    return 0;
-}
-
-int CheckImageSize(long width, long height, long maxPixels, char *why)
-{
-    if (width <= 0 || height <= 0)
-        return Refuse(why, "the image has no pixels (%ld x %ld)", width, height);
-    if (width > IMAGE_MAX_SIDE || height > IMAGE_MAX_SIDE)
-        return Refuse(why, "the image is %ld x %ld pixels, more than %d a side", width, height,
-                      IMAGE_MAX_SIDE);
-    if (width * height > maxPixels)
-        return Refuse(why, "the image is %ld x %ld pixels, more than %ld in all", width, height,
-                      maxPixels);
-    return 1;
-}
-
-int AllocateGreyImage(long width, long height, long maxPixels, GreyImage *image, char *why)
-{
-    if (!CheckImageSize(width, height, maxPixels, why))
-        return 0;
-    image->grey = (uint8_t *)std::malloc((size_t)(width * height));
-    if (!image->grey)
-        return Refuse(why, "there is not enough memory for %ld x %ld pixels", width, height);
-    image->width = (int)width;
-    image->height = (int)height;
-    return 1;
-}
-
-void FreeGreyImage(GreyImage *image)
-{
-    std::free(image->grey);
-    image->grey = NULL;
-    image->width = image->height = 0;
-}
 
 static bool StartsWith(const uint8_t *head, size_t length, const char *signature, size_t n)
 {

@@ -1,74 +1,17 @@
-// Reading a picture file someone hands the tool: its format told by its first
-// bytes, its size checked against fixed limits before anything is allocated,
-// and its pixels decoded whole into grey values or refused with a reason.
+// Reading a picture file someone hands a program: its format told by its
+// first bytes, and its pixels decoded whole into grey values (greyimage.h)
+// by that format's reader, or refused with a reason.
 #ifndef QEV_IMAGEREAD_H
 #define QEV_IMAGEREAD_H
 
-#include <cstddef>
-#include <cstdint>
 #include <cstdio>
 
-// No side longer than this, and no more pixels than IMAGE_MAX_PIXELS: a
-// decoded picture takes at most 64 MB of grey values.
-const int IMAGE_MAX_SIDE = 16384;
-const long IMAGE_MAX_PIXELS = 64L * 1000 * 1000;
-// What the JPEG decoder may hold besides (a progressive picture keeps all its
-// coefficients), and how many scans a progressive picture may have.
-const long JPEG_MAX_MEMORY = 128L * 1024 * 1024;
-const int JPEG_MAX_SCANS = 100;
-
-// Room for a refusal's reason: one line, without the file name.
-const size_t WHY_SIZE = 160;
-
-// The formats ReadImage reads, in the words the tool's help, the man pages,
-// the package description and the READMEs use (a test holds them to it).
-#define IMAGE_FORMATS "PNG, JPEG, GIF, BMP, PGM or PCX"
-const char *const NOT_AN_IMAGE = "not a " IMAGE_FORMATS " image";
-
-// What the caller makes of a decoded picture: it resizes it to cover a frame
-// of width x height, cropping the overflow, or (fit) to fit inside it. A
-// JPEG at least twice that size each way is decoded at the smallest reduced
-// scale that still leaves at least what the resize needs. NULL: every pixel.
-struct DecodeTarget {
-    int width;
-    int height;
-    bool fit;
-};
-
-struct GreyImage {
-    int width;
-    int height;
-    uint8_t *grey;  // width * height values, row-major; NULL until allocated
-};
+#include "greyimage.h"
 
 // Decodes the picture in file into image, its colours turned grey (luma, laid
 // over black by any alpha). maxPixels is IMAGE_MAX_PIXELS or less; target
 // may be NULL. Returns 1 when every pixel was decoded; otherwise 0, with why
 // saying what is wrong and nothing left allocated.
 int ReadImage(FILE *file, long maxPixels, const DecodeTarget *target, GreyImage *image, char *why);
-
-void FreeGreyImage(GreyImage *image);
-
-// The formats, each taking file from its start; as ReadImage. Used by
-// ReadImage once the first bytes have told which it is.
-int ReadPngImage(FILE *file, long maxPixels, GreyImage *image, char *why);
-int ReadJpegImage(FILE *file, long maxPixels, const DecodeTarget *target, GreyImage *image,
-                  char *why);
-int ReadGifImage(FILE *file, long maxPixels, GreyImage *image, char *why);
-int ReadBmpImage(FILE *file, long maxPixels, GreyImage *image, char *why);
-int ReadPgmImage(FILE *file, long maxPixels, GreyImage *image, char *why);
-int ReadPcxImage(FILE *file, long maxPixels, GreyImage *image, char *why);
-
-// Shared by the formats: checks width x height against the limits, and
-// allocates image->grey. Each returns 0, with why set, when it refuses.
-int CheckImageSize(long width, long height, long maxPixels, char *why);
-int AllocateGreyImage(long width, long height, long maxPixels, GreyImage *image, char *why);
-
-// Formats the reason into why (WHY_SIZE bytes) and returns 0, the refusal.
-int Refuse(char *why, const char *format, ...) __attribute__((format(printf, 2, 3)));
-
-// grey[i] from rgba[4i..4i+3]: luma (77 R + 150 G + 29 B + 128) / 256, laid
-// over black by its alpha; r = g = b gives back r when opaque.
-void RgbaToGrey(const uint8_t *rgba, long count, uint8_t *grey);
 
 #endif

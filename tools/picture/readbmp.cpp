@@ -5,7 +5,7 @@
 // blue, green, red. Run-length compressed BMPs are refused.
 #include <vector>
 
-#include "imageread.h"
+#include "imagereaders.h"
 
 static const int FILE_HEADER_BYTES = 14;
 static const uint32_t BI_RGB = 0;

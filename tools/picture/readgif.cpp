@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "imageread.h"
+#include "imagereaders.h"
 
 static const int GIF_COLOURS = 256;
 static const int NOT_A_COLOUR = -1;

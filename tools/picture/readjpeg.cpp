@@ -16,7 +16,7 @@
 // jerror.h's message codes, for the warnings that are not about the data.
 #include <jerror.h>
 
-#include "imageread.h"
+#include "imagereaders.h"
 
 // A marker segment holds at most this much after its length.
 static const size_t MARKER_MAX_DATA = 0xFFFF - 2;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "heightmap/pcx.h"
-#include "imageread.h"
+#include "imagereaders.h"
 
 // Lines are padded to an even length; a few bytes more are allowed.
 static const long MAX_LINE_PADDING = 8;

@@ -6,7 +6,7 @@
 // zeros. Samples scale from 0..maxval to 0..255.
 #include <vector>
 
-#include "imageread.h"
+#include "imagereaders.h"
 
 static const long PGM_MAX_MAXVAL = 65535;
 // A number with more digits than this (leading zeros aside) is refused

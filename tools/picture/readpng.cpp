@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "imageread.h"
+#include "imagereaders.h"
 
 // libpng decompresses what follows the last row in the image data's stream
 // as it reads that row, and the chunks after it at the end. Of what the

@@ -1,7 +1,7 @@
 // The formats the page leaves to the browser's own decoder: the page's module
 // holds no JPEG or GIF library, and the page hands such files to the browser,
 // never to the tool's reader.
-#include "imageread.h"
+#include "imagereaders.h"
 
 int ReadJpegImage(FILE *file, long maxPixels, const DecodeTarget *target, GreyImage *image,
                   char *why)

@@ -1,0 +1,25 @@
+// One reader a format, each decoding a whole picture into grey values or
+// refusing it with a reason; ReadImage (imageread.h) picks one by the
+// file's first bytes.
+#ifndef QEV_IMAGEREADERS_H
+#define QEV_IMAGEREADERS_H
+
+#include <cstdio>
+
+#include "greyimage.h"
+
+// What the JPEG decoder may hold besides (a progressive picture keeps all its
+// coefficients), and how many scans a progressive picture may have.
+const long JPEG_MAX_MEMORY = 128L * 1024 * 1024;
+const int JPEG_MAX_SCANS = 100;
+
+// Each takes file from its start; as ReadImage.
+int ReadPngImage(FILE *file, long maxPixels, GreyImage *image, char *why);
+int ReadJpegImage(FILE *file, long maxPixels, const DecodeTarget *target, GreyImage *image,
+                  char *why);
+int ReadGifImage(FILE *file, long maxPixels, GreyImage *image, char *why);
+int ReadBmpImage(FILE *file, long maxPixels, GreyImage *image, char *why);
+int ReadPgmImage(FILE *file, long maxPixels, GreyImage *image, char *why);
+int ReadPcxImage(FILE *file, long maxPixels, GreyImage *image, char *why);
+
+#endif
