@@ -110,6 +110,7 @@ int StopStatus(void)
 static bool RunQuietly(const std::vector<std::string> &args)
 {
     std::vector<char *> argv;
+    argv.reserve(args.size() + 1);
     for (const std::string &a : args)
         argv.push_back((char *)a.c_str());
     argv.push_back(NULL);
