@@ -15,6 +15,8 @@
      LOCK_FAIL=K|all    SDL_LockSurface fails for frame K, or always
      QUIT_AFTER=K       a quit event is queued once frame K is presented
                         (0: once the video mode is set); none when unset
+   The stand-in alone takes FAIL=crash: the program ends at that SDL_Init
+   with the status a crash leaves (an access violation's).
    The preload library alone takes FAIL=alloc and the settings that look
    into frames (KEYS, SENTINEL, FOREIGN, SAVE_FRAME, HOLD_*, CLOCK; see
    sdlhook.cpp): the Windows tests watch dialogs, not pictures.

@@ -6,7 +6,10 @@
 
 #include <dlfcn.h>
 #include <link.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -154,6 +157,18 @@ class InstalledLauncher : public InScratchFolder {
         }
         kill(pid, SIGKILL);  // not left running after a failed test
         return false;
+    }
+
+    // Whether process pid ignores signal, as its status in /proc says.
+    static bool Ignores(pid_t pid, int signal)
+    {
+        std::vector<uint8_t> bytes = ReadBytes("/proc/" + std::to_string(pid) + "/status");
+        std::string status(bytes.begin(), bytes.end());
+        size_t at = status.find("\nSigIgn:");
+        if (at == std::string::npos)
+            return false;
+        unsigned long long mask = std::strtoull(status.c_str() + at + 9, nullptr, 16);
+        return (mask >> (signal - 1)) & 1;
     }
 
     bool TempFolderIsEmpty() const
@@ -329,6 +344,129 @@ TEST_F(InstalledLauncher, WithoutADisplayItSaysSo)
     EXPECT_TRUE(TempFolderIsEmpty());
 }
 
+// On a display that is gone only the launcher's own words are said: the
+// demo, whose libraries would speak first (of XDG_RUNTIME_DIR, say), is
+// not started.
+TEST_F(InstalledLauncher, OnADeadDisplayOnlyItsOwnWordsAreSaid)
+{
+    LauncherRun run =
+        Run({}, {"-SDL_VIDEODRIVER", "DISPLAY=:97", "-WAYLAND_DISPLAY", "-XDG_RUNTIME_DIR"});
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.errors, "qev-demo: no window could be opened: the X display ':97' (DISPLAY) "
+                          "refused it or is gone; is its server running, and may you use it?\n");
+    EXPECT_TRUE(ReadBytes(dir + "/calls.log").empty()) << "the demo was started";
+    EXPECT_TRUE(TempFolderIsEmpty());
+}
+
+// A listening X display that never answers: a TCP port on the loopback
+// address that takes connections and says nothing. The display's name, or
+// empty when no port was free; *listener is the socket.
+std::string SilentDisplay(int *listener)
+{
+    *listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    for (int display = 90; *listener >= 0 && display < 100; display++) {
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons((uint16_t)(6000 + display));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (bind(*listener, (sockaddr *)&address, sizeof address) == 0 && listen(*listener, 8) == 0)
+            return "127.0.0.1:" + std::to_string(display);
+    }
+    return "";
+}
+
+// Takes the next connection to the listener, within a minute; -1 when none.
+int NextConnection(int listener)
+{
+    pollfd waiting = {listener, POLLIN, 0};
+    return poll(&waiting, 1, 60000) == 1 ? accept(listener, nullptr, nullptr) : -1;
+}
+
+// The screen's size is asked for in time: a stop signal while the display
+// says nothing ends the launcher at once, before any demo; left alone, it
+// gives up, says so and shows the window unscaled.
+TEST_F(InstalledLauncher, ADisplayThatNeverAnswersHoldsItBriefly)
+{
+    int listener = -1;
+    std::string display = SilentDisplay(&listener);
+    if (display.empty())
+        GTEST_SKIP() << "no free TCP port for a display on 127.0.0.1";
+    Args env = {"-SDL_VIDEODRIVER", "DISPLAY=" + display, "-WAYLAND_DISPLAY",
+                "SDL12COMPAT_WINDOW_SCALING=2"};
+    Child launcher = Start({}, false, env);
+    int probe = NextConnection(listener);
+    EXPECT_GE(probe, 0) << "the launcher did not ask the display";
+    kill(launcher.pid, SIGTERM);
+    LauncherRun run = Finish(launcher);
+    EXPECT_EQ(run.status, 128 + SIGTERM) << run.errors;
+    EXPECT_EQ(run.errors, "");
+    EXPECT_TRUE(ReadBytes(dir + "/calls.log").empty()) << "the demo was started";
+    EXPECT_TRUE(TempFolderIsEmpty());
+    close(probe);
+
+    // The demo, started, waits on the display too: Ctrl-\ ends it.
+    launcher = Start({}, false, env);
+    probe = NextConnection(listener);
+    int demo = NextConnection(listener);
+    EXPECT_GE(demo, 0) << "the demo was not started";
+    kill(launcher.pid, SIGQUIT);
+    run = Finish(launcher);
+    EXPECT_EQ(run.status, 128 + SIGQUIT);
+    EXPECT_EQ(run.errors, "qev-demo: the X display '" + display +
+                              "' (DISPLAY) did not answer within 2 s, so the size of its screen "
+                              "is not known: the window is not scaled\n");
+    EXPECT_TRUE(TempFolderIsEmpty());
+    close(probe);
+    close(demo);
+    close(listener);
+}
+
+// With --notify a refusal reaches the desktop however it is set up: through
+// notify-send, else the notification service over D-Bus (gdbus), else a
+// plain X dialog (xmessage); with none of them it is still said on standard
+// error. Stand-ins on the path record how they were called.
+TEST_F(InstalledLauncher, ARefusalWithNotifyReachesTheDesktop)
+{
+    WriteBytes(dir + "/notes.txt", Text("not a picture\n"));
+    std::string why = "cannot convert " + dir + "/notes.txt: " + NOT_AN_IMAGE;
+    struct Case {
+        Args installed;       // the stand-ins on the path
+        const char *shownBy;  // the one that shows it, or NULL
+        std::string shownAs;  // its arguments, a line each
+    } cases[] = {
+        {{"notify-send", "gdbus", "xmessage"},
+         "notify-send",
+         "--app-name=qev-demo\n--\nqev-demo\n" + why + "\n"},
+        {{"gdbus", "xmessage"},
+         "gdbus",
+         "call\n--session\n--dest\norg.freedesktop.Notifications\n--object-path\n"
+         "/org/freedesktop/Notifications\n--method\norg.freedesktop.Notifications.Notify\n--\n"
+         "'qev-demo'\n0\n''\n'qev-demo'\n'" +
+             why + "'\n[]\n{}\n-1\n"},
+        {{"xmessage"}, "xmessage", "-center\n-buttons\nOK\n-default\nOK\nqev-demo: " + why + "\n"},
+        {{}, nullptr, ""},
+    };
+    for (const Case &c : cases) {
+        std::string bin = dir + "/bin";
+        ASSERT_EQ(std::system(
+                      ("rm -rf '" + bin + "' '" + dir + "/shown' && mkdir '" + bin + "'").c_str()),
+                  0);
+        for (const std::string &name : c.installed) {
+            WriteBytes(bin + "/" + name,
+                       Text("#!/bin/sh\necho " + name + " > '" + dir +
+                            "/shown'\nprintf '%s\\n' \"$@\" >> '" + dir + "/shown'\n"));
+            ASSERT_EQ(chmod((bin + "/" + name).c_str(), 0755), 0);
+        }
+        LauncherRun run = Run({"--notify", dir + "/notes.txt"}, {"PATH=" + bin});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.errors, "qev-demo: " + why + "\n");
+        std::vector<uint8_t> shown = ReadBytes(dir + "/shown");
+        std::string expected = c.shownBy ? std::string(c.shownBy) + "\n" + c.shownAs : "";
+        EXPECT_EQ(std::string(shown.begin(), shown.end()), expected) << c.installed.size();
+        EXPECT_TRUE(TempFolderIsEmpty());
+    }
+}
+
 // What the caller set for signals holds: with SIGCHLD ignored the launcher
 // still sees its children's statuses (a refusal is a refusal), and a stop
 // signal ignored on entry (nohup) stays ignored by it and by the demo.
@@ -343,10 +481,11 @@ TEST_F(InstalledLauncher, TheCallersSignalSettingsHold)
     Child launcher = Start({}, true, {"QEV_HOOK_QUIT_AFTER=1"}, {SIGHUP});
     pid_t demo = HeldDemo();
     ASSERT_GT(demo, 0) << "the demo did not show frame 1";
-    std::string cmd = "grep -q '^SigIgn:.*[13579bdf]$' /proc/" + std::to_string(demo) + "/status";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << "the demo does not ignore SIGHUP";
+    EXPECT_TRUE(Ignores(demo, SIGHUP)) << "the demo does not ignore SIGHUP";
+    // The handshake: a signal its target ignores is dropped as it is sent,
+    // so once the launcher is seen to ignore SIGHUP nothing can come of it.
+    ASSERT_TRUE(Ignores(launcher.pid, SIGHUP)) << "the launcher does not ignore SIGHUP";
     kill(launcher.pid, SIGHUP);
-    usleep(100000);
     EXPECT_EQ(kill(demo, 0), 0) << "SIGHUP ended the demo";
     WriteBytes(dir + "/release", {});
     run = Finish(launcher);

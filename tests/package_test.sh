@@ -27,6 +27,12 @@ case ", $depends," in
 *) echo "the package's Depends ($depends) do not name $sdl_package"; exit 1 ;;
 esac
 echo "depends on $sdl_package, the SDL 1.2 it was built with"
+# notify-send shows a refusal from a file manager; the window's class pairs
+# it with the desktop entry.
+[ "$(dpkg-deb -f "$deb" Recommends)" = libnotify-bin ] || { echo "it does not recommend libnotify-bin"; exit 1; }
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/applications/qev-demo.desktop | grep -qx StartupWMClass=qev-demo ||
+    { echo "the desktop entry names no StartupWMClass=qev-demo"; exit 1; }
+echo "recommends libnotify-bin; the desktop entry names the window's class"
 
 # Warnings are shown; an error fails.
 lintian --fail-on error "$deb" || { echo "lintian found errors"; exit 1; }

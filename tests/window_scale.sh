@@ -1,8 +1,10 @@
 #!/bin/bash
-# The launcher's window scale under Xvfb: by default the largest whole scale
+# The launcher's window under Xvfb: by default the largest whole scale
 # whose window fits the screen with room for its frame, or the one --scale
-# asks for; the window is that many times 800 x 600, and a capture of it is
-# the demo's frame with each pixel repeated N x N. Saves the 4K screenshot.
+# (or an inherited SDL12COMPAT_WINDOW_SCALING) asks for; the window is that
+# many times 800 x 600, and a capture of it is the demo's frame with each
+# pixel repeated N x N. Its class is qev-demo, as the desktop entry's
+# StartupWMClass says, and it has no title. Saves the 4K screenshot.
 # usage: window_scale.sh LAUNCHER HOOK OUT.png
 set -euo pipefail
 launcher=$1 hook=$2 out=$3
@@ -25,7 +27,8 @@ export TMPDIR=$work
 . "$(dirname "$0")/xvfb.sh"
 
 # check SCREEN SCALE [OPTION]...: the launcher on that screen shows a window
-# SCALE times the frame, holding frame K's pixels each repeated.
+# SCALE times the frame, holding frame K's pixels each repeated; it says
+# $said (nothing by default).
 check() {
     local screen=$1 scale=$2 size what
     shift 2
@@ -38,13 +41,20 @@ check() {
     launcher_pid=$!
     for _ in $(seq 300); do [ -e "$work/ready" ] && break; sleep 0.1; done
     [ -e "$work/ready" ] || { echo "$what: the demo did not reach frame $frame"; cat "$work/errors"; exit 1; }
-    size=$(xwininfo -root -tree | grep '"qev_demo_linux"' | grep -o '[0-9]*x[0-9]*+' | head -1)
+    local window
+    window=$(xwininfo -root -tree | grep '("qev-demo" "qev-demo")' | head -1)
+    [ -n "$window" ] || { echo "$what: no window of class qev-demo"; xwininfo -root -tree; exit 1; }
+    local names
+    names=$(xprop -id "$(echo "$window" | awk '{print $1}')" WM_CLASS WM_NAME)
+    [ "$names" = 'WM_CLASS(STRING) = "qev-demo", "qev-demo"
+WM_NAME:  not found.' ] || { echo "$what: the window's names: $names"; exit 1; }
+    size=$(echo "$window" | grep -o '[0-9]*x[0-9]*+' | head -1)
     size=${size%+}
     local want="$((800 * scale))x$((600 * scale))"
     [ "$size" = "$want" ] || { echo "$what: window $size, expected $want"; exit 1; }
     local x y
-    x=$(xwininfo -root -tree | grep '"qev_demo_linux"' | sed 's/.*  +\([0-9]*\)+\([0-9]*\).*/\1/')
-    y=$(xwininfo -root -tree | grep '"qev_demo_linux"' | sed 's/.*  +\([0-9]*\)+\([0-9]*\).*/\2/')
+    x=$(echo "$window" | sed 's/.*  +\([0-9]*\)+\([0-9]*\).*/\1/')
+    y=$(echo "$window" | sed 's/.*  +\([0-9]*\)+\([0-9]*\).*/\2/')
     convert -size 800x600 -depth 8 bgra:"$work/frame.bin" -alpha off -filter point \
         -scale "$((100 * scale))%" "$work/frame.png"
     local differing=unknown
@@ -62,7 +72,7 @@ check() {
     [ "$differing" = "0" ] ||
         { echo "$what: the window differs from frame $frame at $scale x in $differing pixels"; exit 1; }
     [ "$status" = 0 ] || { echo "$what: status $status"; cat "$work/errors"; exit 1; }
-    [ ! -s "$work/errors" ] || { echo "$what: said"; cat "$work/errors"; exit 1; }
+    [ "$(cat "$work/errors")" = "${said:-}" ] || { echo "$what: said"; cat "$work/errors"; exit 1; }
     echo "$what: window $size, frame $frame with each pixel repeated $scale x $scale"
 }
 
@@ -75,6 +85,11 @@ check 3840x2160 1 --scale 1
 # A scale the user set is kept, shown pixel for pixel too.
 SDL12COMPAT_WINDOW_SCALING=2 check 3840x2160 2
 convert "xwd:$work/4k.xwd" "$out"
+# One it cannot use is said to be ignored, and the scale that fits is taken.
+for value in nan inf 1e9 100 0 -2; do
+    said="qev-demo: SDL12COMPAT_WINDOW_SCALING='$value' is ignored: it takes a whole number from 1 to 8, as --scale does" \
+        SDL12COMPAT_WINDOW_SCALING=$value check 2560x1440 2
+done
 
 # Asked for more than the screen holds: refused before any window opens.
 start_xvfb 1920x1080
@@ -83,3 +98,21 @@ status=0
 [ "$status" = 2 ] && grep -q "larger than the screen (1920 x 1080)" "$work/errors" ||
     { echo "--scale 2 on 1920x1080: status $status"; cat "$work/errors"; exit 1; }
 echo "--scale 2 on 1920x1080: refused"
+# So is an inherited scale the screen cannot hold, naming the setting.
+status=0
+SDL12COMPAT_WINDOW_SCALING=3 "$launcher" 2>"$work/errors" || status=$?
+[ "$status" = 2 ] && grep -q "^qev-demo: SDL12COMPAT_WINDOW_SCALING=3 makes a window of 2400 x 1800, larger than the screen (1920 x 1080)$" "$work/errors" ||
+    { echo "SDL12COMPAT_WINDOW_SCALING=3 on 1920x1080: status $status"; cat "$work/errors"; exit 1; }
+echo "SDL12COMPAT_WINDOW_SCALING=3 on 1920x1080: refused"
+
+# --scale 1 is no scaling, never refused, even on a screen smaller than the
+# window (an 800 x 480 touch display).
+start_xvfb 800x480
+for scale in "--scale 1" ""; do
+    status=0
+    # shellcheck disable=SC2086
+    LD_PRELOAD="$hook" QEV_HOOK_QUIT_AFTER=1 SDL12COMPAT_WINDOW_SCALING= "$launcher" $scale 2>"$work/errors" || status=$?
+    [ "$status" = 0 ] && [ ! -s "$work/errors" ] ||
+        { echo "${scale:-no option} on 800x480: status $status"; cat "$work/errors"; exit 1; }
+    echo "${scale:-no option} on 800x480: shown unscaled"
+done

@@ -4,8 +4,12 @@
    log of the Linux tests' preload library (sdldouble.h). The video driver
    is "windib" and the video mode an 800 x 600 x 32 memory surface. */
 #include <SDL.h>
+#include <windows.h>
 
 #include "sdldouble.h"
+
+/* What a crash leaves as the program's exit status. */
+#define STATUS_OF_A_CRASH 0xC0000005u
 
 static SDL_PixelFormat g_format;
 static SDL_Surface g_screen;
@@ -29,6 +33,8 @@ DECLSPEC void SDLCALL SDL_SetModuleHandle(void *module)
 DECLSPEC int SDLCALL SDL_Init(Uint32 flags)
 {
     LogCallWithFlags("SDL_Init", flags);
+    if (DoubleFails("crash") && (flags & SDL_INIT_VIDEO))
+        TerminateProcess(GetCurrentProcess(), STATUS_OF_A_CRASH);
     return DoubleFails("init") && (flags & SDL_INIT_VIDEO) ? -1 : 0;
 }
 

@@ -18,6 +18,15 @@
 #   ended     the launcher ended from outside (killed) while the demo runs:
 #             the demo ends with it; the next launcher removes the folder
 #             the killed one left
+#   no-dll    SDL.dll gone from beside the demo: the box and standard error
+#             say that a DLL is missing, the status is 1
+#   crash     the demo crashes (the stand-in SDL.dll ends it with an access
+#             violation's status): the box and standard error say so
+#   semicolon the zip unpacked into a folder whose name holds ';', which
+#             splits the loader's search path: the demo still finds its
+#             SDL.dll and shows the picture
+#   usage     two pictures dropped at once: the box says what to do in
+#             Explorer; only standard error names --help
 # usage: wine_launcher_test.sh CASE ZIP WINDOWS_BUILD_DIR FRAMEMATCH.exe LINUX_TOOL SEEDS_DIR
 set -euo pipefail
 case_=$1 zip=$2 windir=$3 framematch=$4 linux_tool=$5 seeds=$6
@@ -55,20 +64,26 @@ expect_clean_close() {
     [ "$status" = "0" ] || fail "exit status $status instead of 0 ($(cat "$work/stderr.txt"))"
     [ -z "$(folders)" ] || fail "the launcher left its folder: $(folders)"
 }
-# A refusal of notes.txt: the box, the same words on standard error, no
-# window, status 1 and no folder.
-expect_refusal() {
-    local why="cannot convert notes.txt: not a PNG, JPEG, GIF, BMP, PGM or PCX image" shown
+# expect_box TEXT [STATUS [ERRORS]]: the box shows TEXT with one OK, no
+# window is left, and once OK is pressed the launcher ends with STATUS (1)
+# having said ERRORS ("qev-demo: TEXT") on standard error, and leaves no
+# folder.
+expect_box() {
+    local shown
     shown=$(box 60) || fail "no \"qev-demo\" box appeared"
-    [ "$shown" = "text: $why"$'\nbuttons: OK' ] || fail "the box shows:
+    [ "$shown" = "text: $1"$'\nbuttons: OK' ] || fail "the box shows:
 $shown"
-    ! window 1 --where >/dev/null || fail "a window of SDL's class opened"
+    ! window 1 --where >/dev/null || fail "a window of SDL's class is open"
     box 10 --press >/dev/null || fail "the box went away before OK was pressed"
     wait_demo
-    [ "$status" = "1" ] || fail "exit status $status instead of 1"
-    [ "$(tr -d '\r' <"$work/stderr.txt")" = "qev-demo: $why" ] ||
+    [ "$status" = "${2:-1}" ] || fail "exit status $status instead of ${2:-1}"
+    [ "$(tr -d '\r' <"$work/stderr.txt")" = "${3:-qev-demo: $1}" ] ||
         fail "standard error says: $(cat "$work/stderr.txt")"
     [ -z "$(folders)" ] || fail "a folder is left: $(folders)"
+}
+# A refusal of notes.txt.
+expect_refusal() {
+    expect_box "cannot convert notes.txt: not a PNG, JPEG, GIF, BMP, PGM or PCX image"
 }
 
 case "$case_" in
@@ -111,6 +126,31 @@ ended)
     [ -n "$gone" ] || fail "the demo's window stayed after the launcher was ended"
     launch notes.txt
     expect_refusal
+    ;;
+no-dll)
+    rm "$programs/SDL.dll"
+    launch
+    expect_box "qev_demo.exe cannot start: SDL.dll, or another DLL it needs, is missing beside it (Windows status 0xC0000135)"
+    ;;
+crash)
+    cp "$windir/standin/SDL.dll" "$programs/SDL.dll"
+    QEV_HOOK_FAIL=crash launch
+    expect_box "qev_demo.exe crashed (an access violation) (Windows status 0xC0000005)"
+    ;;
+semicolon)
+    mv "$programs" "$work/pictures; and the demo"
+    programs="$work/pictures; and the demo"
+    launch "$picture"
+    expect_frames "$work/expected.pcx"
+    expect_clean_close
+    ;;
+usage)
+    launch "$picture" notes.txt
+    expect_box "it shows one picture at a time
+
+Drop one picture on qev-demo.exe, or open it alone to see the demo's own." 2 \
+        "qev-demo: it shows one picture at a time
+Try 'qev-demo --help' for more information."
     ;;
 *)
     fail "unknown case"

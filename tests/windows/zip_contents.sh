@@ -83,5 +83,13 @@ giflib-COPYING.txt|Permission is hereby granted
 stb-LICENSE.txt|Public Domain
 zlib-copyright.txt|License: Zlib
 EOF_LICENCES
+# The README starts a Windows user on qev-demo.exe, and says what each of
+# the demo's "Erreur" boxes means.
+readme="$work/qev_demo-windows/README.txt"
+sed -n 3p "$readme" | grep -q '^Drop a picture on qev-demo.exe' ||
+    { echo "README.txt does not start with qev-demo.exe"; status=1; }
+for line in 'opens an empty console window' 'Erreur1   SDL itself' 'Erreur2   SDL.s video' 'Erreur3   no 800 x 600'; do
+    grep -q "$line" "$readme" || { echo "README.txt lacks \"$line\""; status=1; }
+done
 [ "$status" = 0 ] && echo "the zip holds its $(echo "$want" | wc -l) entries, and needs no DLL but SDL.dll and Windows' own"
 exit $status

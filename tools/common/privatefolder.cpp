@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <string>
 
 #include "tempname.h"
 
@@ -104,7 +106,12 @@ static void RemoveLocked(int base, const char *name, int fd)
         unlinkat(base, name, AT_REMOVEDIR);
 }
 
-void RemoveAbandonedFolders(int base, const char *prefix)
+void CloseTempBase(int base)
+{
+    close(base);
+}
+
+void RemoveAbandonedFolders(int base, const std::string &, const char *prefix)
 {
     int listing = openat(base, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR *d = listing >= 0 ? fdopendir(listing) : NULL;
@@ -127,46 +134,69 @@ void RemoveAbandonedFolders(int base, const char *prefix)
         closedir(d);
 }
 
-int MakePrivateFolder(int base, const std::string &basePath, const std::string &prefix,
-                      PrivateFolder *folder)
+int MakePrivateFolder(int base, const std::string &basePath, const char *prefix,
+                      PrivateFolder *folder, std::string *why)
 {
     folder->base = base;
     folder->fd = -1;
+    std::string tag = prefix + std::to_string(getpid()) + "-";
+    char name[NAME_MAX + 1];
     for (int attempt = 0; attempt < TEMP_NAME_ATTEMPTS; attempt++) {
-        if (!MakeTempName(prefix.c_str(), folder->name, sizeof folder->name)) {
-            errno = ENAMETOOLONG;
+        if (!MakeTempName(tag.c_str(), name, sizeof name)) {
+            *why = std::strerror(ENAMETOOLONG);
             return 0;
         }
-        if (mkdirat(base, folder->name, 0700) != 0) {
+        if (mkdirat(base, name, 0700) != 0) {
             if (errno == EEXIST)
                 continue;
+            *why = std::strerror(errno);
             return 0;
         }
-        int fd = openat(base, folder->name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
+        int fd = openat(base, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            *why = std::strerror(errno);
             return 0;
+        }
         // Another launcher may take the new folder for abandoned before it is
         // locked: it is then gone once the lock is had, and another is made.
         // Where the file system has no locks, no launcher can take one, and
         // none removes the folder.
         while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
         }
-        if (StillThere(base, folder->name, fd)) {
+        if (StillThere(base, name, fd)) {
             folder->fd = fd;
-            folder->path = basePath + "/" + folder->name;
+            folder->name = name;
+            folder->path = basePath + "/" + name;
             return 1;
         }
         close(fd);
     }
-    errno = EEXIST;
+    *why = std::strerror(EEXIST);
     return 0;
+}
+
+std::string PathInFolder(const PrivateFolder &folder, const char *name)
+{
+    return folder.path + "/" + name;
+}
+
+FILE *CreateInFolder(const PrivateFolder &folder, const char *name)
+{
+    int fd = openat(folder.fd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    FILE *file = fd >= 0 ? fdopen(fd, "wb") : NULL;
+    if (!file && fd >= 0) {
+        int e = errno;
+        close(fd);
+        errno = e;
+    }
+    return file;
 }
 
 void RemovePrivateFolder(PrivateFolder *folder)
 {
     if (folder->fd < 0)
         return;
-    RemoveLocked(folder->base, folder->name, folder->fd);
+    RemoveLocked(folder->base, folder->name.c_str(), folder->fd);
     close(folder->fd);
     folder->fd = -1;
 }

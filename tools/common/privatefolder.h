@@ -1,39 +1,50 @@
-// The launcher's private temporary folders: made in a base folder no other
-// user can change, and created, filled and emptied only through descriptors
-// (of the base and of the folder made), so that a folder swapped for a link
-// sends nothing anywhere else. Each is locked for as long as its launcher
-// runs; a later launcher removes only those whose lock it can take, so that
-// a live one is never removed, whatever PID namespace it runs in.
+// The launcher's private temporary folders: one a launcher, named for it
+// (its process id, then random characters), made in a base folder no other
+// user can change, removed when it ends; a later launcher removes those
+// whose launcher is gone. On POSIX systems each is made, filled and emptied
+// only through descriptors, so that a folder swapped for a link sends
+// nothing anywhere else, and locked for as long as its launcher runs, so
+// that a live one is never removed, whatever PID namespace it runs in. On
+// Windows it is made in the user's own temporary folder, and a launcher is
+// gone when no process of its id runs.
 #ifndef QEV_PRIVATEFOLDER_H
 #define QEV_PRIVATEFOLDER_H
 
-#include <climits>
+#include <cstdio>
 #include <string>
 
 struct PrivateFolder {
-    int base;                 // the base folder, open; -1 when none
-    int fd;                   // the private folder, open and locked; -1 when none
-    char name[NAME_MAX + 1];  // its name in the base
-    std::string path;         // for messages and for children: base/name
+    int base;          // the base folder, open (a descriptor; 0 where there is none)
+    int fd;            // the private folder, open and locked; -1 when none
+    std::string name;  // its name in the base
+    std::string path;  // for messages and for children: base/name
 };
 
 // Opens the base folder: wanted when it is safe; when another user could
-// change it, the system's /tmp instead, with *note saying why wanted was
+// change it, the system's own instead, with *note saying why wanted was
 // passed over. Returns the open folder, or -1 with *why set. *used is the
 // folder's path.
 int OpenTempBase(const std::string &wanted, std::string *used, std::string *note, std::string *why);
+void CloseTempBase(int base);
 
 // Removes the folders named prefix... in base that are the caller's and
-// whose launcher is gone: their lock can be taken.
-void RemoveAbandonedFolders(int base, const char *prefix);
+// whose launcher is gone.
+void RemoveAbandonedFolders(int base, const std::string &basePath, const char *prefix);
 
-// Makes a new folder prefix + tag + random characters in base, mode 0700,
-// and locks it. Returns 1, or 0 with errno set.
-int MakePrivateFolder(int base, const std::string &basePath, const std::string &prefix,
-                      PrivateFolder *folder);
+// Makes a new folder prefix + process id + "-" + random characters in base,
+// that only the caller may use. Returns 1, or 0 with *why set.
+int MakePrivateFolder(int base, const std::string &basePath, const char *prefix,
+                      PrivateFolder *folder, std::string *why);
+
+// The path of name in the folder, for messages and for children.
+std::string PathInFolder(const PrivateFolder &folder, const char *name);
+
+// Opens name in the folder as a new file to write; NULL, errno set, when
+// it cannot, or when name is there already.
+FILE *CreateInFolder(const PrivateFolder &folder, const char *name);
 
 // Removes what is in the folder and then the folder, if it is still the one
-// made; the lock goes with it.
+// made; a lock goes with it.
 void RemovePrivateFolder(PrivateFolder *folder);
 
 #endif

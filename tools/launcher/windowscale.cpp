@@ -71,20 +71,19 @@ int ReadScreenSize(int *width, int *height)
 {
     void *x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
     if (!x11)
-        return 0;
+        return SCREEN_UNKNOWN;
     OpenDisplayCall openDisplay = (OpenDisplayCall)dlsym(x11, "XOpenDisplay");
     CloseDisplayCall closeDisplay = (CloseDisplayCall)dlsym(x11, "XCloseDisplay");
     DefaultScreenCall defaultScreen = (DefaultScreenCall)dlsym(x11, "XDefaultScreen");
     DisplaySideCall displayWidth = (DisplaySideCall)dlsym(x11, "XDisplayWidth");
     DisplaySideCall displayHeight = (DisplaySideCall)dlsym(x11, "XDisplayHeight");
     RootWindowCall rootWindow = (RootWindowCall)dlsym(x11, "XRootWindow");
-    void *display =
-        openDisplay && closeDisplay && defaultScreen && displayWidth && displayHeight && rootWindow
-            ? openDisplay(NULL)
-            : NULL;
+    bool calls =
+        openDisplay && closeDisplay && defaultScreen && displayWidth && displayHeight && rootWindow;
+    void *display = calls ? openDisplay(NULL) : NULL;
     if (!display) {
         dlclose(x11);
-        return 0;
+        return calls ? SCREEN_NOT_OPENED : SCREEN_UNKNOWN;
     }
     int screen = defaultScreen(display);
     *width = displayWidth(display, screen);
@@ -96,7 +95,7 @@ int ReadScreenSize(int *width, int *height)
     if (randr)
         dlclose(randr);
     dlclose(x11);
-    return *width > 0 && *height > 0;
+    return *width > 0 && *height > 0 ? SCREEN_READ : SCREEN_UNKNOWN;
 }
 
 // Whether the file at path holds text.

@@ -10,9 +10,14 @@ const int MAX_WINDOW_SCALE = 8;
 const int WINDOW_ROOM_X = 64;
 const int WINDOW_ROOM_Y = 128;
 
+// What ReadScreenSize found.
+enum { SCREEN_NOT_OPENED = -1, SCREEN_UNKNOWN = 0, SCREEN_READ = 1 };
+
 // The size of the screen a window would open on: the primary monitor of the
 // X display named by DISPLAY, else its smallest, else the whole screen.
-// Returns 0 when it cannot be read (no X display, no libX11).
+// Returns SCREEN_READ; SCREEN_UNKNOWN when it cannot be read (no libX11);
+// SCREEN_NOT_OPENED when the display refuses a connection or is not there.
+// It waits for as long as the display takes to answer.
 int ReadScreenSize(int *width, int *height);
 
 // Whether the SDL 1.2 library that a program linked against it loads is the

@@ -1,0 +1,212 @@
+// qev-demo: shows a picture with the demo in one command. The demo reads
+// "qev.pcx" from the folder it runs in and takes no arguments, so this puts
+// the picture there, in a private temporary folder: the demo's own picture,
+// a PCX the demo shows as it is, or any other image converted first in the
+// relief band. It runs the demo, waits for it, removes the folder on every
+// path and ends with the demo's status. What differs by system is behind
+// launcher.h.
+//
+// C++ rather than a script: it decides whether a PCX is one the demo
+// accepts with the demo's own reader, and it can clean up before it ends
+// however the demo ended.
+#include "launcher.h"
+
+#include <getopt.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "convertoptions.h"
+#include "demopicture.h"
+#include "greyimage.h"
+#include "inputfile.h"
+#include "optionproblem.h"
+#include "render/render.h"
+#include "windowscale.h"
+
+const char *const PROGRAM = "qev-demo";
+const char *const PICTURE = "qev.pcx";
+// The private folders are named for the launcher that made them, so that a
+// later one can tell those whose launcher is gone.
+static const char *FOLDER_PREFIX = "qev-demo-";
+
+static const char *USAGE_TEXT =
+    "Usage: qev-demo [OPTION]... [PICTURE]\n"
+    "\n"
+    "Shows PICTURE with the bump-mapping demo: an 800 x 600 PCX that the demo\n"
+    "reads as it is, or any " IMAGE_FORMATS " image, which is\n"
+    "first turned into one as 'qev_heightmap convert' does, in the relief band.\n"
+    "With no PICTURE it shows the demo's own picture. Close the window to end it.\n"
+    "\n"
+    "Options of the conversion (see 'qev_heightmap --help'):\n"
+    "  --fill, --fit, --blur R, --invert, --floor N, --ceiling N\n"
+    "  --no-band     convert without the relief band: heights 0 (red ground)\n"
+    "                and 255 (drawn black) stay as they are; with the band, the\n"
+    "                default, the flat white and black of a page or a logo lie\n"
+    "                inside the lit range, and the light shows them\n"
+    "\n"
+    "  --scale N     show the window N times its size (N x 800 x 600), N from 1 to\n"
+    "                8; --scale 1 turns scaling off. By default: the largest\n"
+    "                whole scale at which the window and its frame fit the\n"
+    "                screen, where it can be read (else 1)\n"
+    "  --notify      also show a refusal on the desktop, for a start from a file\n"
+    "                manager, where no terminal shows it\n"
+    "  --help        show this help and exit\n"
+    "  --version     show the version and exit\n"
+    "\n";
+
+// Copies the first `bytes` bytes of in, the file at from (all of it when
+// bytes < 0), into the folder as the demo's picture. Returns 0, or the
+// status to end with, said in a message naming the side that failed.
+static int CopyStart(FILE *in, const std::string &from, const PrivateFolder &folder, long bytes)
+{
+    std::string to = PathInFolder(folder, PICTURE);
+    FILE *out = std::fseek(in, 0, SEEK_SET) == 0 ? CreateInFolder(folder, PICTURE) : NULL;
+    if (!out)
+        return Fail("cannot write the picture into " + to + ": " + std::strerror(errno));
+    char buf[65536];
+    long left = bytes;
+    bool readFailed = false, writeFailed = false;
+    while ((bytes < 0 || left > 0) && !StopStatus()) {
+        size_t want = bytes >= 0 && left < (long)sizeof buf ? (size_t)left : sizeof buf;
+        size_t n = std::fread(buf, 1, want, in);
+        if (n == 0) {
+            readFailed = bytes >= 0 || std::ferror(in);
+            break;
+        }
+        if (std::fwrite(buf, 1, n, out) != n) {
+            writeFailed = true;
+            break;
+        }
+        left -= (long)n;
+    }
+    int readErrno = errno;
+    if (std::fclose(out) != 0)
+        writeFailed = true;
+    int writeErrno = errno;
+    if (int stopped = StopStatus())
+        return stopped;
+    if (writeFailed)
+        return Fail("cannot write the picture into " + to + ": " +
+                    std::strerror(writeErrno ? writeErrno : EIO));
+    if (readFailed)
+        return Fail("cannot read " + from + ": " + std::strerror(readErrno ? readErrno : EIO));
+    return 0;
+}
+
+// Puts the picture into the folder as the demo's: the demo's own, or one it
+// shows as it is, copied; any other converted. Returns 0, or the status to
+// end with when it is refused.
+static int PlacePicture(const std::string &own, const char *picture, const LauncherOptions &options,
+                        const PrivateFolder &folder)
+{
+    std::string from = picture ? picture : DefaultPicture(own);
+    std::string why;
+    FILE *in = OpenInputFile(from.c_str(), &why);
+    if (!in)
+        return Fail("cannot read " + from + ": " + why);
+    static uint32_t entries[FRAME_WIDTH * FRAME_HEIGHT];
+    long dataEnd = -1;
+    int status = 0;
+    if (!picture || ShownAsItIs(in, options.shaping, entries, &dataEnd))
+        status = CopyStart(in, from, folder, dataEnd);
+    else
+        status = ConvertPicture(own, in, picture, options, folder);
+    std::fclose(in);
+    return status;
+}
+
+// Reads the options. Returns -1 to go on, or the status to end with.
+static int ReadOptions(int argc, char **argv, LauncherOptions *options)
+{
+    enum { OPT_HELP = CONVERT_OPTIONS_END, OPT_VERSION, OPT_NOTIFY, OPT_SCALE };
+    static const option own[] = {{"help", no_argument, NULL, OPT_HELP},
+                                 {"version", no_argument, NULL, OPT_VERSION},
+                                 {"notify", no_argument, NULL, OPT_NOTIFY},
+                                 {"scale", required_argument, NULL, OPT_SCALE},
+                                 {NULL, 0, NULL, 0}};
+    static const std::vector<option> longOptions = ConvertLongOptions(own);
+    DefaultConvertOptions(&options->convert);
+    options->shaping = false;
+    options->notify = false;
+    options->scale = 0;
+    std::string problem;
+    opterr = 0;
+    int c, index = 0;
+    while ((c = getopt_long(argc, argv, ":", longOptions.data(), &index)) != -1) {
+        switch (c) {
+        case OPT_HELP:
+            return Tell(std::string(USAGE_TEXT) + SYSTEM_USAGE);
+        case OPT_VERSION:
+            return Tell(std::string(PROGRAM) + " " + QEV_VERSION + "\n");
+        case OPT_NOTIFY:
+            options->notify = true;
+            break;
+        case OPT_SCALE:
+            if (!ParseNumber(optarg, 1, MAX_WINDOW_SCALE, &options->scale))
+                return Usage("--scale takes a whole number from 1 to " +
+                             std::to_string(MAX_WINDOW_SCALE) + ", not '" + optarg + "'");
+            break;
+        default: {
+            int taken =
+                TakeConvertOption(c, optarg, &options->convert, &options->shaping, &problem);
+            if (taken < 0)
+                return Usage(OptionProblem(c, argv));
+            if (taken == 0)
+                return Usage(problem);
+            options->written.push_back(std::string("--") + longOptions[index].name);
+            if (longOptions[index].has_arg == required_argument)
+                options->written.push_back(optarg);
+            break;
+        }
+        }
+    }
+    if (argc - optind > 1)
+        return Usage("it shows one picture at a time");
+    if (!CheckConvertOptions(&options->convert, &problem))
+        return Usage(problem);
+    return -1;
+}
+
+// Everything between the options and the end: the folder made, the picture
+// placed, the demo run, the folder removed. Returns the status to end with.
+static int Show(const char *picture, const LauncherOptions &options)
+{
+    std::string own;
+    if (int status = FindOwnFolder(&own))
+        return status;
+    if (int status = CheckDisplay())
+        return status;
+    if (int status = ChooseWindowScale(options.scale))
+        return status;
+    std::string wanted = TempBase(), base, note, why;
+    int baseFolder = OpenTempBase(wanted, &base, &note, &why);
+    if (baseFolder < 0)
+        return Fail("cannot make a temporary folder in " + base + TEMP_BASE_NAMED + ": " + why);
+    if (!note.empty())
+        std::fprintf(stderr, "%s: the temporary folder is made in %s, not in %s%s: %s\n", PROGRAM,
+                     base.c_str(), wanted.c_str(), TEMP_BASE_NAMED, note.c_str());
+    RemoveAbandonedFolders(baseFolder, base, FOLDER_PREFIX);
+    PrivateFolder folder;
+    if (!MakePrivateFolder(baseFolder, base, FOLDER_PREFIX, &folder, &why)) {
+        CloseTempBase(baseFolder);
+        return Fail("cannot make a temporary folder in " + base + TEMP_BASE_NAMED + ": " + why);
+    }
+    int status = PlacePicture(own, picture, options, folder);
+    if (status == 0)
+        status = RunDemo(own, folder);
+    RemovePrivateFolder(&folder);
+    CloseTempBase(baseFolder);
+    return status;
+}
+
+int main(int argc, char *argv[])
+{
+    LauncherOptions options;
+    int status = ReadOptions(argc, argv, &options);
+    if (status < 0) {
+        StartLauncher();
+        status = Show(optind < argc ? argv[optind] : NULL, options);
+    }
+    return EndLauncher(status, options);
+}

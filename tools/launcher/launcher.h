@@ -1,0 +1,72 @@
+// qev-demo's two halves: the policy, written once (launcher.cpp), and what
+// it asks of the system it runs on (launchersystem.cpp for Linux,
+// launchersystem_windows.cpp): process control, messages, the display and
+// the window's scale.
+#ifndef QEV_LAUNCHER_H
+#define QEV_LAUNCHER_H
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "convertoptions.h"
+#include "privatefolder.h"
+
+const int STATUS_FAILED = 1;
+const int STATUS_USAGE = 2;
+extern const char *const PROGRAM;
+// What the demo reads from the folder it runs in.
+extern const char *const PICTURE;
+
+struct LauncherOptions {
+    ConvertOptions convert;            // checked, as the picture tool reads them
+    std::vector<std::string> written;  // the conversion's options as the user wrote them
+    bool shaping;                      // any option that reshapes a picture the demo reads as it is
+    bool notify;                       // --notify: a refusal is shown on the desktop too
+    int scale;                         // --scale; 0: chosen to fit the screen
+};
+
+// The part of the help that differs by system: where the folder is made,
+// how messages are shown, the window's scale and the exit statuses.
+extern const char *const SYSTEM_USAGE;
+// How the temporary folder's base is named in messages (" ($TMPDIR)").
+extern const char *const TEMP_BASE_NAMED;
+
+// A refusal or failure, said where the user sees it. Returns status.
+int Fail(const std::string &message, int status = STATUS_FAILED);
+// A usage error, said with the way to the help. Returns STATUS_USAGE.
+int Usage(const std::string &problem);
+// Text asked for (--help, --version). Returns 0.
+int Tell(const std::string &text);
+
+// Before the work starts: stop signals caught where there are any.
+void StartLauncher(void);
+// 128 + the stop signal that came, or 0: the work stops there.
+int StopStatus(void);
+// The status to end with, once everything is cleaned up; a stop signal
+// ends the launcher the way it would have.
+int EndLauncher(int status, const LauncherOptions &options);
+
+// The folder this program is in, with the demo (and the tool) beside it.
+// Returns 0, or the status to end with, said.
+int FindOwnFolder(std::string *own);
+// Where the demo's own picture is, from that folder.
+std::string DefaultPicture(const std::string &own);
+// Whether a window can be opened at all. Returns 0, or the status to end
+// with, said.
+int CheckDisplay(void);
+// Sets the scale the demo's window is shown at. Returns 0, or the status
+// to end with, said.
+int ChooseWindowScale(int asked);
+// The base folder for the private folder, as the system names it.
+std::string TempBase(void);
+
+// Converts the image in (the picture at picture, open) into the folder as
+// the demo's picture. Returns 0, or the status to end with, said.
+int ConvertPicture(const std::string &own, FILE *in, const char *picture,
+                   const LauncherOptions &options, const PrivateFolder &folder);
+// Runs the demo in the folder and waits for it. Returns its status, any
+// failure to start or crash said.
+int RunDemo(const std::string &own, const PrivateFolder &folder);
+
+#endif

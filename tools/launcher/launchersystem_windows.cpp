@@ -1,0 +1,325 @@
+// qev-demo.exe's Windows layer (see launcher.h): a GUI program, so that no
+// console opens, which shows each refusal in a message box as well as on
+// standard error; it converts with the picture library, linked in,
+// and runs qev_demo.exe from beside itself in a job that ends with it.
+//
+// The conversion is linked in rather than run as qev_heightmap.exe: a
+// console child would open a console window of its own, and its messages
+// would have to be carried back through a pipe.
+#include <windows.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "greyimage.h"
+#include "heightfile.h"
+#include "launcher.h"
+#include "readconvert.h"
+#include "render/render.h"
+#include "widetext.h"
+
+static const wchar_t *CAPTION = L"qev-demo";
+static const char *DEMO = "qev_demo.exe";
+static const char *DEMO_LIBRARY = "SDL.dll";
+// How long the launcher waits for the demo's last processes to go.
+static const int EMPTY_TRIES = 50;
+// Exit statuses from here up are the system's (NTSTATUS warnings and
+// errors: a failed start, a crash), never the demo's own.
+static const DWORD SYSTEM_STATUSES = 0x80000000u;
+static const DWORD EMPTY_PAUSE_MS = 100;
+
+// What a box tells a user of Explorer, who has no --help to try.
+static const char *EXPLORER_USAGE =
+    "Drop one picture on qev-demo.exe, or open it alone to see the demo's own.";
+
+const char *const TEMP_BASE_NAMED = "";
+const char *const SYSTEM_USAGE =
+    "A picture dropped on qev-demo.exe is shown the same way. Whatever stops it\n"
+    "is shown in a message box, and on standard error when there is one, with\n"
+    "or without --notify. The demo's SDL 1.2 cannot scale its window: it stays\n"
+    "800 x 600, and --scale N above 1 says so.\n"
+    "\n"
+    "The demo runs in a private folder in the user's temporary folder, removed\n"
+    "when it ends, and ends with qev-demo.\n"
+    "\n"
+    "Exit status: the demo's (0 after a normal run, or after it has shown why\n"
+    "it could not open its window), 1 when the picture is refused or the demo\n"
+    "cannot be run, 2 on bad usage.\n";
+
+// Standard error when the launcher was given one (a GUI program started from
+// a console has none of its own).
+static bool HasStandardError(void)
+{
+    HANDLE h = GetStdHandle(STD_ERROR_HANDLE);
+    return h != NULL && h != INVALID_HANDLE_VALUE;
+}
+
+static void ShowBox(const std::string &text, UINT style)
+{
+    std::wstring wide;
+    if (!Utf8ToWide(text.c_str(), &wide))
+        wide = L"?";
+    MessageBoxW(NULL, wide.c_str(), CAPTION, style);
+}
+
+static void SayOnStandardError(const std::string &text)
+{
+    if (HasStandardError()) {
+        std::fputs(text.c_str(), stderr);
+        std::fflush(stderr);
+    }
+}
+
+int Fail(const std::string &message, int status)
+{
+    SayOnStandardError(std::string(PROGRAM) + ": " + message + "\n");
+    ShowBox(message, MB_OK | MB_ICONERROR);
+    return status;
+}
+
+int Usage(const std::string &problem)
+{
+    SayOnStandardError(std::string(PROGRAM) + ": " + problem + "\nTry '" + PROGRAM +
+                       " --help' for more information.\n");
+    ShowBox(problem + "\n\n" + EXPLORER_USAGE, MB_OK | MB_ICONERROR);
+    return STATUS_USAGE;
+}
+
+int Tell(const std::string &text)
+{
+    HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (h != NULL && h != INVALID_HANDLE_VALUE) {
+        std::fputs(text.c_str(), stdout);
+        std::fflush(stdout);
+    } else {
+        ShowBox(text, MB_OK | MB_ICONINFORMATION);
+    }
+    return 0;
+}
+
+void StartLauncher(void)
+{
+}
+
+int StopStatus(void)
+{
+    return 0;
+}
+
+int EndLauncher(int status, const LauncherOptions &)
+{
+    return status;
+}
+
+static std::string SystemMessage(DWORD error)
+{
+    wchar_t *text = NULL;
+    DWORD n = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        NULL, error, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), (LPWSTR)&text, 0, NULL);
+    std::string message = n && text ? WideToUtf8(text) : "error " + std::to_string(error);
+    LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                                message.back() == '.' || message.back() == ' '))
+        message.pop_back();
+    return message;
+}
+
+int FindOwnFolder(std::string *own)
+{
+    wchar_t path[MAX_PATH * 2];
+    DWORD n = GetModuleFileNameW(NULL, path, MAX_PATH * 2);
+    std::string text = n > 0 && n < MAX_PATH * 2 ? WideToUtf8(path) : "";
+    size_t slash = text.find_last_of("\\/");
+    if (slash == std::string::npos)
+        return Fail("cannot tell which folder it was started from, so it will not look for " +
+                    std::string(DEMO) + " anywhere");
+    *own = text.substr(0, slash);
+    std::wstring demo;
+    DWORD a = Utf8ToWide((*own + "\\" + DEMO).c_str(), &demo) ? GetFileAttributesW(demo.c_str())
+                                                              : INVALID_FILE_ATTRIBUTES;
+    if (a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_DIRECTORY))
+        return Fail(std::string("cannot find ") + DEMO + " beside it, in " + *own);
+    return 0;
+}
+
+std::string DefaultPicture(const std::string &own)
+{
+    return own + "\\" + PICTURE;
+}
+
+int CheckDisplay(void)
+{
+    return 0;
+}
+
+int ChooseWindowScale(int asked)
+{
+    if (asked > 1)
+        SayOnStandardError(std::string(PROGRAM) + ": --scale " + std::to_string(asked) +
+                           " does nothing here: the demo's SDL 1.2 library cannot scale its "
+                           "window; it stays 800 x 600\n");
+    return 0;
+}
+
+std::string TempBase(void)
+{
+    wchar_t base[MAX_PATH + 1];
+    DWORD n = GetTempPathW(MAX_PATH + 1, base);
+    if (n == 0 || n > MAX_PATH)
+        return "";
+    std::string text = WideToUtf8(base);
+    while (text.size() > 3 && (text.back() == '\\' || text.back() == '/'))
+        text.pop_back();
+    return text;
+}
+
+int ConvertPicture(const std::string &, FILE *in, const char *picture,
+                   const LauncherOptions &options, const PrivateFolder &folder)
+{
+    char why[WHY_SIZE];
+    static uint8_t heights[FRAME_WIDTH * FRAME_HEIGHT];
+    if (!ReadAndConvert(in, &options.convert, heights, why))
+        return Fail(std::string("cannot convert ") + picture + ": " + why);
+    std::string target = PathInFolder(folder, PICTURE);
+    errno = 0;
+    if (!WritePcxFile(target.c_str(), heights, FRAME_WIDTH, FRAME_HEIGHT))
+        return Fail("cannot write the picture into " + target + ": " +
+                    std::strerror(errno ? errno : EIO));
+    return 0;
+}
+
+// A job that ends whatever is in it when its last handle closes: the
+// launcher's, closed by the system however the launcher ends.
+static HANDLE MakeEndingJob(void)
+{
+    HANDLE job = CreateJobObjectW(NULL, NULL);
+    if (!job)
+        return NULL;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits;
+    std::memset(&limits, 0, sizeof limits);
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+        CloseHandle(job);
+        return NULL;
+    }
+    return job;
+}
+
+// Waits until nothing of the job is left running, for a few seconds at most.
+static void WaitForJobToEmpty(HANDLE job)
+{
+    for (int attempt = 0; attempt < EMPTY_TRIES; attempt++) {
+        JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info;
+        if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &info, sizeof info,
+                                       NULL) ||
+            info.ActiveProcesses == 0)
+            return;
+        Sleep(EMPTY_PAUSE_MS);
+    }
+}
+
+// The demo's SDL.dll is found beside it, through the program's own folder,
+// unless that folder's name holds a ';', which splits the search path the
+// loader builds (a short name does not help: the loader uses the long one).
+// Then a copy goes into the folder the demo runs in, which the loader
+// searches too. Returns 0, or the status to end with, said.
+static int PlaceLibrary(const std::string &own, const PrivateFolder &folder)
+{
+    if (own.find(';') == std::string::npos)
+        return 0;
+    std::string from = own + "\\" + DEMO_LIBRARY, to = PathInFolder(folder, DEMO_LIBRARY);
+    std::wstring wideFrom, wideTo;
+    if (Utf8ToWide(from.c_str(), &wideFrom) && Utf8ToWide(to.c_str(), &wideTo) &&
+        CopyFileW(wideFrom.c_str(), wideTo.c_str(), TRUE))
+        return 0;
+    return Fail("cannot start " + own + "\\" + DEMO + ": its folder's name holds a ';', and " +
+                DEMO_LIBRARY + " cannot be put where it runs: " + SystemMessage(GetLastError()));
+}
+
+static std::string Hex(DWORD code)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08lX", (unsigned long)code);
+    return text;
+}
+
+// What a status the system gave the demo means: it could not start, or it
+// crashed.
+static std::string WhyDemoStopped(DWORD code)
+{
+    switch (code) {
+    case 0xC0000135:
+        return "cannot start: SDL.dll, or another DLL it needs, is missing beside it";
+    case 0xC0000139:
+        return "cannot start: a DLL beside it is not the one it was built with";
+    case 0xC000007B:
+        return "cannot start: a DLL beside it is damaged, or made for another kind of Windows";
+    case 0xC0000142:
+        return "cannot start: a DLL it needs failed to start";
+    case 0xC0000005:
+        return "crashed (an access violation)";
+    case 0xC00000FD:
+        return "crashed (a stack overflow)";
+    case 0xC000001D:
+        return "crashed (an instruction this processor does not have)";
+    case 0xC0000409:
+        return "crashed (it stopped itself on a fault)";
+    case 0xC000013A:
+        return "was ended (Ctrl-C)";
+    default:
+        return "could not start, or crashed";
+    }
+}
+
+// Runs the demo in the folder, in a job that ends it if the launcher ends,
+// and waits for it. Returns its exit status, or STATUS_FAILED, said, when it
+// cannot be run. The demo is a console program that writes nothing: it is
+// started with no console, so that none opens over its window.
+int RunDemo(const std::string &own, const PrivateFolder &folder)
+{
+    std::string demo = own + "\\" + DEMO;
+    if (int status = PlaceLibrary(own, folder))
+        return status;
+    std::wstring program, where;
+    Utf8ToWide(demo.c_str(), &program);
+    Utf8ToWide(folder.path.c_str(), &where);
+    std::wstring commandLine = L"\"" + program + L"\"";
+    HANDLE job = MakeEndingJob();
+    if (!job)
+        return Fail("cannot start " + demo + ": " + SystemMessage(GetLastError()));
+    STARTUPINFOW startup;
+    std::memset(&startup, 0, sizeof startup);
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process;
+    if (!CreateProcessW(program.c_str(), &commandLine[0], NULL, NULL, FALSE,
+                        CREATE_SUSPENDED | DETACHED_PROCESS, NULL, where.c_str(), &startup,
+                        &process)) {
+        DWORD error = GetLastError();
+        CloseHandle(job);
+        return Fail("cannot start " + demo + ": " + SystemMessage(error));
+    }
+    if (!AssignProcessToJobObject(job, process.hProcess)) {
+        DWORD error = GetLastError();
+        TerminateProcess(process.hProcess, STATUS_FAILED);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        CloseHandle(job);
+        return Fail("cannot start " + demo + ": " + SystemMessage(error));
+    }
+    ResumeThread(process.hThread);
+    CloseHandle(process.hThread);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = STATUS_FAILED;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hProcess);
+    WaitForJobToEmpty(job);
+    CloseHandle(job);
+    if (code >= SYSTEM_STATUSES)
+        return Fail(std::string(DEMO) + " " + WhyDemoStopped(code) + " (Windows status " +
+                    Hex(code) + ")");
+    if (code != 0)
+        Fail(std::string(DEMO) + " ended with status " + std::to_string(code), (int)code);
+    return (int)code;
+}
