@@ -1,40 +1,22 @@
-# zlib and libpng for the page, compiled by Emscripten from Debian's source
-# packages, which scripts/debian-source.sh fetches into the web build's
-# folder when they are missing: a visitor's PNG is then read by the picture
-# tool's own reader with the libpng the tool is built with (the version the
-# Windows build names for it too), 16-bit samples scaled as at home. Defines
-# qev_web_png.
+# The picture tool's libraries for the page, compiled by Emscripten from
+# Debian's source packages at the versions the Windows build names for them
+# too (packaging/windows/decoder-sources.txt), so that a visitor's picture
+# is read by the tool's own readers with the libraries the tool is built
+# with: zlib and libpng, compiled in this build (qev_web_png), and
+# libjpeg-turbo, giflib and libwebp, each built at configure time into
+# QEV_WEB_PREFIX and kept there while its version stays the same
+# (qev_web_jpeg, qev_web_gif, qev_web_webp, the last libwebp's decoder).
+include(${CMAKE_CURRENT_LIST_DIR}/debiansource.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/libraryrecipes.cmake)
 set(QEV_DEBIAN_SOURCES ${CMAKE_BINARY_DIR}/debian-sources)
-file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/windows/decoder-sources.txt QEV_PNG_PACKAGE
-  REGEX "^libpng1.6 ")
-string(REPLACE " " ";" QEV_PNG_PACKAGE "${QEV_PNG_PACKAGE}")
+set(QEV_WEB_PREFIX ${CMAKE_BINARY_DIR}/web-libraries CACHE PATH
+  "Where the page's libraries from Debian's sources are built")
+set(QEV_DECODER_LIST ${PROJECT_SOURCE_DIR}/packaging/windows/decoder-sources.txt)
+
+qev_debian_version(${QEV_DECODER_LIST} libpng1.6 QEV_PNG_VERSION)
 # Debian 12's zlib (the Windows build takes Debian's MinGW package instead).
-set(QEV_ZLIB_PACKAGE zlib 1:1.2.13.dfsg-1)
-
-# Leaves the unpacked source of package at version in
-# QEV_DEBIAN_SOURCES/<name>/source, fetched unless it is there already.
-function(qev_debian_source name package version)
-  set(dir ${QEV_DEBIAN_SOURCES}/${name})
-  set(fetched "")
-  if(EXISTS ${dir}/source.version)
-    file(STRINGS ${dir}/source.version fetched)
-  endif()
-  if(NOT fetched STREQUAL version)
-    message(STATUS "Fetching Debian's source package ${package} ${version}")
-    file(REMOVE ${dir}/source.version)
-    execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/debian-source.sh ${package} ${version}
-      ${dir} RESULT_VARIABLE failed)
-    if(failed)
-      message(FATAL_ERROR "Debian's source package ${package} ${version} could not be fetched "
-                          "(see above)")
-    endif()
-    file(WRITE ${dir}/source.version "${version}\n")
-  endif()
-  message(STATUS "The page's ${name}: Debian's ${package} ${version}")
-endfunction()
-
-qev_debian_source(zlib ${QEV_ZLIB_PACKAGE})
-qev_debian_source(libpng ${QEV_PNG_PACKAGE})
+qev_debian_source(${QEV_DEBIAN_SOURCES}/zlib zlib 1:1.2.13.dfsg-1)
+qev_debian_source(${QEV_DEBIAN_SOURCES}/libpng libpng1.6 ${QEV_PNG_VERSION})
 set(QEV_ZLIB_SOURCE ${QEV_DEBIAN_SOURCES}/zlib/source)
 set(QEV_PNG_SOURCE ${QEV_DEBIAN_SOURCES}/libpng/source)
 
@@ -58,3 +40,17 @@ target_include_directories(qev_web_png SYSTEM PUBLIC ${QEV_PNG_SOURCE}
   ${CMAKE_CURRENT_BINARY_DIR}/libpng)
 target_compile_options(qev_web_png PRIVATE -w)
 target_link_libraries(qev_web_png PUBLIC qev_web_zlib)
+
+# The others, each a library of the prefix the page links (target, package,
+# the library's file, its licence files).
+foreach(entry "jpeg;libjpeg-turbo;libjpeg.a;LICENSE.md;README.ijg"
+    "gif;giflib;libgif.a;COPYING" "webp;libwebp;libwebpdecoder.a;COPYING;PATENTS")
+  list(POP_FRONT entry name package file)
+  qev_debian_version(${QEV_DECODER_LIST} ${package} version)
+  string(REGEX REPLACE "[-.]" "_" recipe ${package})
+  qev_debian_build(${package} PACKAGE ${package} VERSION ${version} PREFIX ${QEV_WEB_PREFIX}
+    SOURCES ${QEV_DEBIAN_SOURCES} RECIPE qev_recipe_${recipe} LICENCES ${entry})
+  add_library(qev_web_${name} STATIC IMPORTED GLOBAL)
+  set_target_properties(qev_web_${name} PROPERTIES IMPORTED_LOCATION ${QEV_WEB_PREFIX}/lib/${file}
+    INTERFACE_INCLUDE_DIRECTORIES ${QEV_WEB_PREFIX}/include)
+endforeach()

@@ -21,6 +21,8 @@ qev_demo-windows/giflib-COPYING.txt
 qev_demo-windows/libjpeg-turbo-LICENSE.txt
 qev_demo-windows/libjpeg-turbo-README-ijg.txt
 qev_demo-windows/libpng-LICENSE.txt
+qev_demo-windows/libwebp-COPYING.txt
+qev_demo-windows/libwebp-PATENTS.txt
 qev_demo-windows/qev-demo.exe
 qev_demo-windows/qev.pcx
 qev_demo-windows/qev_demo.exe
@@ -79,6 +81,8 @@ libjpeg-turbo-LICENSE.txt|The IJG (Independent JPEG Group) License
 libjpeg-turbo-README-ijg.txt|LEGAL ISSUES
 giflib-COPYING.txt|Permission is hereby granted
 stb-LICENSE.txt|Public Domain
+libwebp-COPYING.txt|Copyright (c) 2010, Google Inc.
+libwebp-PATENTS.txt|Additional IP Rights Grant (Patents)
 zlib-copyright.txt|License: Zlib
 EOF_LICENCES
 [ "$status" = 0 ] && echo "the zip holds its $(echo "$want" | wc -l) entries, and needs no DLL but SDL.dll and Windows' own"
