@@ -3,8 +3,8 @@
 # its programs load is either beside them or one that every Windows has: no
 # MinGW runtime is left for the user to find. Each program imports just the
 # DLLs it is meant to (the decoders are in the picture tool and the launcher,
-# SDL in the demo alone), SDL.dll carries no debug sections, and each
-# licence is the text it is named for.
+# SDL in the demo alone), SDL.dll carries no debug sections and no symbol
+# table, and each licence is the text it is named for.
 # usage: zip_contents.sh ZIP
 set -euo pipefail
 zip=$1
@@ -27,6 +27,7 @@ qev_demo-windows/qev-demo.exe
 qev_demo-windows/qev.pcx
 qev_demo-windows/qev_demo.exe
 qev_demo-windows/qev_heightmap.exe
+qev_demo-windows/sdl-wait-for-display.patch
 qev_demo-windows/sdlmain-exit-status.patch
 qev_demo-windows/stb-LICENSE.txt
 qev_demo-windows/zlib-copyright.txt"
@@ -67,6 +68,10 @@ qev_heightmap.exe kernel32.dll msvcrt.dll
 EOF_IMPORTS
 if x86_64-w64-mingw32-objdump -h "$work/qev_demo-windows/SDL.dll" | grep -q '\.debug'; then
     echo "SDL.dll keeps debug sections"
+    status=1
+fi
+if ! x86_64-w64-mingw32-objdump -t "$work/qev_demo-windows/SDL.dll" | grep -qx 'no symbols'; then
+    echo "SDL.dll keeps its symbol table"
     status=1
 fi
 
