@@ -50,11 +50,15 @@ function(qev_recipe_libpng1_6 source obj prefix)
     install-pkgconfigDATA install-header-links install-library-links)
 endfunction()
 
-file(GLOB QEV_SDL_PATCHES ${QEV_WINDOWS_LISTS}/*.patch)
-qev_debian_version(${QEV_WINDOWS_LISTS}/sdl-source.txt libsdl1.2 QEV_SDL_VERSION)
-qev_debian_build(SDL PACKAGE libsdl1.2 VERSION ${QEV_SDL_VERSION} PREFIX ${QEV_WINDOWS_PREFIX}
-  SOURCES ${QEV_WINDOWS_PREFIX}/src RECIPE qev_recipe_libsdl1_2 PATCHES ${QEV_SDL_PATCHES}
-  LICENCES COPYING)
+# Off, the prefix's own SDL 1.2 is taken as it is.
+option(QEV_WINDOWS_BUILD_SDL "Build SDL 1.2 from Debian's source into QEV_WINDOWS_PREFIX" ON)
+if(QEV_WINDOWS_BUILD_SDL)
+  file(GLOB QEV_SDL_PATCHES ${QEV_WINDOWS_LISTS}/*.patch)
+  qev_debian_version(${QEV_WINDOWS_LISTS}/sdl-source.txt libsdl1.2 QEV_SDL_VERSION)
+  qev_debian_build(SDL PACKAGE libsdl1.2 VERSION ${QEV_SDL_VERSION} PREFIX ${QEV_WINDOWS_PREFIX}
+    SOURCES ${QEV_WINDOWS_PREFIX}/src RECIPE qev_recipe_libsdl1_2 PATCHES ${QEV_SDL_PATCHES}
+    LICENCES COPYING)
+endif()
 # Each decoder's package, the folder of its licences and the licence files.
 foreach(entry "libpng1.6;libpng;LICENSE" "libjpeg-turbo;libjpeg-turbo;LICENSE.md;README.ijg"
     "giflib;giflib;COPYING" "libstb;stb;LICENSE" "libwebp;libwebp;COPYING;PATENTS")
