@@ -12,8 +12,8 @@ function(qev_recipe_libjpeg_turbo source obj prefix)
     # CMake's check of a type's size cannot read Emscripten's objects.
     set(sizes -DHAVE_SIZE_T=TRUE -DSIZE_T=4 -DHAVE_UNSIGNED_LONG=TRUE -DUNSIGNED_LONG=4)
   endif()
-  qev_cmake_build(${source} ${obj} ${sizes} -DCMAKE_INSTALL_PREFIX=${prefix} -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF
-    -DWITH_TURBOJPEG=OFF -DWITH_JPEG8=OFF TARGETS jpeg-static)
+  qev_cmake_build(${source} ${obj} ${sizes} -DCMAKE_INSTALL_PREFIX=${prefix} -DENABLE_SHARED=OFF
+    -DENABLE_STATIC=ON -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF -DWITH_JPEG8=OFF TARGETS jpeg-static)
   file(COPY ${obj}/libjpeg.a DESTINATION ${prefix}/lib)
   file(COPY ${obj}/jconfig.h ${source}/jerror.h ${source}/jmorecfg.h ${source}/jpeglib.h
     DESTINATION ${prefix}/include)

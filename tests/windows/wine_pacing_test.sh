@@ -41,7 +41,9 @@ capture() {
     frame=$(echo "$matched" | sed -n 's/^frame \([0-9]*\)\r*$/\1/p')
 }
 # Steps a second from frame $1 at time $2 to frame $3 at time $4.
-rate() { awk -v k1="$1" -v t1="$2" -v k2="$3" -v t2="$4" 'BEGIN {printf "%.1f", (k2 - k1) * 1e9 / (t2 - t1)}'; }
+rate() {
+    awk -v k1="$1" -v t1="$2" -v k2="$3" -v t2="$4" 'BEGIN {printf "%.1f", (k2 - k1) * 1e9 / (t2 - t1)}'
+}
 within() { awk -v r="$1" -v lo="$slowest" -v hi="$fastest" 'BEGIN {exit !(r >= lo && r <= hi)}'; }
 
 case "$case_" in
@@ -79,10 +81,11 @@ unpaced)
     read -r _ x y _ _ <<<"$where"
     sleep 2
     # The furthest a paced light could be by now, counted from the start.
-    reach=$(awk -v t="$(($(now) - started))" -v hi="$fastest" 'BEGIN {printf "%d", t * hi / 1e9 + 1}')
+    reach=$(awk -v t="$(($(now) - started))" -v hi="$fastest" \
+        'BEGIN {printf "%d", t * hi / 1e9 + 1}')
     capture "$reach"
     [ -z "$frame" ] || fail "the light was at frame $frame, within $fastest steps a second"
-    echo "the light is past frame $reach, the furthest $fastest steps a second reach since the start"
+    echo "the light is past frame $reach, the furthest $fastest steps a second reach by now"
     ;;
 *)
     fail "unknown case"
