@@ -133,7 +133,7 @@ static int CheckTarget(const char *path, const std::string &target, std::string 
     FileKind kind = KindOfHandle(h);
     CloseHandle(h);
     if (kind == FILEKIND_FOLDER)
-        return Refuse(why, "it is a folder", EISDIR);
+        return Refuse(why, "it is a folder", EEXIST);
     if (!known || kind != FILEKIND_REGULAR)
         return Refuse(why, NotARegularFile(known ? kind : FILEKIND_UNKNOWN), EEXIST);
     if (info.nNumberOfLinks > 1)

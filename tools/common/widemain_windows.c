@@ -39,6 +39,22 @@ static int IsGuiProgram(void)
     return nt->OptionalHeader.Subsystem == IMAGE_SUBSYSTEM_WINDOWS_GUI;
 }
 
+/* text (UTF-8) in a message box captioned caption. user32 is loaded only
+   here, so that the console programs import nothing but the kernel's and
+   the C library's DLLs. */
+static void ShowBox(const char *text, const wchar_t *caption)
+{
+    typedef int(WINAPI * MessageBoxFunction)(HWND, LPCWSTR, LPCWSTR, UINT);
+    HMODULE user32 = LoadLibraryW(L"user32.dll");
+    MessageBoxFunction show =
+        user32 ? (MessageBoxFunction)(void (*)(void))GetProcAddress(user32, "MessageBoxW") : NULL;
+    int n = MultiByteToWideChar(CP_UTF8, 0, text, -1, NULL, 0);
+    wchar_t *wide = n > 0 ? (wchar_t *)calloc((size_t)n, sizeof *wide) : NULL;
+    if (show && wide && MultiByteToWideChar(CP_UTF8, 0, text, -1, wide, n) == n)
+        show(NULL, wide, caption, MB_OK | MB_ICONERROR);
+    free(wide);
+}
+
 /* The program's name, as its messages start: its file's, without ".exe". */
 static void ProgramName(wchar_t *name, size_t size)
 {
@@ -77,13 +93,8 @@ static int RefuseArgument(const wchar_t *argument)
                 problem, name ? name : "?");
         fflush(stderr);
     }
-    if (IsGuiProgram()) {
-        int n = MultiByteToWideChar(CP_UTF8, 0, problem, -1, NULL, 0);
-        wchar_t *text = n > 0 ? (wchar_t *)calloc((size_t)n, sizeof *text) : NULL;
-        if (text && MultiByteToWideChar(CP_UTF8, 0, problem, -1, text, n) == n)
-            MessageBoxW(NULL, text, program, MB_OK | MB_ICONERROR);
-        free(text);
-    }
+    if (IsGuiProgram())
+        ShowBox(problem, program);
     free(name);
     free(shown);
     return STATUS_USAGE;
