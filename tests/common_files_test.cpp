@@ -69,14 +69,17 @@ TEST_F(CommonFiles, WhatIsNotARegularFileIsRefusedByItsKind)
 {
     ASSERT_EQ(mkdir((dir + "/folder").c_str(), 0755), 0);
     ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0644), 0);
-    int sock = socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(sock, 0);
+    // A socket's file stays once the socket is closed.
     sockaddr_un address = {};
     address.sun_family = AF_UNIX;
     std::string socketPath = dir + "/socket";
     ASSERT_LT(socketPath.size(), sizeof address.sun_path);
     std::strcpy(address.sun_path, socketPath.c_str());
-    ASSERT_EQ(bind(sock, (sockaddr *)&address, sizeof address), 0);
+    int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    int bound = sock >= 0 ? bind(sock, (sockaddr *)&address, sizeof address) : -1;
+    if (sock >= 0)
+        close(sock);
+    ASSERT_EQ(bound, 0);
     WriteBytes(dir + "/linked", {1, 2, 3});
     ASSERT_EQ(link((dir + "/linked").c_str(), (dir + "/other").c_str()), 0);
     ASSERT_EQ(symlink("/dev/null", (dir + "/device").c_str()), 0);
@@ -116,7 +119,6 @@ TEST_F(CommonFiles, WhatIsNotARegularFileIsRefusedByItsKind)
         EXPECT_EQ(OpenOutputFile(c.path.c_str(), &out), 0);
         EXPECT_EQ(errno, c.error);
     }
-    close(sock);
     EXPECT_EQ(FolderListing(dir),
               (std::vector<std::string>{"device", "fifo", "folder", "linked", "other", "socket"}));
 }
