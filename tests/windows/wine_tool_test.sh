@@ -9,7 +9,7 @@
 # when names reach the tool and the system in UTF-16.
 # Then Windows' own names, which Linux has no twin for: devices, the \\?\
 # form, paths past 259 characters, arguments that are not valid UTF-16 (given
-# through WIDERUN, widerun.exe).
+# through WIDERUN, widerun.exe), and the launcher's temporary folder a device.
 # usage: wine_tool_test.sh ZIP LINUX_TOOL SEEDS_DIR [WIDERUN]
 set -euo pipefail
 zip=$1 linux_tool=$2 seeds=$3 widerun=${4:-}
@@ -45,14 +45,27 @@ long=$(printf 'f%.0s' $(seq 100))/$(printf 'g%.0s' $(seq 100))/$(printf 'h%.0s' 
 mkdir -p "$inputs/$long"
 cp "$inputs/grey.png" "$inputs/$long/grey.png"
 
-# One run of both tools in copies of the inputs; $1 names the run.
 failures=0 runs=0
-compare() {
-    local name=$1
-    shift
+# Fresh copies of the inputs for a run of each tool.
+fresh_copies() {
     rm -rf "$work/linux" "$work/windows"
     cp -r "$inputs" "$work/linux"
     cp -r "$inputs" "$work/windows"
+}
+# The run $1 counted, and told when it found the problems $2.
+tally() {
+    runs=$((runs + 1))
+    if [ -n "$2" ]; then
+        echo "$1: ${2#; }"
+        failures=$((failures + 1))
+    fi
+}
+
+# One run of both tools in copies of the inputs; $1 names the run.
+compare() {
+    local name=$1
+    shift
+    fresh_copies
     local linux_status=0 windows_status=0
     (cd "$work/linux" && "$linux_tool" "$@" >../linux.out 2>../linux.err) || linux_status=$?
     (cd "$work/windows" && wine "$tool" "$@" >../windows.out 2>../windows.err) ||
@@ -68,11 +81,7 @@ $(diff "$work/linux.err" "$work/windows.err.lf" || true)"
     cmp -s "$work/linux.out" "$work/windows.out.lf" || problem="$problem; its output differs"
     diff -r "$work/linux" "$work/windows" >"$work/files.diff" 2>&1 ||
         problem="$problem; it leaves other files: $(cat "$work/files.diff")"
-    runs=$((runs + 1))
-    if [ -n "$problem" ]; then
-        echo "$name ($*): ${problem#; }"
-        failures=$((failures + 1))
-    fi
+    tally "$name ($*)" "$problem"
 }
 
 for image in "$inputs"/*; do
@@ -122,9 +131,7 @@ compare "a long input path" convert "$long/grey.png" out.pcx
 expect_windows() {
     local name=$1 status=$2 message=$3 written=$4
     shift 4
-    rm -rf "$work/linux" "$work/windows"
-    cp -r "$inputs" "$work/linux"
-    cp -r "$inputs" "$work/windows"
+    fresh_copies
     [ -z "$written" ] || (cd "$work/linux" && "$linux_tool" convert grey.png "$written")
     local got=0 problem=
     (cd "$work/windows" && wine "$@" >/dev/null 2>../windows.err) || got=$?
@@ -134,11 +141,7 @@ expect_windows() {
         problem="$problem; it says \"$(cat "$work/windows.err.lf")\", not \"$message\""
     diff -r "$work/linux" "$work/windows" >"$work/files.diff" 2>&1 ||
         problem="$problem; its files differ: $(cat "$work/files.diff")"
-    runs=$((runs + 1))
-    if [ -n "$problem" ]; then
-        echo "$name: ${problem#; }"
-        failures=$((failures + 1))
-    fi
+    tally "$name" "$problem"
 }
 
 # Device names, in any case, with any extension and with the trailing
@@ -178,6 +181,13 @@ if [ -n "$widerun" ]; then
         "qev_heightmap: 'x"$'\xef\xbf\xbd'".pcx' $surrogate"$'\n'"$try" "" \
         "$widerun" "$windows_tool" convert grey.png 'x<D800>.pcx'
 fi
+
+# The launcher of the download names a temporary folder that is a device
+# as TMP holds it, not as a path the system made of it (Wine's is garbled).
+launcher=$(winepath -w "$work/qev_demo-windows/qev-demo.exe")
+expect_windows "the launcher with TMP=NUL" 1 \
+    "qev-demo: cannot use the temporary folder NUL (TMP): it is a character device, not a folder" \
+    "" cmd /c "set TMP=NUL&& set TEMP=NUL&& $launcher grey.png"
 
 [ "$failures" = 0 ] || fail "$failures runs differ from the Linux tool's"
 echo "tool: passed, $runs runs alike"

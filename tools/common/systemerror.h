@@ -10,7 +10,8 @@
 // for.
 int ErrnoForError(unsigned long error);
 
-// GetLastError()'s error in the words of its errno value.
+// GetLastError()'s error in the words of its errno value, with its own
+// number where that is EIO.
 std::string SystemErrorText(unsigned long error);
 
 #endif

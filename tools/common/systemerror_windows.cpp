@@ -59,5 +59,10 @@ int ErrnoForError(unsigned long error)
 
 std::string SystemErrorText(unsigned long error)
 {
-    return std::strerror(ErrnoForError(error));
+    int value = ErrnoForError(error);
+    std::string text = std::strerror(value);
+    // The code of an error no errno value stands for, to look up.
+    if (value == EIO)
+        text += " (Windows error " + std::to_string(error) + ")";
+    return text;
 }

@@ -24,6 +24,13 @@ bool SystemPath(const char *path, std::wstring *wide);
 // "\\?\C:\", "\\?\UNC\server\share\"; 0 for a relative path.
 size_t RootLength(const std::string &path);
 
+// The user's temporary folder, where the system looks for it (TMP, else
+// TEMP, else USERPROFILE, else the Windows folder), made whole, without a
+// separator at its end. *shown is what the variable holds, and which it is,
+// for messages: "NUL (TMP)". Returns "", with *why set, when it is not
+// valid Unicode or is a device's name.
+std::string UserTempFolder(std::string *shown, std::string *why);
+
 // The kind of what handle (a HANDLE) is open on.
 FileKind KindOfHandle(void *handle);
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "systemerror.h"
 #include "widetext.h"
 
 // From this length on a path reaches the system in the \\?\ form: the
@@ -104,6 +105,59 @@ bool SystemPath(const char *path, std::wstring *wide)
     else
         *wide = L"\\\\?\\" + full;
     return true;
+}
+
+// The value of the environment variable name; empty when it has none.
+static std::wstring Variable(const wchar_t *name)
+{
+    DWORD n = GetEnvironmentVariableW(name, NULL, 0);
+    std::wstring value(n, L'\0');
+    DWORD got = n ? GetEnvironmentVariableW(name, &value[0], n) : 0;
+    value.resize(got < n ? got : 0);
+    return value;
+}
+
+std::string UserTempFolder(std::string *shown, std::string *why)
+{
+    static const wchar_t *const VARIABLES[] = {L"TMP", L"TEMP", L"USERPROFILE"};
+    std::wstring folder;
+    std::string from = "the Windows folder";
+    for (const wchar_t *name : VARIABLES) {
+        folder = Variable(name);
+        if (!folder.empty()) {
+            from = WideToUtf8(name);
+            break;
+        }
+    }
+    if (folder.empty()) {
+        wchar_t windows[MAX_PATH];
+        UINT n = GetWindowsDirectoryW(windows, MAX_PATH);
+        folder.assign(windows, n < MAX_PATH ? n : 0);
+    }
+    std::string text = WideToUtf8(folder.c_str());
+    *shown = (text.empty() ? std::string("?") : text) + " (" + from + ")";
+    if (text.empty()) {
+        *why = "it is not valid Unicode";
+        return "";
+    }
+    if (IsDeviceName(text.c_str())) {
+        *why = "it is a character device, not a folder";
+        return "";
+    }
+    // Made whole into a buffer of its own: the value is not written over
+    // while it is read.
+    DWORD n = GetFullPathNameW(folder.c_str(), 0, NULL, NULL);
+    std::wstring full(n, L'\0');
+    DWORD got = n ? GetFullPathNameW(folder.c_str(), n, &full[0], NULL) : 0;
+    if (got == 0 || got >= n) {
+        *why = SystemErrorText(GetLastError());
+        return "";
+    }
+    full.resize(got);
+    std::string whole = WideToUtf8(full.c_str());
+    while (whole.size() > RootLength(whole) && (whole.back() == '\\' || whole.back() == '/'))
+        whole.pop_back();
+    return whole;
 }
 
 FileKind KindOfHandle(void *handle)

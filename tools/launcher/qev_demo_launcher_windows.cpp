@@ -30,7 +30,9 @@
 #include "optionproblem.h"
 #include "outfile.h"
 #include "render/render.h"
+#include "systemerror.h"
 #include "widetext.h"
+#include "windowspath.h"
 
 static const char *PROGRAM = "qev-demo";
 static const wchar_t *CAPTION = L"qev-demo";
@@ -126,16 +128,7 @@ static int Tell(const std::string &text)
 
 static std::string SystemMessage(DWORD error)
 {
-    wchar_t *text = NULL;
-    DWORD n = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        NULL, error, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), (LPWSTR)&text, 0, NULL);
-    std::string message = n && text ? WideToUtf8(text) : "error " + std::to_string(error);
-    LocalFree(text);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                                message.back() == '.' || message.back() == ' '))
-        message.pop_back();
-    return message;
+    return SystemErrorText(error);
 }
 
 // The folder this program is in, which holds the demo and the default
@@ -294,18 +287,6 @@ static bool RemoveFolder(const std::string &folder)
         Sleep(REMOVE_PAUSE_MS);
     }
     return false;
-}
-
-static std::string TempBase(void)
-{
-    wchar_t base[MAX_PATH + 1];
-    DWORD n = GetTempPathW(MAX_PATH + 1, base);
-    if (n == 0 || n > MAX_PATH)
-        return "";
-    std::string text = WideToUtf8(base);
-    while (text.size() > 3 && (text.back() == '\\' || text.back() == '/'))
-        text.pop_back();
-    return text;
 }
 
 static bool IsRunning(DWORD pid)
@@ -487,9 +468,10 @@ static int Show(const char *picture, const LauncherOptions &options)
     std::string demo = own + "\\" + DEMO;
     if (!IsFile(demo))
         return Fail(std::string("cannot find ") + DEMO + " beside it, in " + own);
-    std::string base = TempBase();
+    std::string shown, why;
+    std::string base = UserTempFolder(&shown, &why);
     if (base.empty())
-        return Fail("cannot tell where the temporary folder is");
+        return Fail("cannot use the temporary folder " + shown + ": " + why);
     RemoveAbandonedFolders(base);
     DWORD error = 0;
     std::string folder = MakePrivateFolder(base, &error);
