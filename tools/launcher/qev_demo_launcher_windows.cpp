@@ -309,9 +309,12 @@ static void RemoveAbandonedFolders(const std::string &base)
     WIN32_FIND_DATAW entry;
     HANDLE find = FindFirstFileW(pattern.c_str(), &entry);
     while (find != INVALID_HANDLE_VALUE) {
+        // Empty for a name that is not valid UTF-16, which no launcher makes.
         std::string name = WideToUtf8(entry.cFileName);
+        size_t prefix = std::strlen(FOLDER_PREFIX);
         char *end = NULL;
-        unsigned long pid = std::strtoul(name.c_str() + std::strlen(FOLDER_PREFIX), &end, 10);
+        unsigned long pid =
+            name.size() > prefix ? std::strtoul(name.c_str() + prefix, &end, 10) : 0;
         if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
             !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && pid > 0 && end &&
             *end == '-' && !IsRunning((DWORD)pid))
