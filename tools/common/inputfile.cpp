@@ -8,23 +8,23 @@
 #include <cerrno>
 #include <cstring>
 
-const char *KindOfFile(mode_t mode)
+FileKind KindOfMode(mode_t mode)
 {
     if (S_ISREG(mode))
-        return "a regular file";
+        return FILEKIND_REGULAR;
     if (S_ISDIR(mode))
-        return "a folder";
+        return FILEKIND_FOLDER;
     if (S_ISFIFO(mode))
-        return "a FIFO";
+        return FILEKIND_FIFO;
     if (S_ISCHR(mode))
-        return "a character device";
+        return FILEKIND_CHARACTER_DEVICE;
     if (S_ISBLK(mode))
-        return "a block device";
+        return FILEKIND_BLOCK_DEVICE;
     if (S_ISSOCK(mode))
-        return "a socket";
+        return FILEKIND_SOCKET;
     if (S_ISLNK(mode))
-        return "a symbolic link";
-    return "a file of an unknown kind";
+        return FILEKIND_LINK;
+    return FILEKIND_UNKNOWN;
 }
 
 FILE *OpenInputFile(const char *path, std::string *why)
@@ -37,21 +37,26 @@ FILE *OpenInputFile(const char *path, std::string *why)
     }
     struct stat info;
     if (fstat(fd, &info) != 0) {
-        *why = std::strerror(errno);
+        int error = errno;
+        *why = std::strerror(error);
         close(fd);
+        errno = error;
         return NULL;
     }
     if (!S_ISREG(info.st_mode)) {
-        *why = std::string("it is ") + KindOfFile(info.st_mode) + ", not a regular file";
+        *why = NotARegularFile(KindOfMode(info.st_mode));
         close(fd);
+        errno = EINVAL;
         return NULL;
     }
     int flags = fcntl(fd, F_GETFL);
     FILE *file =
         flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 ? fdopen(fd, "rb") : NULL;
     if (!file) {
-        *why = std::strerror(errno);
+        int error = errno;
+        *why = std::strerror(error);
         close(fd);
+        errno = error;
     }
     return file;
 }

@@ -10,12 +10,16 @@
 #include <cstdio>
 #include <string>
 
-// The kind of file a mode is, for a message: "a FIFO", "a character
-// device", "a folder", ...
-const char *KindOfFile(mode_t mode);
+#include "filekind.h"
+
+// The kind of file a mode is; POSIX systems only (Windows tells a handle's
+// kind, windowspath.h).
+FileKind KindOfMode(mode_t mode);
 
 // Opens path for reading. Returns the open file, or NULL with *why saying
-// why: the system's reason, or "it is a FIFO, not a regular file".
+// why, errno set: the system's reason, or "it is a FIFO, not a regular
+// file". On Windows a device's name (CON, NUL, COM1, with any extension) is
+// refused as the device it names, whatever is on the disk.
 FILE *OpenInputFile(const char *path, std::string *why);
 
 #endif

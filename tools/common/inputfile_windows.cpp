@@ -1,56 +1,34 @@
 // Input files on Windows (see inputfile.h): the UTF-8 name opened by its
 // UTF-16 form, so that any name Windows can hold opens, whatever the ANSI
-// code page; taken only when it is a file on a disk, so that a folder, a
-// device (CON, NUL, COM1) or a pipe is refused at once, by its kind.
+// code page, and a long one in the \\?\ form; taken only when it is a file
+// on a disk, so that a folder, a device (CON, NUL, COM1) or a pipe is
+// refused at once, by its kind.
 #include "inputfile.h"
 
 #include <fcntl.h>
 #include <io.h>
-#include <sys/stat.h>
 #include <windows.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "systemerror.h"
-#include "widetext.h"
+#include "windowspath.h"
 
-const char *KindOfFile(mode_t mode)
+// Refuses with the reason for a file of kind.
+static FILE *RefuseKind(FileKind kind, std::string *why)
 {
-    if (S_ISREG(mode))
-        return "a regular file";
-    if (S_ISDIR(mode))
-        return "a folder";
-    if (S_ISFIFO(mode))
-        return "a FIFO";
-    if (S_ISCHR(mode))
-        return "a character device";
-    return "a file of an unknown kind";
-}
-
-// The kind of what an open handle h is, as a mode.
-static mode_t ModeOf(HANDLE h)
-{
-    BY_HANDLE_FILE_INFORMATION info;
-    switch (GetFileType(h)) {
-    case FILE_TYPE_DISK:
-        return GetFileInformationByHandle(h, &info) &&
-                       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                   ? S_IFDIR
-                   : S_IFREG;
-    case FILE_TYPE_PIPE:
-        return S_IFIFO;
-    case FILE_TYPE_CHAR:
-        return S_IFCHR;
-    default:
-        return 0;
-    }
+    *why = NotARegularFile(kind);
+    errno = EINVAL;
+    return NULL;
 }
 
 FILE *OpenInputFile(const char *path, std::string *why)
 {
+    if (IsDeviceName(path))
+        return RefuseKind(FILEKIND_CHARACTER_DEVICE, why);
     std::wstring wide;
-    if (!Utf8ToWide(path, &wide)) {
+    if (!SystemPath(path, &wide)) {
         *why = std::strerror(EILSEQ);
         return NULL;
     }
@@ -59,23 +37,25 @@ FILE *OpenInputFile(const char *path, std::string *why)
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
     if (h == INVALID_HANDLE_VALUE) {
-        *why = std::strerror(ErrnoForError(GetLastError()));
+        errno = ErrnoForError(GetLastError());
+        *why = std::strerror(errno);
         return NULL;
     }
-    mode_t mode = ModeOf(h);
-    if (!S_ISREG(mode)) {
-        *why = std::string("it is ") + KindOfFile(mode) + ", not a regular file";
+    FileKind kind = KindOfHandle(h);
+    if (kind != FILEKIND_REGULAR) {
         CloseHandle(h);
-        return NULL;
+        return RefuseKind(kind, why);
     }
     int fd = _open_osfhandle((intptr_t)h, _O_RDONLY | _O_BINARY);
     FILE *file = fd >= 0 ? _fdopen(fd, "rb") : NULL;
     if (!file) {
-        *why = std::strerror(errno);
+        int error = errno;
+        *why = std::strerror(error);
         if (fd >= 0)
             _close(fd);
         else
             CloseHandle(h);
+        errno = error;
     }
     return file;
 }

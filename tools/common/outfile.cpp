@@ -131,16 +131,14 @@ static int FollowTarget(int folder, std::string shown, std::string name, bool li
         out->folder = -1;
         errno = error;
     }
-    if (shown.size() >= sizeof out->target)
+    if (shown.size() >= PATH_MAX)
         return Refuse(why, std::strerror(ENAMETOOLONG), ENAMETOOLONG);
-    std::strcpy(out->target, shown.c_str());
+    out->target = shown;
     std::strcpy(out->name, name.c_str());
     if (*exists && !S_ISREG(existing->st_mode))
         return Refuse(why,
-                      S_ISDIR(existing->st_mode)
-                          ? std::string("it is a folder")
-                          : std::string("it is ") + KindOfFile(existing->st_mode) +
-                                ", not a regular file",
+                      S_ISDIR(existing->st_mode) ? std::string("it is a folder")
+                                                 : NotARegularFile(KindOfMode(existing->st_mode)),
                       EEXIST);
     if (*exists && existing->st_nlink > 1)
         return Refuse(why,
@@ -167,7 +165,7 @@ static void CloseFolder(OutputFile *out)
 // What the check of a path found, its folder kept open, for the file then
 // opened there: it goes on from that folder rather than resolving the path
 // again.
-static OutputFile g_checked = {NULL, -1, "", "", ""};
+static OutputFile g_checked = {NULL, -1, "", "", std::string()};
 static std::string g_checkedPath;
 
 int CanWriteOutput(const char *path, std::string *why)
@@ -208,8 +206,9 @@ static int OpenNamedTemp(OutputFile *out, mode_t mode)
     for (int attempt = 0; attempt < TEMP_NAME_ATTEMPTS; attempt++) {
         sigset_t saved;
         HoldStopSignals(&saved);
-        MakeTempName(TEMP_PREFIX, out->temp, sizeof out->temp);
-        int fd = openat(out->folder, out->temp,
+        int fd = -1;
+        if (MakeTempName(TEMP_PREFIX, out->temp, sizeof out->temp))
+            fd = openat(out->folder, out->temp,
                         O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, mode);
         int error = errno;
         if (fd >= 0) {
@@ -312,7 +311,8 @@ static int NameUnnamed(int fd, OutputFile *out)
     char proc[64];
     std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
     for (int attempt = 0; attempt < TEMP_NAME_ATTEMPTS; attempt++) {
-        MakeTempName(TEMP_PREFIX, out->temp, sizeof out->temp);
+        if (!MakeTempName(TEMP_PREFIX, out->temp, sizeof out->temp))
+            return 0;
         if (linkat(AT_FDCWD, proc, out->folder, out->temp, AT_SYMLINK_FOLLOW) == 0 ||
             (errno != EEXIST && linkat(fd, "", out->folder, out->temp, AT_EMPTY_PATH) == 0))
             return 1;

@@ -1,9 +1,7 @@
 // Output files on Windows, written whole or not at all (see outfile.h): the
 // bytes go to a new temporary file in the target's folder, under a name no
-// one can guess, reach the disk, and only then is it moved over the target. Names are UTF-8, used
-// in their UTF-16 form. A target that is a folder, a device or a file with other hard links is
-// refused; a symbolic link is written through. Ended from its console (Ctrl-C, Ctrl-Break, the
-// window closed), the tool leaves no temporary file and the target as it was.
+// one can guess, reach the disk, and only then is it moved over the target.
+// Names are UTF-8, used in their UTF-16 form (windowspath.h).
 #include <windows.h>
 
 #include <cerrno>
@@ -11,18 +9,22 @@
 #include <cstring>
 #include <fcntl.h>
 #include <io.h>
-#include <sys/stat.h>
 
-#include "inputfile.h"
+#include "filekind.h"
 #include "outfile.h"
 #include "systemerror.h"
 #include "tempname.h"
 #include "widetext.h"
+#include "windowspath.h"
+
+static const char *TEMP_PREFIX = ".qev-";
+// The longest path Windows takes, in UTF-16 units, with its end.
+static const size_t WIDE_PATH_MAX = 32768;
 
 // The temporary file being written, for the console's handler to remove: it
 // runs on a thread of its own while the tool writes, and the tool writes
 // one file at a time.
-static wchar_t g_pendingTemp[MAX_PATH * 2];
+static wchar_t g_pendingTemp[WIDE_PATH_MAX];
 static volatile LONG g_pending = 0;
 
 // Marks the open temporary file for deletion (it was opened to allow that),
@@ -43,14 +45,18 @@ static bool IsSeparator(char c)
 std::string FolderOf(const char *path)
 {
     std::string p(path);
+    size_t root = RootLength(p);
     size_t slash = p.find_last_of("/\\");
-    // A drive's own folder: "C:" for "C:name", "C:\" for "C:\name".
-    size_t root = p.size() >= 2 && p[1] == ':' ? 2 : 0;
     if (slash == std::string::npos || slash < root)
-        return root ? p.substr(0, 2) : ".";
-    if (slash == root)
-        return p.substr(0, root + 1);
+        return root ? p.substr(0, root) : ".";
     return p.substr(0, slash);
+}
+
+static int Refuse(std::string *why, const std::string &reason, int error)
+{
+    *why = reason;
+    errno = error;
+    return 0;
 }
 
 // An open handle on what path names, links followed, to ask about it;
@@ -58,7 +64,7 @@ std::string FolderOf(const char *path)
 static HANDLE OpenToAsk(const char *path)
 {
     std::wstring wide;
-    if (!Utf8ToWide(path, &wide))
+    if (!SystemPath(path, &wide))
         return INVALID_HANDLE_VALUE;
     HANDLE h = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
@@ -67,73 +73,91 @@ static HANDLE OpenToAsk(const char *path)
     return h;
 }
 
-static bool IsFolder(const std::string &path)
+static DWORD AttributesOf(const std::string &path)
 {
     std::wstring wide;
-    if (!Utf8ToWide(path.c_str(), &wide))
-        return false;
-    DWORD attributes = GetFileAttributesW(wide.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    return SystemPath(path.c_str(), &wide) ? GetFileAttributesW(wide.c_str())
+                                           : INVALID_FILE_ATTRIBUTES;
 }
 
-// Where the file really goes: a symbolic link is followed to the file it
-// names, so that the link stays a link. A path that names nothing yet, or
-// no link, is its own target.
-static std::string ResolveTarget(const char *path)
+// Where the file really goes, into *target: a symbolic link is followed to
+// the file it names, so that the link stays a link. A path that names
+// nothing yet, or no link, is its own target. Returns 0, *why and errno
+// set, when where a link leads cannot be said as UTF-8.
+static int ResolveTarget(const char *path, std::string *target, std::string *why)
 {
-    std::wstring wide;
-    if (!Utf8ToWide(path, &wide))
-        return path;
-    DWORD attributes = GetFileAttributesW(wide.c_str());
+    *target = path;
+    DWORD attributes = AttributesOf(path);
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-        return path;
+        return 1;
     HANDLE h = OpenToAsk(path);
     if (h == INVALID_HANDLE_VALUE)
-        return path;
-    wchar_t final[MAX_PATH * 2];
-    DWORD n = GetFinalPathNameByHandleW(h, final, MAX_PATH * 2, FILE_NAME_NORMALIZED);
+        return 1;
+    std::wstring final(WIDE_PATH_MAX, L'\0');
+    DWORD n = GetFinalPathNameByHandleW(h, &final[0], (DWORD) final.size(), FILE_NAME_NORMALIZED);
     CloseHandle(h);
-    if (n == 0 || n >= MAX_PATH * 2)
-        return path;
-    const wchar_t *name = final;
-    if (std::wcsncmp(name, L"\\\\?\\", 4) == 0 && name[5] == L':')
+    if (n == 0 || n >= final.size())
+        return 1;
+    final.resize(n);
+    // A drive's path reads as the user would write it; \\?\ comes back where
+    // it is long (SystemPath).
+    const wchar_t *name = final.c_str();
+    if (final.compare(0, 4, L"\\\\?\\") == 0 && final.size() > 5 && final[5] == L':')
         name += 4;
-    return WideToUtf8(name);
+    *target = WideToUtf8(name);
+    if (target->empty())
+        return Refuse(why, "it is a link whose target's name is not valid Unicode", EILSEQ);
+    return 1;
 }
 
-int CanWriteOutput(const char *path, std::string *why)
+// What is at target, the path ResolveTarget found for path: its folder must
+// exist, and nothing but a regular file of one link be there. Returns 1, or
+// 0 with *why and errno set, as the POSIX side sets them.
+static int CheckTarget(const char *path, const std::string &target, std::string *why)
 {
-    std::string target = ResolveTarget(path);
     std::string folder = FolderOf(target.c_str());
-    if (!IsFolder(folder)) {
-        *why = target == path ? "there is no folder " + folder
-                              : "it is a link to " + target + ", and there is no folder " + folder;
-        return 0;
-    }
+    DWORD attributes = AttributesOf(folder);
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return Refuse(why,
+                      target == path
+                          ? "there is no folder " + folder
+                          : "it is a link to " + target + ", and there is no folder " + folder,
+                      ENOENT);
+    if (IsDeviceName(target.c_str()))
+        return Refuse(why, NotARegularFile(FILEKIND_CHARACTER_DEVICE), EEXIST);
     HANDLE h = OpenToAsk(target.c_str());
     if (h == INVALID_HANDLE_VALUE)
         return 1;  // nothing there yet, or nothing that can be asked: the write will say
     BY_HANDLE_FILE_INFORMATION info;
     bool known = GetFileInformationByHandle(h, &info) != 0;
-    DWORD type = GetFileType(h);
+    FileKind kind = KindOfHandle(h);
     CloseHandle(h);
-    if (known && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        *why = "it is a folder";
+    if (kind == FILEKIND_FOLDER)
+        return Refuse(why, "it is a folder", EEXIST);
+    if (!known || kind != FILEKIND_REGULAR)
+        return Refuse(why, NotARegularFile(known ? kind : FILEKIND_UNKNOWN), EEXIST);
+    if (info.nNumberOfLinks > 1)
+        return Refuse(why,
+                      "it has " + std::to_string(info.nNumberOfLinks) +
+                          " hard links, which a new file in its place would part",
+                      EMLINK);
+    return 1;
+}
+
+// What the check of a path found, for the file then opened there: it goes
+// on from that target rather than resolving the path's links again.
+static std::string g_checkedPath, g_checkedTarget;
+static bool g_checked = false;
+
+int CanWriteOutput(const char *path, std::string *why)
+{
+    g_checked = false;
+    std::string target;
+    if (!ResolveTarget(path, &target, why) || !CheckTarget(path, target, why))
         return 0;
-    }
-    if (!known || type != FILE_TYPE_DISK) {
-        *why = std::string("it is ") +
-               KindOfFile(type == FILE_TYPE_PIPE   ? S_IFIFO
-                          : type == FILE_TYPE_CHAR ? S_IFCHR
-                                                   : 0) +
-               ", not a regular file";
-        return 0;
-    }
-    if (info.nNumberOfLinks > 1) {
-        *why = "it has " + std::to_string(info.nNumberOfLinks) +
-               " hard links, which a new file in its place would part";
-        return 0;
-    }
+    g_checked = true;
+    g_checkedPath = path;
+    g_checkedTarget = target;
     return 1;
 }
 
@@ -157,7 +181,7 @@ bool IsSameFile(const char *a, const char *b)
 // The temporary file's whole path, from the target's folder and out->temp.
 static std::string TempPath(const OutputFile *out)
 {
-    std::string folder = FolderOf(out->target);
+    std::string folder = FolderOf(out->target.c_str());
     bool joined = IsSeparator(folder.back()) || folder.back() == ':';
     return folder + (joined ? "" : "\\") + out->temp;
 }
@@ -169,9 +193,12 @@ static HANDLE CreateTemp(OutputFile *out)
 {
     for (int attempt = 0; attempt < TEMP_NAME_ATTEMPTS; attempt++) {
         std::wstring wide;
-        if (!MakeTempName(".qev-", out->temp, sizeof out->temp) ||
-            !Utf8ToWide(TempPath(out).c_str(), &wide) ||
-            wide.size() >= sizeof g_pendingTemp / sizeof g_pendingTemp[0]) {
+        if (!MakeTempName(TEMP_PREFIX, out->temp, sizeof out->temp) ||
+            !SystemPath(TempPath(out).c_str(), &wide)) {
+            out->temp[0] = '\0';
+            return INVALID_HANDLE_VALUE;
+        }
+        if (wide.size() >= WIDE_PATH_MAX) {
             out->temp[0] = '\0';
             errno = ENAMETOOLONG;
             return INVALID_HANDLE_VALUE;
@@ -201,24 +228,17 @@ int OpenOutputFile(const char *path, OutputFile *out)
     out->folder = -1;
     out->temp[0] = '\0';
     out->name[0] = '\0';
-    std::string why;
-    if (!CanWriteOutput(path, &why)) {
-        errno = EINVAL;
+    std::string why, target;
+    bool checked = g_checked && g_checkedPath == path;
+    g_checked = false;
+    if (checked)
+        target = g_checkedTarget;
+    else if (!ResolveTarget(path, &target, &why))
         return 0;
-    }
-    std::string target = ResolveTarget(path);
-    if (target.size() >= sizeof out->target) {
-        errno = ENAMETOOLONG;
+    // What is there now is checked again; a refusal keeps its errno.
+    if (!CheckTarget(path, target, &why))
         return 0;
-    }
-    std::strcpy(out->target, target.c_str());
-    size_t slash = target.find_last_of("/\\:");
-    std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    if (name.size() >= sizeof out->name) {
-        errno = ENAMETOOLONG;
-        return 0;
-    }
-    std::strcpy(out->name, name.c_str());
+    out->target = target;
     static bool caught = false;
     if (!caught)
         SetConsoleCtrlHandler(RemovePendingAndStop, TRUE);
@@ -256,8 +276,8 @@ int FinishOutputFile(OutputFile *out, int ok)
     out->file = NULL;
     std::wstring temp, target;
     if (out->temp[0])
-        Utf8ToWide(TempPath(out).c_str(), &temp);
-    Utf8ToWide(out->target, &target);
+        SystemPath(TempPath(out).c_str(), &temp);
+    SystemPath(out->target.c_str(), &target);
     if (ok && !MoveFileExW(temp.c_str(), target.c_str(),
                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         saved = ErrnoForError(GetLastError());

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <cstring>
 
 int ErrnoForError(unsigned long error)
 {
@@ -35,7 +36,33 @@ int ErrnoForError(unsigned long error)
         return ENOMEM;
     case ERROR_NOT_SAME_DEVICE:
         return EXDEV;
+    case ERROR_INVALID_PARAMETER:
+        return EINVAL;
+    case ERROR_INVALID_HANDLE:
+        return EBADF;
+    case ERROR_DIR_NOT_EMPTY:
+        return ENOTEMPTY;
+    case ERROR_BUSY:
+    case ERROR_PATH_BUSY:
+        return EBUSY;
+    case ERROR_MOD_NOT_FOUND:
+        return ENOENT;
+    case ERROR_BAD_EXE_FORMAT:
+    case ERROR_EXE_MACHINE_TYPE_MISMATCH:
+        return ENOEXEC;
+    case ERROR_NO_UNICODE_TRANSLATION:
+        return EILSEQ;
     default:
         return EIO;
     }
+}
+
+std::string SystemErrorText(unsigned long error)
+{
+    int value = ErrnoForError(error);
+    std::string text = std::strerror(value);
+    // The code of an error no errno value stands for, to look up.
+    if (value == EIO)
+        text += " (Windows error " + std::to_string(error) + ")";
+    return text;
 }

@@ -1,5 +1,5 @@
 // Names for temporary files and folders that another user cannot guess:
-// random letters and digits from the kernel's generator, as mkstemp's are.
+// random letters and digits from the system's generator, as mkstemp's are.
 #ifndef QEV_TEMPNAME_H
 #define QEV_TEMPNAME_H
 
@@ -11,7 +11,13 @@ const size_t TEMP_NAME_RANDOM = 12;
 const int TEMP_NAME_ATTEMPTS = 100;
 
 // Writes prefix followed by TEMP_NAME_RANDOM random characters into name
-// (size bytes). Returns 0 when it does not fit.
+// (size bytes). Returns 1, or 0 with errno set: ENAMETOOLONG when it does
+// not fit, or the system's reason when its generator gives nothing. A name
+// is never made from anything weaker.
 int MakeTempName(const char *prefix, char *name, size_t size);
+
+// count bytes from the system's generator (randombytes.cpp,
+// randombytes_windows.cpp). Returns 1, or 0 with errno set.
+int RandomBytes(unsigned char *bytes, size_t count);
 
 #endif

@@ -23,11 +23,13 @@ bool Utf8ToWide(const char *text, std::wstring *wide)
 
 std::string WideToUtf8(const wchar_t *wide)
 {
-    int n = WideCharToMultiByte(CP_UTF8, 0, wide, -1, NULL, 0, NULL, NULL);
-    if (n <= 0)
+    int n = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, -1, NULL, 0, NULL, NULL);
+    if (n <= 0) {
+        errno = EILSEQ;
         return std::string();
+    }
     std::string text((size_t)n, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide, -1, &text[0], n, NULL, NULL);
+    WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, -1, &text[0], n, NULL, NULL);
     text.resize((size_t)n - 1);
     return text;
 }

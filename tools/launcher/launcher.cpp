@@ -179,7 +179,10 @@ static int Show(const char *picture, const LauncherOptions &options)
         return status;
     if (int status = ChooseWindowScale(options.scale))
         return status;
-    std::string wanted = TempBase(), base, note, why;
+    std::string problem, base, note, why;
+    std::string wanted = TempBase(&problem);
+    if (wanted.empty())
+        return Fail(problem);
     int baseFolder = OpenTempBase(wanted, &base, &note, &why);
     if (baseFolder < 0)
         return Fail("cannot make a temporary folder in " + base + TEMP_BASE_NAMED + ": " + why);

@@ -58,8 +58,10 @@ int CheckDisplay(void);
 // Sets the scale the demo's window is shown at. Returns 0, or the status
 // to end with, said.
 int ChooseWindowScale(int asked);
-// The base folder for the private folder, as the system names it.
-std::string TempBase(void);
+// The base folder for the private folder, as the system names it; empty,
+// with *problem saying why for the user, when the system names none that
+// can be used.
+std::string TempBase(std::string *problem);
 
 // Converts the image in (the picture at picture, open) into the folder as
 // the demo's picture. Returns 0, or the status to end with, said.

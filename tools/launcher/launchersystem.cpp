@@ -230,7 +230,7 @@ static bool OnX11(void)
     return Setting("DISPLAY") && (!driver || std::strcmp(driver, "x11") == 0);
 }
 
-std::string TempBase(void)
+std::string TempBase(std::string *)
 {
     const char *base = Setting("TMPDIR");
     return base ? base : "/tmp";

@@ -17,7 +17,9 @@
 #include "launcher.h"
 #include "readconvert.h"
 #include "render/render.h"
+#include "systemerror.h"
 #include "widetext.h"
+#include "windowspath.h"
 
 static const wchar_t *CAPTION = L"qev-demo";
 static const char *DEMO = "qev_demo.exe";
@@ -114,16 +116,7 @@ int EndLauncher(int status, const LauncherOptions &)
 
 static std::string SystemMessage(DWORD error)
 {
-    wchar_t *text = NULL;
-    DWORD n = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        NULL, error, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), (LPWSTR)&text, 0, NULL);
-    std::string message = n && text ? WideToUtf8(text) : "error " + std::to_string(error);
-    LocalFree(text);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                                message.back() == '.' || message.back() == ' '))
-        message.pop_back();
-    return message;
+    return SystemErrorText(error);
 }
 
 int FindOwnFolder(std::string *own)
@@ -163,16 +156,13 @@ int ChooseWindowScale(int asked)
     return 0;
 }
 
-std::string TempBase(void)
+std::string TempBase(std::string *problem)
 {
-    wchar_t base[MAX_PATH + 1];
-    DWORD n = GetTempPathW(MAX_PATH + 1, base);
-    if (n == 0 || n > MAX_PATH)
-        return "";
-    std::string text = WideToUtf8(base);
-    while (text.size() > 3 && (text.back() == '\\' || text.back() == '/'))
-        text.pop_back();
-    return text;
+    std::string shown, why;
+    std::string base = UserTempFolder(&shown, &why);
+    if (base.empty())
+        *problem = "cannot use the temporary folder " + shown + ": " + why;
+    return base;
 }
 
 int ConvertPicture(const std::string &, FILE *in, const char *picture,
