@@ -23,12 +23,14 @@ fail() {
 mkdir "$work/run"
 . "$(dirname "${BASH_SOURCE[0]}")/../xvfb.sh"
 
-# A fresh prefix, with no display.
+# A fresh prefix, with no display: a copy of the build's template prefix,
+# QEV_WINE_TEMPLATE, made by the first test that needs it (cmake/wine-run.sh).
 start_prefix() {
     export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEARCH=win64
     # No Mono or Gecko installers: the prefix needs neither.
     export WINEDLLOVERRIDES="mscoree,mshtml="
-    wineboot -i >/dev/null 2>&1 || fail "wineboot failed"
+    "$(dirname "${BASH_SOURCE[0]}")/../../cmake/wine-run.sh" --prefix "$WINEPREFIX" ||
+        fail "no Wine prefix"
 }
 
 # Starts Xvfb and a fresh prefix; the tests then run in $work/run.
