@@ -52,12 +52,33 @@ tidy)
 cppcheck)
     # readdir is safe here: each folder is read by one thread (readdir_r is
     # deprecated).
+    # The build's commands for the project's own files, with its own include
+    # folders only (those git does not ignore): cppcheck is to check the
+    # project, not the system's headers or the libraries built from source.
+    mkdir -p "$build/cppcheck"
+    python3 - "$source" "$build/compile_commands.json" "$build/cppcheck/compile_commands.json" <<'EOF_PY'
+import json, os, re, subprocess, sys
+source, given, kept = sys.argv[1:]
+def own(folder):
+    folder = os.path.realpath(folder)
+    if os.path.commonpath([folder, source]) != source:
+        return False
+    return subprocess.run(['git', '-C', source, 'check-ignore', '-q', folder]).returncode != 0
+entries = [entry for entry in json.load(open(given))
+           if own(os.path.join(entry['directory'], entry['file']))]
+for entry in entries:
+    here = entry['directory']
+    entry['command'] = re.sub(r'(?:-isystem\s+|-I)(\S+)',
+                              lambda m: '-I' + m.group(1) if own(os.path.join(here, m.group(1))) else '',
+                              entry['command'])
+json.dump(entries, open(kept, 'w'), indent=1)
+EOF_PY
     # It names the files relative to the folder it runs in.
     cd "$source"
-    cppcheck --project="$build/compile_commands.json" -i"$(realpath --relative-to=. "$build")/" \
+    cppcheck --project="$build/cppcheck/compile_commands.json" \
         -j "$jobs" --error-exitcode=1 --quiet --inline-suppr --std=c++17 \
-        --library=googletest --library=posix --enable=warning,performance,portability \
-        --suppress=readdirCalled
+        --library=googletest --library=posix --library=scripts/cppcheck-emscripten.cfg \
+        --enable=warning,performance,portability --suppress=readdirCalled
     echo "cppcheck: no finding"
     ;;
 *)
