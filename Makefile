@@ -84,11 +84,14 @@ fuzz:
 	ctest --preset fuzz -j 2
 
 # clang-format over every C and C++ file git tracks, and clang-tidy and
-# cppcheck on just what each of the native, Windows and web builds compiles,
-# as its compiler sees it (the lint-NAME test presets, scripts/lint.sh).
+# cppcheck on just what each of the native, sanitizer, Windows and web builds
+# compiles, as its compiler sees it (the lint-NAME test presets,
+# scripts/lint.sh; a build's compile_commands.json comes with its configure).
 lint: windows web
 	scripts/install-deps.sh --test
+	cmake --preset sanitize
 	ctest --preset lint-native
+	ctest --preset lint-sanitize
 	ctest --preset lint-windows
 	ctest --preset lint-web
 
