@@ -47,8 +47,9 @@ unit:
 	ctest --preset native -j $(JOBS)
 
 # The Windows programs (the demo, the launcher and the picture tool),
-# cross-built with MinGW-w64 into build-windows/, with the download a
-# Windows user runs, build-windows/qev_demo-windows.zip. They link SDL 1.2
+# cross-built with MinGW-w64 into build-windows/; windows-zip adds the
+# download a Windows user runs, build-windows/qev_demo-windows.zip, made by
+# CPack (cpack --preset windows). They link SDL 1.2
 # and the picture tool's decoders built from Debian's source packages into
 # build-windows-deps/ (once: a clean build keeps them); the picture is drawn
 # by the Windows picture tool under Wine. windows-test runs the tests under
