@@ -85,15 +85,18 @@ fuzz:
 	ctest --preset fuzz -j 2
 
 # clang-format over every C and C++ file git tracks, and clang-tidy and
-# cppcheck on just what each of the native, sanitizer, Windows and web builds
-# compiles, as its compiler sees it (the lint-NAME test presets,
+# cppcheck on just what each of the native, sanitizer, Windows, arm64 and web
+# builds compiles, as its compiler sees it (the lint-NAME test presets,
 # scripts/lint.sh; a build's compile_commands.json comes with its configure).
 lint: windows web
 	scripts/install-deps.sh --test
+	scripts/install-deps.sh --arm64
 	cmake --preset sanitize
+	cmake --preset arm64
 	ctest --preset lint-native
 	ctest --preset lint-sanitize
 	ctest --preset lint-windows
+	ctest --preset lint-arm64
 	ctest --preset lint-web
 
 # The arm64 build, cross-built into build-arm64/ with the arm64 development

@@ -33,7 +33,7 @@ tidy)
     # compiler; not GCC's own headers (its intrinsics, its fixed headers),
     # nor clang's: clang-tidy has its own.
     while read -r dir; do
-        case "$dir" in */lib/gcc/*/include | */lib/gcc/*/include-fixed | */lib/clang/*/include) ;;
+        case "$dir" in */lib/gcc*/*/include | */lib/gcc*/*/include-fixed | */lib/clang/*/include) ;;
         *) args+=(-extra-arg=-isystem"$dir") ;;
         esac
     done < <("$compiler" -v -E -x c++ /dev/null -o /dev/null 2>&1 |
