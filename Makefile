@@ -15,13 +15,6 @@
 BUILD = build
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 120
-SOURCES = $(shell git ls-files '*.cpp' '*.c' '*.h')
-# What the Linux build compiles, for clang-tidy (the Windows-only and
-# web-only files are not).
-TIDY_SOURCES = $(filter-out src/shell/startupfailure_windows.cpp src/shell/framewait_web.cpp \
-	src/render/lightpath_exactsum.cpp tests/windows/%.cpp web/%.cpp %_windows.cpp %_web.cpp,$(filter %.cpp,$(SOURCES)))
-# cppcheck reads C++ only; the web layer is mostly JavaScript.
-CPPCHECK_SOURCES = $(filter-out src/shell/framewait_web.cpp web/convertpicture.cpp,$(SOURCES))
 
 .PHONY: run test build compile unit windows windows-zip windows-test arm64 arm64-test sanitize fuzz lint package package-test web serve \
 	web-test bench format previews screenshot clean
@@ -54,19 +47,21 @@ unit:
 	ctest --preset native -j $(JOBS)
 
 # The Windows programs (the demo, the launcher and the picture tool),
-# cross-built with MinGW-w64 into build-windows/, with the download a
-# Windows user runs, build-windows/qev_demo-windows.zip. They link SDL 1.2
-# and the picture tool's decoders, which the configure step builds from
-# Debian's source packages into build-windows-deps/ (once: a clean build
-# keeps them); the picture is drawn by the Windows picture tool under Wine.
-# windows-test runs the tests under Wine, the picture tool's against this
-# tree's Linux one, which the Windows build makes for them.
+# cross-built with MinGW-w64 into build-windows/; windows-zip adds the
+# download a Windows user runs, build-windows/qev_demo-windows.zip, made by
+# CPack (cpack --preset windows). They link SDL 1.2 and the picture tool's
+# decoders, which the configure step builds from Debian's source packages
+# into build-windows-deps/ (once: a clean build keeps them); the picture is
+# drawn by the Windows picture tool under Wine. windows-test runs the tests
+# under Wine, the picture tool's against this tree's Linux one, which the
+# Windows build makes for them.
 windows:
 	scripts/install-deps.sh --windows
 	cmake --preset windows
 	cmake --build --preset windows
 
 windows-zip: windows
+	cpack --preset windows
 
 windows-test: windows
 	scripts/install-deps.sh --test
@@ -87,20 +82,27 @@ fuzz:
 	cmake --build --preset fuzz
 	ctest --preset fuzz -j 2
 
-# readdir is safe here: each folder is read by one thread (readdir_r is
-# deprecated).
-lint: compile
-	clang-format --dry-run --Werror $(SOURCES)
-	clang-tidy -p $(BUILD) --quiet $(TIDY_SOURCES)
-	cppcheck --error-exitcode=1 --quiet --inline-suppr --std=c++17 --language=c++ \
-	    --library=googletest --library=posix --enable=warning,performance,portability \
-	    --suppress=readdirCalled -D__x86_64__ -I src -I src/heightmap -I tools/picture -I tools/heightmap -I tools/common $(CPPCHECK_SOURCES)
+# clang-format over every C and C++ file git tracks, and clang-tidy and
+# cppcheck on just what each of the native, sanitizer, Windows, arm64 and web
+# builds compiles, as its compiler sees it (the lint-NAME test presets,
+# scripts/lint.sh; a build's compile_commands.json comes with its configure).
+lint: windows web
+	scripts/install-deps.sh --test
+	scripts/install-deps.sh --arm64
+	cmake --preset sanitize
+	cmake --preset arm64
+	ctest --preset lint-native
+	ctest --preset lint-sanitize
+	ctest --preset lint-windows
+	ctest --preset lint-arm64
+	ctest --preset lint-web
 
 # The arm64 build, cross-built into build-arm64/ with the arm64 development
 # packages (multiarch): the programs and build-arm64/qev-demo_VERSION_arm64.deb,
 # whose dependencies dpkg-shlibdeps finds among the arm64 libraries. What the
 # build runs of its own (drawing the picture and the icons) runs under
-# qemu-aarch64, and so do the tests of arm64-test.
+# qemu-aarch64, and so do the tests of arm64-test, with the package's (its
+# architecture, dependencies and files, against the native package's).
 arm64:
 	scripts/install-deps.sh --arm64
 	cmake --preset arm64
@@ -111,7 +113,6 @@ arm64:
 # and run under qemu-aarch64 (emulated speed means nothing: no timing here).
 arm64-test: arm64
 	ctest --preset arm64 -j $(JOBS)
-	tests/package_arm64_test.sh build-arm64 $(BUILD)
 
 # The Debian package, build/qev-demo_VERSION_ARCH.deb, made by CPack from
 # the install step; dpkg-shlibdeps finds what it depends on.
@@ -120,10 +121,12 @@ package:
 	$(MAKE) --no-print-directory compile
 	cpack --preset native
 
-# lintian on it, its file list, and as root an install, a run and a removal.
-package-test: package
+# lintian on it, its file list, and as root an install, a run and a removal:
+# the package test preset, which makes the package first.
+package-test:
 	scripts/install-deps.sh --test
-	tests/package_test.sh $(BUILD) $(BUILD)/testkit/libqev_sdlhook.so
+	$(MAKE) --no-print-directory compile
+	ctest --preset package
 
 # The web page, build-web/qev_demo.html, from the same sources through
 # Debian's Emscripten; its picture is the one the native build drew.
@@ -165,7 +168,7 @@ bench:
 	python3 bench/table.py $(BUILD)/shade_bench.json $(BUILD)/program_bench.json
 
 format:
-	clang-format -i $(SOURCES)
+	scripts/lint.sh reformat .
 
 # Refreshes the README's preview picture and animation, made by the picture
 # tool from the default picture.

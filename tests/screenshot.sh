@@ -4,14 +4,14 @@
 # the program drew it, pixel for pixel. Saves the screenshot as a PNG.
 # usage: screenshot.sh DEMO HOOK PICTURE OUT.png
 set -euo pipefail
-demo=$1 hook=$2 picture=$3 out=$4
+demo=$(realpath "$1") hook=$(realpath "$2") picture=$3 out=$(realpath "$4")
 frame=${QEV_SCREENSHOT_FRAME:-40}
 
 work=$(mktemp -d)
 xvfb_pid=
-demo_pid=
+held_pid=
 cleanup() {
-    [ -n "$demo_pid" ] && kill "$demo_pid" 2>/dev/null || true
+    [ -n "$held_pid" ] && kill "$held_pid" 2>/dev/null || true
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
     rm -rf "$work"
 }
@@ -25,36 +25,21 @@ start_xvfb 800x600
 # the dummy driver.
 export ASAN_OPTIONS=detect_leaks=0
 
-(cd "$work" && SDL_VIDEODRIVER=x11 LD_PRELOAD="$hook" \
-    QEV_HOOK_SAVE_FRAME="$frame" QEV_HOOK_SAVE_PATH="$work/frame.bin" \
-    QEV_HOOK_HOLD_READY="$work/ready" QEV_HOOK_HOLD_RELEASE="$work/release" \
-    QEV_HOOK_QUIT_AFTER="$frame" exec "$demo") &
-demo_pid=$!
-for _ in $(seq 300); do [ -e "$work/ready" ] && break; sleep 0.1; done
-[ -e "$work/ready" ] || { echo "the demo did not reach frame $frame"; exit 1; }
+# The demo reads ./qev.pcx.
+cd "$work"
+SDL_VIDEODRIVER=x11 hold_at_frame "$hook" "$frame" "$demo"
+equal=0
+capture_until 20 window_equals 800x600+0+0 "$work/frame.png" || equal=$?
+release_held
 
-convert -size 800x600 -depth 8 bgra:"$work/frame.bin" -alpha off "$work/frame.png"
-# The server may still be drawing the presented frame: try a few times.
-differing=unknown
-for _ in $(seq 20); do
-    xwd -root -silent > "$work/screen.xwd"
-    convert "xwd:$work/screen.xwd" -crop 800x600+0+0 +repage "$work/screen.png"
-    differing=$(compare -metric AE "$work/screen.png" "$work/frame.png" null: 2>&1 || true)
-    [ "$differing" = "0" ] && break
-    sleep 0.2
-done
-touch "$work/release"
-status=0
-wait "$demo_pid" || status=$?
-demo_pid=
-
-cp "$work/screen.png" "$out"
-if [ "$differing" != "0" ]; then
-    echo "the window differs from frame $frame in $differing pixels"
+cp "$work/window.png" "$out"
+if [ "$equal" != 0 ]; then
+    echo "the window differs from frame $frame in $shown pixels"
     exit 1
 fi
-if [ "$status" != "0" ]; then
-    echo "the demo exited with status $status"
+if [ "$held_status" != 0 ]; then
+    echo "the demo exited with status $held_status"
+    cat "$work/errors"
     exit 1
 fi
 echo "window equals frame $frame pixel for pixel; screenshot in $out"

@@ -12,9 +12,9 @@ frame=20
 
 work=$(mktemp -d)
 xvfb_pid=
-launcher_pid=
+held_pid=
 cleanup() {
-    [ -n "$launcher_pid" ] && kill "$launcher_pid" 2>/dev/null || true
+    [ -n "$held_pid" ] && kill "$held_pid" 2>/dev/null || true
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
     rm -rf "$work"
 }
@@ -34,13 +34,7 @@ check() {
     shift 2
     what="$screen ${*:-(no option)}"
     start_xvfb "$screen"
-    rm -f "$work/ready" "$work/release" "$work/frame.bin"
-    LD_PRELOAD="$hook" QEV_HOOK_SAVE_FRAME=$frame QEV_HOOK_SAVE_PATH="$work/frame.bin" \
-        QEV_HOOK_HOLD_READY="$work/ready" QEV_HOOK_HOLD_RELEASE="$work/release" \
-        QEV_HOOK_QUIT_AFTER=$frame "$launcher" "$@" 2>"$work/errors" &
-    launcher_pid=$!
-    for _ in $(seq 300); do [ -e "$work/ready" ] && break; sleep 0.1; done
-    [ -e "$work/ready" ] || { echo "$what: the demo did not reach frame $frame"; cat "$work/errors"; exit 1; }
+    hold_at_frame "$hook" $frame "$launcher" "$@"
     local window
     window=$(xwininfo -root -tree | grep '("qev-demo" "qev-demo")' | head -1)
     [ -n "$window" ] || { echo "$what: no window of class qev-demo"; xwininfo -root -tree; exit 1; }
@@ -55,23 +49,13 @@ WM_NAME:  not found.' ] || { echo "$what: the window's names: $names"; exit 1; }
     local x y
     x=$(echo "$window" | sed 's/.*  +\([0-9]*\)+\([0-9]*\).*/\1/')
     y=$(echo "$window" | sed 's/.*  +\([0-9]*\)+\([0-9]*\).*/\2/')
-    convert -size 800x600 -depth 8 bgra:"$work/frame.bin" -alpha off -filter point \
-        -scale "$((100 * scale))%" "$work/frame.png"
-    local differing=unknown
-    for _ in $(seq 20); do
-        xwd -root -silent > "$work/screen.xwd"
-        convert "xwd:$work/screen.xwd" -crop "$want+$x+$y" +repage "$work/window.png"
-        differing=$(compare -metric AE "$work/window.png" "$work/frame.png" null: 2>&1 || true)
-        [ "$differing" = "0" ] && break
-        sleep 0.2
-    done
-    touch "$work/release"
-    local status=0
-    wait "$launcher_pid" || status=$?
-    launcher_pid=
-    [ "$differing" = "0" ] ||
-        { echo "$what: the window differs from frame $frame at $scale x in $differing pixels"; exit 1; }
-    [ "$status" = 0 ] || { echo "$what: status $status"; cat "$work/errors"; exit 1; }
+    convert "$work/frame.png" -filter point -scale "$((100 * scale))%" "$work/scaled.png"
+    local equal=0
+    capture_until 20 window_equals "$want+$x+$y" "$work/scaled.png" || equal=$?
+    release_held
+    [ "$equal" = 0 ] ||
+        { echo "$what: the window differs from frame $frame at $scale x in $shown pixels"; exit 1; }
+    [ "$held_status" = 0 ] || { echo "$what: status $held_status"; cat "$work/errors"; exit 1; }
     [ "$(cat "$work/errors")" = "${said:-}" ] || { echo "$what: said"; cat "$work/errors"; exit 1; }
     echo "$what: window $size, frame $frame with each pixel repeated $scale x $scale"
 }

@@ -18,7 +18,8 @@ struct Contents {
 
 static BOOL CALLBACK ReadChild(HWND child, LPARAM param)
 {
-    struct Contents *c = (struct Contents *)param;
+    /* The window API hands our pointer back as an integer. */
+    struct Contents *c = (struct Contents *)param; /* NOLINT(performance-no-int-to-ptr) */
     char cls[64], label[128];
     GetClassNameA(child, cls, sizeof cls);
     GetWindowTextA(child, label, sizeof label);

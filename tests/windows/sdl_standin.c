@@ -22,9 +22,9 @@ static void QueueQuit(void)
     g_quitQueued = 1;
 }
 
-DECLSPEC void SDLCALL SDL_SetModuleHandle(void *module)
+DECLSPEC void SDLCALL SDL_SetModuleHandle(void *hInst)
 {
-    (void)module;
+    (void)hInst;
     LogCall("SDL_SetModuleHandle");
 }
 
@@ -94,14 +94,14 @@ DECLSPEC SDL_Surface *SDLCALL SDL_SetVideoMode(int width, int height, int bpp, U
     return &g_screen;
 }
 
-DECLSPEC char *SDLCALL SDL_VideoDriverName(char *name, int length)
+DECLSPEC char *SDLCALL SDL_VideoDriverName(char *namebuf, int maxlen)
 {
     LogCall("SDL_VideoDriverName");
-    if (!name || length <= 0)
+    if (!namebuf || maxlen <= 0)
         return NULL;
-    snprintf(name, (size_t)length, "%s",
+    snprintf(namebuf, (size_t)maxlen, "%s",
              DoubleFails("headless") ? DOUBLE_HEADLESS_DRIVER : "windib");
-    return name;
+    return namebuf;
 }
 
 DECLSPEC SDL_Surface *SDLCALL SDL_CreateRGBSurface(Uint32 flags, int width, int height, int depth,
@@ -122,12 +122,12 @@ DECLSPEC void SDLCALL SDL_FreeSurface(SDL_Surface *s)
     free(s);
 }
 
-DECLSPEC int SDLCALL SDL_UpperBlit(SDL_Surface *from, SDL_Rect *fromRect, SDL_Surface *to,
-                                   SDL_Rect *toRect)
+DECLSPEC int SDLCALL SDL_UpperBlit(SDL_Surface *src, SDL_Rect *srcrect, SDL_Surface *dst,
+                                   SDL_Rect *dstrect)
 {
-    (void)fromRect, (void)toRect;
+    (void)srcrect, (void)dstrect;
     LogCall("SDL_UpperBlit");
-    memcpy(to->pixels, from->pixels, (size_t)from->pitch * from->h);
+    memcpy(dst->pixels, src->pixels, (size_t)src->pitch * src->h);
     return 0;
 }
 
@@ -186,19 +186,19 @@ DECLSPEC char *SDLCALL SDL_getenv(const char *name)
     return getenv(name);
 }
 
-DECLSPEC size_t SDLCALL SDL_strlcpy(char *dst, const char *src, size_t size)
+DECLSPEC size_t SDLCALL SDL_strlcpy(char *dst, const char *src, size_t maxlen)
 {
     size_t n = strlen(src);
-    if (size > 0) {
-        size_t k = n < size - 1 ? n : size - 1;
+    if (maxlen > 0) {
+        size_t k = n < maxlen - 1 ? n : maxlen - 1;
         memcpy(dst, src, k);
         dst[k] = '\0';
     }
     return n;
 }
 
-DECLSPEC size_t SDLCALL SDL_strlcat(char *dst, const char *src, size_t size)
+DECLSPEC size_t SDLCALL SDL_strlcat(char *dst, const char *src, size_t maxlen)
 {
-    size_t used = strnlen(dst, size);
-    return used + SDL_strlcpy(dst + used, src, size - used);
+    size_t used = strnlen(dst, maxlen);
+    return used + SDL_strlcpy(dst + used, src, maxlen - used);
 }

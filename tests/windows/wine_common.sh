@@ -23,12 +23,14 @@ fail() {
 mkdir "$work/run"
 . "$(dirname "${BASH_SOURCE[0]}")/../xvfb.sh"
 
-# A fresh prefix, with no display.
+# A fresh prefix, with no display: a copy of the build's template prefix,
+# QEV_WINE_TEMPLATE, made by the first test that needs it (cmake/wine-run.sh).
 start_prefix() {
     export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEARCH=win64
     # No Mono or Gecko installers: the prefix needs neither.
     export WINEDLLOVERRIDES="mscoree,mshtml="
-    wineboot -i >/dev/null 2>&1 || fail "wineboot failed"
+    "$(dirname "${BASH_SOURCE[0]}")/../../cmake/wine-run.sh" --prefix "$WINEPREFIX" ||
+        fail "no Wine prefix"
 }
 
 # Starts Xvfb and a fresh prefix; the tests then run in $work/run.
@@ -81,6 +83,12 @@ expect_missing_picture() {
 }
 # windowprobe.exe ($probes, the tests' own folder) on SDL's window.
 window() { wine "$probes/windowprobe.exe" SDL_app "$@" 2>/dev/null | tr -d '\r'; }
+# frame_shown X Y PCX: the capture, at X, Y, is a frame of the demo on PCX;
+# prints which.
+frame_shown() {
+    convert "xwd:$work/screen.xwd" "$work/screen.ppm" &&
+        wine "$framematch" "$work/screen.ppm" "$1" "$2" "$3" 5000
+}
 # The window shows a frame of the demo on the PCX $1: its client area,
 # captured, is frame k of the renderer (Windows rounding) for some k up to
 # 5000, as framematch ($framematch) finds.
@@ -89,15 +97,8 @@ expect_frames() {
     where=$(window 60 --where) || fail "no window of SDL's class appeared"
     read -r _ x y w h <<<"$where"
     [ "$w $h" = "800 600" ] || fail "the window's client area is $w x $h, not 800 x 600"
-    # A capture may catch a frame half drawn: try a few times.
-    for _ in $(seq 10); do
-        xwd -root -silent >"$work/screen.xwd"
-        convert "xwd:$work/screen.xwd" "$work/screen.ppm"
-        if matched=$(wine "$framematch" "$work/screen.ppm" "$x" "$y" "$1" 5000); then
-            break
-        fi
-        sleep 0.3
-    done
+    capture_until 10 frame_shown "$x" "$y" "$1" || true
+    matched=$shown
     case "$matched" in
     frame*) echo "the window shows $matched" ;;
     *) fail "the window shows no frame of the demo: $matched" ;;

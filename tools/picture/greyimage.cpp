@@ -31,7 +31,7 @@ int AllocateGreyImage(long width, long height, long maxPixels, GreyImage *image,
 {
     if (!CheckImageSize(width, height, maxPixels, why))
         return 0;
-    image->grey = (uint8_t *)std::malloc((size_t)(width * height));
+    image->grey = (uint8_t *)std::malloc((size_t)width * (size_t)height);
     if (!image->grey)
         return Refuse(why, "there is not enough memory for %ld x %ld pixels", width, height);
     image->width = (int)width;

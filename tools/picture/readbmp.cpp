@@ -219,7 +219,7 @@ int ReadBmpImage(FILE *file, long maxPixels, GreyImage *image, char *why)
         return 0;
     if (!AllocateGreyImage(width, layout.height, maxPixels, image, why))
         return 0;
-    size_t rowBytes = (size_t)((width * bits + 31) / 32 * 4);
+    size_t rowBytes = ((size_t)width * (size_t)bits + 31) / 32 * 4;
     std::vector<uint8_t> row(rowBytes), rgba((size_t)width * 4);
     for (long y = 0; y < layout.height; y++) {
         if (std::fread(row.data(), 1, rowBytes, file) != rowBytes)

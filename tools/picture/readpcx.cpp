@@ -119,8 +119,8 @@ int ReadPcxImage(FILE *file, long maxPixels, GreyImage *image, char *why)
         for (long x = 0; x < width; x++) {
             uint8_t *p = &rgba[(size_t)x * 4];
             p[0] = line[(size_t)x];
-            p[1] = line[(size_t)(lineBytes + x)];
-            p[2] = line[(size_t)(2 * lineBytes + x)];
+            p[1] = line[(size_t)lineBytes + (size_t)x];
+            p[2] = line[2 * (size_t)lineBytes + (size_t)x];
             p[3] = 255;
         }
         RgbaToGrey(rgba.data(), width, grey);
