@@ -1,0 +1,18 @@
+// The 128-bit kernel's instructions on arm64: SSE2's intrinsics mapped onto
+// NEON by SIMDe, each an exact integer or IEEE single-precision operation
+// there too.
+#ifndef QEV_SIMD128_H
+#define QEV_SIMD128_H
+
+#define SIMDE_ENABLE_NATIVE_ALIASES
+#include <simde/x86/sse2.h>
+
+// Four floats to integers, truncated toward zero: one fcvtzs. SIMDe's
+// _mm_cvttps_epi32 adds a fix-up for values beyond int32, which the kernel
+// never converts.
+static inline __m128i Truncate4(__m128 v)
+{
+    return simde__m128i_from_neon_i32(vcvtq_s32_f32(simde__m128_to_neon_f32(v)));
+}
+
+#endif
