@@ -73,6 +73,27 @@ double MedianFrame(const std::vector<uint32_t> &map, const FastShade *fast,
     return Median(times);
 }
 
+// The pixels a frame computes, the mean along the path: those of the runs
+// of tiles within the light's reach (before their widening to whole blocks).
+double ComputedPixels(const std::vector<uint32_t> &map, const FastShade *fast)
+{
+    LightPath path;
+    InitLightPath(&path);
+    double pixels = 0;
+    for (int f = 0; f < PATH_FRAMES; f++) {
+        int x, y;
+        AdvanceLight(&path, FRAME_WIDTH, FRAME_HEIGHT, &x, &y);
+        LitRuns runs;
+        for (int row = 1; row < FRAME_HEIGHT - 1; row++) {
+            if (row == 1 || row % TILE_HEIGHT == 0)
+                FindLitRuns(fast, map.data(), row, FRAME_WIDTH, FRAME_HEIGHT, x, y, &runs);
+            for (int i = 0; i < runs.count; i++)
+                pixels += runs.last[i] - runs.first[i] + 1;
+        }
+    }
+    return pixels / PATH_FRAMES;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -95,9 +116,15 @@ int main(int argc, char **argv)
             }
         }
     }
-    std::printf("{\"where\": \"%s\", \"frames\": %d, \"rounds\": %d, \"sse2_computes\": %s, "
-                "\"kernels\": [",
-                where, PATH_FRAMES, ROUNDS, BuiltTables().fast.sse2Computes ? "true" : "false");
+    std::printf("{\"where\": \"%s\", \"frames\": %d, \"rounds\": %d, \"sse2_computes\": %s,", where,
+                PATH_FRAMES, ROUNDS, BuiltTables().fast.sse2Computes ? "true" : "false");
+    fast = BuiltTables().fast;
+    std::printf("\n  \"computed_pixels\": {");
+    for (int m = 0; m < 3; m++) {
+        PrepareSlopes(maps[m].data(), FRAME_WIDTH, FRAME_HEIGHT, &fast);
+        std::printf("%s\"%s\": %.0f", m ? ", " : "", MAPS[m], ComputedPixels(maps[m], &fast));
+    }
+    std::printf("},\n  \"kernels\": [");
     bool first = true;
     for (int k = 0; k < 4; k++) {
         if (rounds[k][0].empty())
