@@ -4,8 +4,10 @@
 // time inside SDL_LockSurface, SDL_UnlockSurface (its copy into the canvas
 // and putImageData, also given alone) and in WebAssembly itself (the pass,
 // nearly all of it), in µs, and the frames a second, at the display's pace
-// and with the CPU throttled 6 times.
-// usage: NODE_PATH=tests/web/node_modules bench/web_frame.mjs build-web [seconds]
+// and with the CPU throttled 6 times; and, unprofiled, the frame's whole
+// work.
+// usage, from the project folder once tests/web has its modules (npm ci):
+//   bench/web_frame.mjs build-web [seconds]
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
@@ -55,6 +57,39 @@ function perFrame(profile, frames, names) {
   return Object.fromEntries(Object.entries(totals).map(([k, v]) => [k, Math.round(v / frames)]));
 }
 
+// Unprofiled, the frame's work: from the animation frame's callback, where
+// the program resumes, to the end of its putImageData (the unlock), the
+// mean over the run (performance.now() is coarse in a page that is not
+// cross-origin isolated; the mean is not).
+function timeFrames() {
+  const raf = window.requestAnimationFrame.bind(window);
+  let start = 0;
+  window.qevWork = [];
+  window.requestAnimationFrame = (callback) => raf((t) => { start = performance.now(); callback(t); });
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function (...a) {
+    const result = put.apply(this, a);
+    if (start) window.qevWork.push(performance.now() - start);
+    start = 0;
+    return result;
+  };
+}
+
+async function work(throttle) {
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(timeFrames);
+  await page.goto(`http://127.0.0.1:${server.address().port}/qev_demo.html`);
+  await new Promise((resolve) => setTimeout(resolve, 2000));
+  const cdp = await page.target().createCDPSession();
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate: throttle });
+  await page.evaluate(() => { window.qevWork = []; });
+  await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
+  const times = await page.evaluate(() => window.qevWork);
+  await page.close();
+  const mean = times.reduce((a, b) => a + b, 0) / times.length;
+  return { throttle, fps: Math.round(times.length / seconds), frame_work_us: Math.round(mean * 1000) };
+}
+
 async function measure(throttle) {
   const page = await browser.newPage();
   await page.goto(`http://127.0.0.1:${server.address().port}/qev_demo.html`);
@@ -86,7 +121,9 @@ async function measure(throttle) {
   return { throttle, fps: Math.round(frames / seconds), ...figures };
 }
 
-for (const throttle of [1, 6])
+for (const throttle of [1, 6]) {
+  console.log(JSON.stringify(await work(throttle)));
   console.log(JSON.stringify(await measure(throttle)));
+}
 await browser.close();
 server.close();

@@ -28,9 +28,10 @@ static inline void Store4(uint32_t *at, __m128i v)
 // (max(n, -n): SSE2 has no 16-bit abs), the bits from 128 up added so that an
 // unlit pixel's value is negative, and the table's formula in single
 // precision. There is no fused multiply-add here: the product is rounded,
-// then the difference, and that too gives the table's integers for every lit
-// offset (ComputesColoursSse2 checks them all at start-up). The build keeps
-// the compiler from fusing the two (-ffp-contract=off).
+// then the difference (each target's way, simd128.h), and that too gives the
+// table's integers for every lit offset (ComputesColoursSse2 checks them all
+// at start-up). The build keeps the compiler from fusing the two
+// (-ffp-contract=off).
 static inline __m128i LightValue4(__m128i centres, __m128i light)
 {
     const __m128 scale = _mm_set1_ps((float)(255.0 / std::sqrt((double)LIGHT_MAP_CORNER_SQUARED)));
@@ -39,7 +40,7 @@ static inline __m128i LightValue4(__m128i centres, __m128i light)
     __m128i far =
         _mm_add_epi16(magnitude, _mm_and_si128(magnitude, _mm_set1_epi32((int)0xFF80FF80u)));
     __m128 distance = _mm_sqrt_ps(_mm_cvtepi32_ps(_mm_madd_epi16(far, far)));
-    return Truncate4(_mm_sub_ps(_mm_set1_ps(255.0f - 64.0f), _mm_mul_ps(distance, scale)));
+    return ValueLess64(_mm_mul_ps(distance, scale));
 }
 
 // Sixteen pixels' colour words from their values less 64, u, four to a

@@ -7,11 +7,12 @@
 #define SIMDE_ENABLE_NATIVE_ALIASES
 #include <simde/x86/sse2.h>
 
-// Four floats to integers, truncated toward zero: one fcvtzs. SIMDe's
-// _mm_cvttps_epi32 adds a fix-up for values beyond int32, which the kernel
-// never converts.
-static inline __m128i Truncate4(__m128 v)
+// The light map's value less 64 from the distance times the scale, p:
+// 191 - p, truncated toward zero by one fcvtzs. SIMDe's _mm_cvttps_epi32
+// adds a fix-up for values beyond int32, which the kernel never converts.
+static inline __m128i ValueLess64(__m128 p)
 {
+    __m128 v = _mm_sub_ps(_mm_set1_ps(191.0f), p);
     return simde__m128i_from_neon_i32(vcvtq_s32_f32(simde__m128_to_neon_f32(v)));
 }
 

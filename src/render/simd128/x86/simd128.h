@@ -4,10 +4,11 @@
 
 #include <emmintrin.h>
 
-// Four floats to integers, truncated toward zero.
-static inline __m128i Truncate4(__m128 v)
+// The light map's value less 64 from the distance times the scale, p:
+// 191 - p, truncated toward zero.
+static inline __m128i ValueLess64(__m128 p)
 {
-    return _mm_cvttps_epi32(v);
+    return _mm_cvttps_epi32(_mm_sub_ps(_mm_set1_ps(191.0f), p));
 }
 
 #endif
