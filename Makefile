@@ -155,17 +155,25 @@ web-test: web
 	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
 	ctest --preset web
 
-# The speed tables of docs/HACKING.md, from one run of both benchmarks on
-# this machine: the pass alone (shade_bench), then the real program's frame
-# loop (program_bench, pinned to one CPU). Builds what they need; runs no tests.
+# The speed tables of docs/HACKING.md, from one run of the benchmarks on
+# this machine: the pass alone (shade_bench), the real program's frame loop
+# (program_bench, pinned to one CPU), and each kernel along the light's path
+# natively and as WebAssembly in Node.js (path_bench, also built by the web
+# preset). Builds what they need; runs no tests.
 bench:
 	scripts/install-deps.sh --test
+	scripts/install-deps.sh --web
 	cmake --preset native
-	cmake --build --preset native --target shade_bench program_bench
+	cmake --build --preset native --target shade_bench program_bench path_bench
+	cmake --preset web
+	cmake --build --preset web --target path_bench
 	$(BUILD)/shade_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
 	    --benchmark_out_format=json --benchmark_out=$(BUILD)/shade_bench.json >/dev/null
 	$(BUILD)/program_bench > $(BUILD)/program_bench.json
-	python3 bench/table.py $(BUILD)/shade_bench.json $(BUILD)/program_bench.json
+	$(BUILD)/path_bench native > $(BUILD)/path_bench.json
+	node build-web/path_bench.js wasm > $(BUILD)/path_bench_wasm.json
+	python3 bench/table.py $(BUILD)/shade_bench.json $(BUILD)/program_bench.json \
+	    $(BUILD)/path_bench.json $(BUILD)/path_bench_wasm.json
 
 format:
 	scripts/lint.sh reformat .

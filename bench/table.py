@@ -4,7 +4,11 @@ JSON output (the pass alone, hot and presented; the fastest repetition of
 each case) and program_bench's (the real program under SDL's dummy driver;
 per run the median frame, then the median over the interleaved rounds).
 
-usage: table.py SHADE_BENCH.json PROGRAM_BENCH.json"""
+and, given them, path_bench's natively and as WebAssembly in Node.js (each
+kernel frame by frame along the light's path; the median frame, the median
+of the rounds).
+
+usage: table.py SHADE_BENCH.json PROGRAM_BENCH.json [PATH_NATIVE.json PATH_WASM.json]"""
 import json
 import statistics
 import sys
@@ -78,8 +82,39 @@ def shown(t, digits=3):
     return "—" if t is None else f"{t:.{digits}f} ms"
 
 
+def path_table(native_path, wasm_path):
+    """The 128-bit kernel natively and as WebAssembly beside AVX2 and AVX-512."""
+    runs = {}
+    for path in (native_path, wasm_path):
+        with open(path) as f:
+            run = json.load(f)
+        runs[run["where"]] = {k["kernel"]: k for k in run["kernels"]}
+    native, wasm = runs["native"], runs["wasm"]
+
+    def us(kernels, kernel, name):
+        k = kernels.get(kernel)
+        return None if k is None else k[name]
+
+    def shown_us(t):
+        return "—" if t is None else f"{t:.0f} µs"
+
+    print("\npath_bench, in the same run: the median frame along the light's path (400 frames, "
+          "5 interleaved rounds), natively and as WebAssembly SIMD in Node.js:\n")
+    print("| height map | 128-bit, native | 128-bit, WebAssembly | AVX2 | AVX-512 "
+          "| native ÷ AVX2 | WebAssembly ÷ AVX2 | lookup, native | lookup, WebAssembly |")
+    print("|---|---|---|---|---|---|---|---|---|")
+    for name, label in MAPS:
+        avx2 = us(native, "AVX2", name)
+        row = [us(native, "128-bit", name), us(wasm, "128-bit", name), avx2,
+               us(native, "AVX-512", name)]
+        ratios = ["—" if avx2 is None else f"{t / avx2:.2f}×" for t in row[:2]]
+        print(f"| {label} | " + " | ".join(shown_us(t) for t in row) + " | "
+              + " | ".join(ratios) + f" | {shown_us(us(native, 'lookup', name))} "
+              f"| {shown_us(us(wasm, 'lookup', name))} |")
+
+
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) not in (3, 5):
         sys.exit(__doc__)
     bench, figures = shade_figures(sys.argv[1])
     program, medians = program_figures(sys.argv[2])
@@ -130,6 +165,8 @@ def main():
                   + " | ".join(shown(t) for t in row[1:]) + f" | {ratio:.2f}× |")
     print(f"\nThe plain pass and SSE2 columns are presented; the ratio is the "
           f"{program['kernel']} kernel's.")
+    if len(sys.argv) == 5:
+        path_table(sys.argv[3], sys.argv[4])
 
 
 main()

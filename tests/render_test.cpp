@@ -53,8 +53,9 @@ TEST(FastShade, TablesWithoutTheSymmetryKeepThePlainPass)
 }
 
 // A light map with the mirror symmetry that is not the built formula: the
-// AVX2 kernel, which computes the formula, stands aside for the kernel that
-// looks colours up, and the frame is still the plain pass's.
+// 128-bit, AVX2 and AVX-512 kernels, which compute the formula, stand aside
+// for the kernel that looks colours up, and the frame is still the plain
+// pass's.
 TEST(FastShade, TablesTheArithmeticMissesKeepTheLookUpKernel)
 {
     static Tables t;
@@ -65,6 +66,7 @@ TEST(FastShade, TablesTheArithmeticMissesKeepTheLookUpKernel)
             t.lightMap[row * LIGHT_MAP_SIZE + column] -= 20;
     PrepareFastShade(t.lightMap, t.blueRamp, t.redRamp, &t.fast);
     EXPECT_EQ(t.fast.level, std::min(DetectShadeLevel(), SHADE_SSE2));
+    EXPECT_FALSE(t.fast.sse2Computes);
 
     const int W = 40, H = 30;
     std::vector<uint32_t> heights((size_t)W * H, 100 * GREY_WORD);

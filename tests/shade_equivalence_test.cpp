@@ -119,14 +119,25 @@ Words Reference(const HeightMap &m, int lightX, int lightY, const Tables &t = Bu
     return out;
 }
 
-// The kernel `level` set up for map m; bounded: with the map's slopes, as
-// the program runs it. One set-up serves every light on that map.
-const FastShade *Prepared(const HeightMap &m, int level, bool bounded,
+// Level SHADE_SSE2 with its lookup kernel, which stands in for the 128-bit
+// one where that one's arithmetic misses the tables.
+const int LOOKUP = SHADE_AVX512 + 1;
+
+int LevelOf(int kernel)
+{
+    return kernel == LOOKUP ? SHADE_SSE2 : kernel;
+}
+
+// The kernel set up for map m; bounded: with the map's slopes, as the
+// program runs it. One set-up serves every light on that map.
+const FastShade *Prepared(const HeightMap &m, int kernel, bool bounded,
                           const Tables &t = BuiltTables())
 {
     static FastShade fast;
     fast = t.fast;
-    fast.level = level;
+    fast.level = LevelOf(kernel);
+    if (kernel == LOOKUP)
+        fast.sse2Computes = false;
     if (bounded)
         PrepareSlopes(m.words.data(), m.width, m.height, &fast);
     return &fast;
@@ -157,18 +168,39 @@ class FastKernel : public ::testing::TestWithParam<int> {
   protected:
     void SetUp() override
     {
-        if (GetParam() > DetectShadeLevel())
+        if (LevelOf(GetParam()) > DetectShadeLevel())
             GTEST_SKIP() << "this processor lacks the kernel's instructions";
     }
 };
 
+std::string KernelName(const ::testing::TestParamInfo<int> &info)
+{
+    const char *const names[] = {"Scalar", "Sse2", "Avx2", "Avx512", "Lookup"};
+    return names[info.param];
+}
+
 INSTANTIATE_TEST_SUITE_P(Kernels, FastKernel,
-                         ::testing::Values(SHADE_SSE2, SHADE_AVX2, SHADE_AVX512),
-                         [](const ::testing::TestParamInfo<int> &info) {
-                             return std::string(info.param == SHADE_SSE2   ? "Sse2"
-                                                : info.param == SHADE_AVX2 ? "Avx2"
-                                                                           : "Avx512");
-                         });
+                         ::testing::Values(LOOKUP, SHADE_SSE2, SHADE_AVX2, SHADE_AVX512),
+                         KernelName);
+
+// On every target the build makes (x86, arm64 through SIMDe's NEON,
+// WebAssembly SIMD) the 128-bit kernel's arithmetic gives the tables'
+// colours, in either byte order of the ramps, so that level SHADE_SSE2
+// computes them rather than looking them up.
+TEST(Sse2Kernel, ComputesTheTablesColoursOnThisTarget)
+{
+    if (DetectShadeLevel() < SHADE_SSE2)
+        GTEST_SKIP() << "this target has no 128-bit kernel";
+    EXPECT_TRUE(BuiltTables().fast.sse2Computes);
+    EXPECT_FALSE(BuiltTables().fast.swappedRamps);
+    static Tables swapped;
+    BuildLightMap(swapped.lightMap);
+    BuildRamps(swapped.blueRamp, swapped.redRamp);
+    SwapRampChannels(swapped.blueRamp, swapped.redRamp);
+    PrepareFastShade(swapped.lightMap, swapped.blueRamp, swapped.redRamp, &swapped.fast);
+    EXPECT_TRUE(swapped.fast.sse2Computes);
+    EXPECT_TRUE(swapped.fast.swappedRamps);
+}
 
 TEST_P(FastKernel, EqualsTheReferenceOnWholeFrames)
 {
@@ -329,7 +361,7 @@ TEST_P(FastKernel, EqualsTheReferenceWithSwappedRamps)
     BuildRamps(swapped.blueRamp, swapped.redRamp);
     SwapRampChannels(swapped.blueRamp, swapped.redRamp);
     PrepareFastShade(swapped.lightMap, swapped.blueRamp, swapped.redRamp, &swapped.fast);
-    ASSERT_GE(swapped.fast.level, GetParam());
+    ASSERT_GE(swapped.fast.level, LevelOf(GetParam()));
     static const std::vector<HeightMap> maps = FrameSizedMaps();
     for (const HeightMap &m : maps) {
         const FastShade *fast = Prepared(m, GetParam(), true, swapped);

@@ -9,9 +9,9 @@
 
 // The processors the kernels are built for: AVX-512 (F and BW), AVX2 with
 // FMA, and SSE2, on x86.
-// The SSE2 kernel is also the one of WebAssembly SIMD, through Emscripten's
+// The SSE2 kernels are also the ones of WebAssembly SIMD, through Emscripten's
 // SSE2 headers (-msimd128 -msse2), and of arm64, whose NEON every processor
-// has, through SIMDe's (shadesse2.cpp).
+// has, through SIMDe's (shadesse2.cpp, shadelookup.cpp).
 #if defined(__x86_64__) || defined(__i386__)
 #define QEV_X86 1
 #endif
@@ -25,8 +25,9 @@
 // The light map depends only on the squared offset and the red ramp is the
 // blue ramp with red and blue swapped, so one quadrant of blue colours,
 // indexed |ny| * 128 + |nx|, stands for the light map and both ramps (the
-// SSE2 kernel looks colours up in it; the AVX2 kernel computes them, and is
-// used only where that gives the quadrant's colours). From the height map:
+// lookup kernel looks colours up in it; the 128-bit, AVX2 and AVX-512
+// kernels compute them, and are used only where that gives the quadrant's
+// colours). From the height map:
 // per pixel the light position at which its offset would be zero, (x + dx,
 // y + dy) in the low and high halves of one word, with PEAK_SLOPE + x for the
 // first where the entry is a peak, so that a kernel reads one word a pixel
@@ -50,6 +51,9 @@ const int SHADE_AVX512 = 3;
 struct FastShade {
     int level;          // one of SHADE_*: the widest kernel this processor and these tables allow
     bool swappedRamps;  // the blue ramp's blue channel is in byte 2 (see ComputesColoursAvx2)
+    // Level SHADE_SSE2 computes its colours (ComputesColoursSse2); else, and
+    // for a map without slopes, it looks them up (ShadeFrameLookup).
+    bool sse2Computes;
     uint32_t lit[LIT_QUADRANT * LIT_QUADRANT];
     const uint32_t *slopeMap;  // the map the fields below describe; NULL until PrepareSlopes
     int slopeRows;             // and its size
@@ -83,9 +87,10 @@ static inline bool HasSlopes(const FastShade *fast, const uint32_t *heightMap, i
 // The widest kernel the processor runs.
 int DetectShadeLevel(void);
 
-// Whether the AVX2 (AVX-512) kernel's arithmetic gives the colours of
-// fast->lit, with the ramps' channels in either byte order; records the
+// Whether the 128-bit (AVX2, AVX-512) kernel's arithmetic gives the colours
+// of fast->lit, with the ramps' channels in either byte order; records the
 // order that does.
+bool ComputesColoursSse2(FastShade *fast);
 bool ComputesColoursAvx2(FastShade *fast);
 bool ComputesColoursAvx512(FastShade *fast);
 
@@ -100,6 +105,10 @@ void FindLitRuns(const FastShade *fast, const uint32_t *heightMap, int y, int wi
                  int lightX, int lightY, LitRuns *runs);
 
 // The fast kernels, with what PrepareFastShade and PrepareSlopes derived.
+// ShadeFrameSse2 runs the 128-bit kernel where fast allows it, else
+// ShadeFrameLookup.
+void ShadeFrameLookup(const uint32_t *heightMap, int width, int height, int lightX, int lightY,
+                      const FastShade *fast, uint32_t *pixels);
 void ShadeFrameSse2(const uint32_t *heightMap, int width, int height, int lightX, int lightY,
                     const FastShade *fast, uint32_t *pixels);
 void ShadeFrameAvx2(const uint32_t *heightMap, int width, int height, int lightX, int lightY,

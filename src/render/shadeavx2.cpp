@@ -11,6 +11,7 @@
 
 #include <cmath>
 
+#include "clearavx2.h"
 #include "shadeblocks.h"
 
 #define QEV_AVX2 __attribute__((target("avx2,fma")))
@@ -190,9 +191,10 @@ QEV_AVX2 static bool ArithmeticGivesQuadrant(const FastShade *fast, const Channe
 QEV_AVX2 bool ComputesColoursAvx2(FastShade *fast)
 {
     for (int swapped = 0; swapped < 2; swapped++) {
-        fast->swappedRamps = swapped != 0;
-        if (ArithmeticGivesQuadrant(fast, OrderOf(fast->swappedRamps)))
+        if (ArithmeticGivesQuadrant(fast, OrderOf(swapped != 0))) {
+            fast->swappedRamps = swapped != 0;
             return true;
+        }
     }
     return false;
 }
@@ -214,12 +216,12 @@ QEV_AVX2 static void ShadeRowAvx2(const uint32_t *heightMap, int y, int width, c
     ZeroRun(out, done + 1, width - 2);
 }
 
-// Without the map's slopes (a map wider or higher than a frame), the SSE2 kernel.
+// Without the map's slopes (a map wider or higher than a frame), the lookup kernel.
 QEV_AVX2 void ShadeFrameAvx2(const uint32_t *heightMap, int width, int height, int lightX,
                              int lightY, const FastShade *fast, uint32_t *pixels)
 {
     if (!HasSlopes(fast, heightMap, width, height)) {
-        ShadeFrameSse2(heightMap, width, height, lightX, lightY, fast, pixels);
+        ShadeFrameLookup(heightMap, width, height, lightX, lightY, fast, pixels);
         return;
     }
     const ChannelOrder order = OrderOf(fast->swappedRamps);

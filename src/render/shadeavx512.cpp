@@ -18,6 +18,7 @@
 
 #include <cmath>
 
+#include "clearavx2.h"
 #include "shadeblocks.h"
 
 #define QEV_AVX512 __attribute__((target("avx512f,avx512bw,avx2,fma")))
@@ -131,9 +132,10 @@ QEV_AVX512 static bool ArithmeticGivesQuadrant(const FastShade *fast, const Word
 QEV_AVX512 bool ComputesColoursAvx512(FastShade *fast)
 {
     for (int swapped = 0; swapped < 2; swapped++) {
-        fast->swappedRamps = swapped != 0;
-        if (ArithmeticGivesQuadrant(fast, OrderOf(fast->swappedRamps)))
+        if (ArithmeticGivesQuadrant(fast, OrderOf(swapped != 0))) {
+            fast->swappedRamps = swapped != 0;
             return true;
+        }
     }
     return false;
 }
@@ -155,12 +157,12 @@ QEV_AVX512 static void ShadeRowAvx512(const uint32_t *heightMap, int y, int widt
     ZeroRun(out, done + 1, width - 2);
 }
 
-// Without the map's slopes (a map wider or higher than a frame), the SSE2 kernel.
+// Without the map's slopes (a map wider or higher than a frame), the lookup kernel.
 QEV_AVX512 void ShadeFrameAvx512(const uint32_t *heightMap, int width, int height, int lightX,
                                  int lightY, const FastShade *fast, uint32_t *pixels)
 {
     if (!HasSlopes(fast, heightMap, width, height)) {
-        ShadeFrameSse2(heightMap, width, height, lightX, lightY, fast, pixels);
+        ShadeFrameLookup(heightMap, width, height, lightX, lightY, fast, pixels);
         return;
     }
     const WordOrder order = OrderOf(fast->swappedRamps);

@@ -54,6 +54,11 @@ void PrepareFastShade(const int *lightMap, const uint32_t *blueRamp, const uint3
     fast->level =
         TablesHaveFastShape(lightMap, blueRamp, redRamp) ? DetectShadeLevel() : SHADE_SCALAR;
     fast->swappedRamps = false;
+    // The 128-bit kernel is checked on x86 too, where an AVX2 processor never
+    // chooses it, so that level SHADE_SSE2 can be run beside the wider ones.
+    // The ramps' byte order is the tables' own, so a kernel whose arithmetic
+    // gives their colours finds the same one; one that does not leaves it.
+    fast->sse2Computes = fast->level >= SHADE_SSE2 && ComputesColoursSse2(fast);
     if (fast->level == SHADE_AVX512 && !ComputesColoursAvx512(fast))
         fast->level = SHADE_AVX2;
     if (fast->level == SHADE_AVX2 && !ComputesColoursAvx2(fast))

@@ -1,0 +1,129 @@
+#!/usr/bin/env node
+// The web page's frame in headless Chromium, from a CPU profile of the page
+// (the DevTools protocol's sampling profiler, every 50 µs): per frame the
+// time inside SDL_LockSurface, SDL_UnlockSurface (its copy into the canvas
+// and putImageData, also given alone) and in WebAssembly itself (the pass,
+// nearly all of it), in µs, and the frames a second, at the display's pace
+// and with the CPU throttled 6 times; and, unprofiled, the frame's whole
+// work.
+// usage, from the project folder once tests/web has its modules (npm ci):
+//   bench/web_frame.mjs build-web [seconds]
+import fs from 'node:fs';
+import http from 'node:http';
+import path from 'node:path';
+import { createRequire } from 'node:module';
+
+const require = createRequire(path.resolve('tests/web/node_modules/'));
+const puppeteer = require('puppeteer-core');
+const webDir = path.resolve(process.argv[2] || 'build-web');
+const seconds = Number(process.argv[3] || 5);
+
+const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
+const server = http.createServer((request, response) => {
+  const name = path.basename(new URL(request.url, 'http://x').pathname);
+  fs.readFile(path.join(webDir, name), (error, data) => {
+    if (error) { response.writeHead(404); response.end(); return; }
+    response.writeHead(200, { 'Content-Type': TYPES[path.extname(name)] || 'application/octet-stream' });
+    response.end(data);
+  });
+});
+await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+const args = ['--disable-gpu', '--no-first-run', '--disable-background-networking'];
+if (process.getuid?.() === 0) args.push('--no-sandbox');
+const browser = await puppeteer.launch({ executablePath: process.env.QEV_CHROMIUM || '/usr/bin/chromium',
+                                         headless: true, args });
+
+// Inclusive time a frame of each function whose name matches, from the
+// profile's samples: a sample counts for a function if it is on its stack.
+function perFrame(profile, frames, names) {
+  const parent = new Map(), byId = new Map();
+  for (const node of profile.nodes) {
+    byId.set(node.id, node);
+    for (const child of node.children || []) parent.set(child, node.id);
+  }
+  const totals = Object.fromEntries(Object.keys(names).map((k) => [k, 0]));
+  totals.wasm = 0;
+  profile.samples.forEach((id, i) => {
+    const delta = profile.timeDeltas[i + 1] ?? 0;
+    // The program's own work: samples taken in WebAssembly itself.
+    if (/wasm/.test(byId.get(id).callFrame.url)) totals.wasm += delta;
+    const seen = new Set();
+    for (let at = id; at !== undefined; at = parent.get(at)) {
+      const fn = byId.get(at).callFrame.functionName;
+      for (const [key, pattern] of Object.entries(names))
+        if (!seen.has(key) && pattern.test(fn)) { totals[key] += delta; seen.add(key); }
+    }
+  });
+  return Object.fromEntries(Object.entries(totals).map(([k, v]) => [k, Math.round(v / frames)]));
+}
+
+// Unprofiled, the frame's work: from the animation frame's callback, where
+// the program resumes, to the end of its putImageData (the unlock), the
+// mean over the run (performance.now() is coarse in a page that is not
+// cross-origin isolated; the mean is not).
+function timeFrames() {
+  const raf = window.requestAnimationFrame.bind(window);
+  let start = 0;
+  window.qevWork = [];
+  window.requestAnimationFrame = (callback) => raf((t) => { start = performance.now(); callback(t); });
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function (...a) {
+    const result = put.apply(this, a);
+    if (start) window.qevWork.push(performance.now() - start);
+    start = 0;
+    return result;
+  };
+}
+
+async function work(throttle) {
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(timeFrames);
+  await page.goto(`http://127.0.0.1:${server.address().port}/qev_demo.html`);
+  await new Promise((resolve) => setTimeout(resolve, 2000));
+  const cdp = await page.target().createCDPSession();
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate: throttle });
+  await page.evaluate(() => { window.qevWork = []; });
+  await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
+  const times = await page.evaluate(() => window.qevWork);
+  await page.close();
+  const mean = times.reduce((a, b) => a + b, 0) / times.length;
+  return { throttle, fps: Math.round(times.length / seconds), frame_work_us: Math.round(mean * 1000) };
+}
+
+async function measure(throttle) {
+  const page = await browser.newPage();
+  await page.goto(`http://127.0.0.1:${server.address().port}/qev_demo.html`);
+  await page.waitForFunction(() => {
+    const c = document.getElementById('canvas');
+    return c && c.getContext('2d').getImageData(400, 300, 1, 1).data[3] === 255 &&
+           document.querySelector('canvas') && performance.now() > 2000;
+  }, { timeout: 60000 });
+  const cdp = await page.target().createCDPSession();
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate: throttle });
+  await cdp.send('Profiler.enable');
+  await cdp.send('Profiler.setSamplingInterval', { interval: 50 });
+  await page.evaluate(() => {
+    window.qevFrames = 0;
+    const put = CanvasRenderingContext2D.prototype.putImageData;
+    CanvasRenderingContext2D.prototype.putImageData = function (...a) {
+      window.qevFrames++;
+      return put.apply(this, a);
+    };
+  });
+  await cdp.send('Profiler.start');
+  await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
+  const { profile } = await cdp.send('Profiler.stop');
+  const frames = await page.evaluate(() => window.qevFrames);
+  const figures = perFrame(profile, frames, {
+    lock: /SDL_LockSurface/, unlock: /SDL_UnlockSurface/, put: /putImageData/,
+  });
+  await page.close();
+  return { throttle, fps: Math.round(frames / seconds), ...figures };
+}
+
+for (const throttle of [1, 6]) {
+  console.log(JSON.stringify(await work(throttle)));
+  console.log(JSON.stringify(await measure(throttle)));
+}
+await browser.close();
+server.close();
