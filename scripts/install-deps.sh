@@ -21,6 +21,7 @@ want libstb-dev
 want libgif-dev
 want libpng-dev
 want libjpeg-dev
+want libwebp-dev
 # Either SDL 1.2 package serves: the compatibility layer or the classic one.
 pkg-config --exists sdl 2>/dev/null || want libsdl1.2-compat-dev
 # dpkg-shlibdeps, for the package's dependencies.

@@ -54,7 +54,7 @@ static const char *USAGE_TEXT =
     "Usage: qev-demo [OPTION]... [PICTURE]\n"
     "\n"
     "Shows PICTURE with the bump-mapping demo: an 800 x 600 PCX that the demo\n"
-    "reads as it is, or any PNG, JPEG, GIF, BMP, PGM or PCX image, which is\n"
+    "reads as it is, or any PNG, JPEG, GIF, BMP, PGM, PCX or WebP image, which is\n"
     "first turned into one by 'qev_heightmap convert', in the relief band. With\n"
     "no PICTURE it shows the demo's own picture. Close the window to end it.\n"
     "\n"

@@ -50,7 +50,7 @@ static const char *USAGE_TEXT =
     "Usage: qev-demo [OPTION]... [PICTURE]\n"
     "\n"
     "Shows PICTURE with the bump-mapping demo: an 800 x 600 PCX that the demo\n"
-    "reads as it is, or any PNG, JPEG, GIF, BMP, PGM or PCX image, which is\n"
+    "reads as it is, or any PNG, JPEG, GIF, BMP, PGM, PCX or WebP image, which is\n"
     "first turned into one as 'qev_heightmap convert' does, in the relief\n"
     "band. With no PICTURE it shows the demo's own picture, qev.pcx beside it.\n"
     "A picture dropped on qev-demo.exe is shown the same way. Close the window\n"
