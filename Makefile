@@ -56,15 +56,13 @@ unit:
 # The Windows programs (the demo, the launcher and the picture tool),
 # cross-built with MinGW-w64 into build-windows/, with the download a
 # Windows user runs, build-windows/qev_demo-windows.zip. They link SDL 1.2
-# and the picture tool's decoders built from Debian's source packages into
-# build-windows-deps/ (once: a clean build keeps them); the picture is drawn
-# by the Windows picture tool under Wine. windows-test runs the tests under
-# Wine, the picture tool's against the native build's.
-WINDOWS_DEPS = build-windows-deps
-windows: build
+# and the picture tool's decoders, which the configure step builds from
+# Debian's source packages into build-windows-deps/ (once: a clean build
+# keeps them); the picture is drawn by the Windows picture tool under Wine.
+# windows-test runs the tests under Wine, the picture tool's against this
+# tree's Linux one, which the Windows build makes for them.
+windows:
 	scripts/install-deps.sh --windows
-	scripts/build-sdl-windows.sh $(WINDOWS_DEPS)
-	scripts/build-decoders-windows.sh $(WINDOWS_DEPS)
 	cmake --preset windows
 	cmake --build --preset windows
 

@@ -1,8 +1,8 @@
 # Cross-builds for Windows (64-bit, win32 threads) on Linux with MinGW-w64.
-# Libraries built for Windows from Debian's source (SDL 1.2:
-# scripts/build-sdl-windows.sh) are found in QEV_WINDOWS_PREFIX beside
-# MinGW's own. What the build and its tests run of its own runs under Wine
-# (cmake/wine-run.sh). cmake --preset windows, or
+# Libraries built for Windows from Debian's source at configure time (SDL
+# 1.2 and the decoders: cmake/windowslibraries.cmake) are found in
+# QEV_WINDOWS_PREFIX beside MinGW's own. What the build and its tests run
+# of its own runs under Wine (cmake/wine-run.sh). cmake --preset windows, or
 # cmake -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DQEV_WINDOWS_PREFIX=DIR ...
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)

@@ -28,8 +28,9 @@ pkg-config --exists sdl 2>/dev/null || want libsdl1.2-compat-dev
 if [ "${1:-}" = "--package" ] || [ "${1:-}" = "--test" ]; then
     want dpkg-dev
 fi
-# The web page: Debian's Emscripten, with its own SDL 1.2; libpng and zlib
-# for it are built from Debian's source packages (dpkg-source unpacks them).
+# The web page: Debian's Emscripten, with its own SDL 1.2; its zlib, libpng,
+# libjpeg-turbo, giflib and libwebp are built from Debian's source packages
+# (dpkg-source unpacks them).
 if [ "${1:-}" = "--web" ] || [ "${1:-}" = "--test" ]; then
     want emscripten
     want dpkg-dev
@@ -59,8 +60,9 @@ if [ "${1:-}" = "--test" ]; then
     want_lean wine64
 fi
 # The Windows programs: cross-built with MinGW-w64 against SDL 1.2 and the
-# picture tool's decoders, which are built from Debian's source packages
-# (dpkg-source unpacks them), and Debian's MinGW build of zlib.
+# picture tool's decoders, which the configure step builds from Debian's
+# source packages (dpkg-source unpacks them; SDL and libpng are built by
+# their own configure scripts and make), and Debian's MinGW build of zlib.
 if [ "${1:-}" = "--windows" ] || [ "${1:-}" = "--test" ]; then
     want_lean g++-mingw-w64-x86-64-win32
     want libz-mingw-w64-dev
@@ -78,8 +80,8 @@ if [ "${1:-}" = "--arm64" ] || [ "${1:-}" = "--test" ]; then
     want_lean qemu-user
     want libsimde-dev
     want dpkg-dev
-    for p in libsdl1.2-compat-dev libgtest-dev libpng-dev libjpeg-dev libgif-dev libstb-dev \
-        libstdc++6; do
+    for p in libsdl1.2-compat-dev libgtest-dev libpng-dev libjpeg-dev libgif-dev libwebp-dev \
+        libstb-dev libstdc++6; do
         has_pkg "$p:arm64" || { lean+=("$p:arm64"); arm64=1; }
     done
 fi

@@ -3,8 +3,8 @@
 # its programs load is either beside them or one that every Windows has: no
 # MinGW runtime is left for the user to find. Each program imports just the
 # DLLs it is meant to (the decoders are in the picture tool and the launcher,
-# SDL in the demo alone), SDL.dll carries no debug sections, and each
-# licence is the text it is named for.
+# SDL in the demo alone), SDL.dll carries no debug sections and no symbol
+# table, and each licence is the text it is named for.
 # usage: zip_contents.sh ZIP
 set -euo pipefail
 zip=$1
@@ -21,10 +21,13 @@ qev_demo-windows/giflib-COPYING.txt
 qev_demo-windows/libjpeg-turbo-LICENSE.txt
 qev_demo-windows/libjpeg-turbo-README-ijg.txt
 qev_demo-windows/libpng-LICENSE.txt
+qev_demo-windows/libwebp-COPYING.txt
+qev_demo-windows/libwebp-PATENTS.txt
 qev_demo-windows/qev-demo.exe
 qev_demo-windows/qev.pcx
 qev_demo-windows/qev_demo.exe
 qev_demo-windows/qev_heightmap.exe
+qev_demo-windows/sdl-wait-for-display.patch
 qev_demo-windows/sdlmain-exit-status.patch
 qev_demo-windows/stb-LICENSE.txt
 qev_demo-windows/zlib-copyright.txt"
@@ -67,6 +70,10 @@ if x86_64-w64-mingw32-objdump -h "$work/qev_demo-windows/SDL.dll" | grep -q '\.d
     echo "SDL.dll keeps debug sections"
     status=1
 fi
+if ! x86_64-w64-mingw32-objdump -t "$work/qev_demo-windows/SDL.dll" | grep -qx 'no symbols'; then
+    echo "SDL.dll keeps its symbol table"
+    status=1
+fi
 
 # Each licence file holds the text it is named for.
 while IFS='|' read -r file text; do
@@ -79,6 +86,8 @@ libjpeg-turbo-LICENSE.txt|The IJG (Independent JPEG Group) License
 libjpeg-turbo-README-ijg.txt|LEGAL ISSUES
 giflib-COPYING.txt|Permission is hereby granted
 stb-LICENSE.txt|Public Domain
+libwebp-COPYING.txt|Copyright (c) 2010, Google Inc.
+libwebp-PATENTS.txt|Additional IP Rights Grant (Patents)
 zlib-copyright.txt|License: Zlib
 EOF_LICENCES
 [ "$status" = 0 ] && echo "the zip holds its $(echo "$want" | wc -l) entries, and needs no DLL but SDL.dll and Windows' own"
