@@ -58,8 +58,7 @@ int CloseGif(GifWriter *w, int ok);
 
 // A lossless animated WebP of frames FRAME_WIDTH x FRAME_HEIGHT being made
 // (previewwebp.cpp, through libwebp's animation encoder): every colour kept,
-// each frame shown for milliseconds, looping. A build without libwebp links
-// previewwebp_none.cpp, which makes none.
+// each frame shown for milliseconds, looping.
 struct WebpClip;  // the encoder's state
 struct WebpClipWriter {
     WebpClip *clip;
