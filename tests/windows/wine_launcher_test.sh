@@ -58,7 +58,7 @@ expect_clean_close() {
 # A refusal of notes.txt: the box, the same words on standard error, no
 # window, status 1 and no folder.
 expect_refusal() {
-    local why="cannot convert notes.txt: not a PNG, JPEG, GIF, BMP, PGM or PCX image" shown
+    local why="cannot convert notes.txt: not a PNG, JPEG, GIF, BMP, PGM, PCX or WebP image" shown
     shown=$(box 60) || fail "no \"qev-demo\" box appeared"
     [ "$shown" = "text: $why"$'\nbuttons: OK' ] || fail "the box shows:
 $shown"
