@@ -11,6 +11,7 @@
 
 #include <stb_image.h>
 #include <stb_image_write.h>
+#include <webp/demux.h>
 
 #include "builttables.h"
 #include "defaultpicture.h"
@@ -294,6 +295,46 @@ TEST_F(HeightmapTool, PreviewFramesMakeAnAnimatedGif)
     stbi_image_free(delays);
 }
 
+// The WebP clip holds the same frames as the GIF would, each exact in full
+// colour, shown as long as the GIF shows it, looping for ever.
+TEST_F(HeightmapTool, PreviewFramesMakeALosslessWebpClip)
+{
+    Bytes heights((size_t)W * H);
+    DrawDefaultHeightMap(heights.data());
+    ASSERT_TRUE(WritePcxFile(In("qev.pcx").c_str(), heights.data(), W, H));
+    ToolRun run = Run({"preview", "--frames", "3..13", "--step", "5", "--fps", "10", In("qev.pcx"),
+                       In("clip.webp")});
+    ASSERT_EQ(run.status, 0) << run.output;
+    Bytes clip = ReadBytes(In("clip.webp"));
+    WebPData data = {clip.data(), clip.size()};
+    WebPAnimDecoderOptions options;
+    ASSERT_TRUE(WebPAnimDecoderOptionsInit(&options));
+    options.color_mode = MODE_RGBA;
+    WebPAnimDecoder *decoder = WebPAnimDecoderNew(&data, &options);
+    ASSERT_NE(decoder, nullptr);
+    WebPAnimInfo info;
+    ASSERT_TRUE(WebPAnimDecoderGetInfo(decoder, &info));
+    EXPECT_EQ(info.canvas_width, (uint32_t)W);
+    EXPECT_EQ(info.canvas_height, (uint32_t)H);
+    EXPECT_EQ(info.loop_count, 0u) << "loops for ever";
+    EXPECT_EQ(info.frame_count, 3u);
+    int k = 3, f = 0;
+    while (WebPAnimDecoderHasMoreFrames(decoder)) {
+        uint8_t *rgba = nullptr;
+        int endsAt = 0;
+        ASSERT_TRUE(WebPAnimDecoderGetNext(decoder, &rgba, &endsAt));
+        std::vector<uint32_t> expected = RendererFrame(heights, k);
+        int wrong = 0;
+        for (size_t i = 0; i < expected.size(); i++)
+            wrong += Word(rgba + 4 * i) != expected[i] || rgba[4 * i + 3] != 255;
+        EXPECT_EQ(wrong, 0) << "frame " << k;
+        EXPECT_EQ(endsAt, 100 * ++f) << "frame " << k << " at 10 frames a second";
+        k += 5;
+    }
+    EXPECT_EQ(f, 3);
+    WebPAnimDecoderDelete(decoder);
+}
+
 // A page or a logo is flat white on flat black: in the band, the default,
 // both lie inside the lit range, where without it they are the black peaks
 // and the red ground.
@@ -451,8 +492,10 @@ TEST_F(HeightmapTool, RefusalsSayWhyAndLeaveNoFileBehind)
         {{"convert", In("grey.pgm"), In("out.gif")}, 2, "must end in .pcx"},
         {{"convert", In("grey.pgm"), In("out")}, 2, "must end in .pcx"},
         {{"make", In("out.png")}, 2, "must end in .pcx"},
-        {{"preview", In("whole.pcx"), In("out.pcx")}, 2, "must end in .png or .gif"},
-        {{"preview", "--frames", "1..5", In("whole.pcx"), In("out.png")}, 2, "must end in .gif"},
+        {{"preview", In("whole.pcx"), In("out.pcx")}, 2, "must end in .png, .gif or .webp"},
+        {{"preview", "--frames", "1..5", In("whole.pcx"), In("out.png")},
+         2,
+         "must end in .gif or .webp"},
         {{"preview", "--fps", "10", In("whole.pcx"), In("out.png")}, 2, "--fps goes with a GIF"},
         {{"preview", "--frames", "1..2", "--fps", "60", In("whole.pcx"), In("out.gif")},
          2,
@@ -498,7 +541,8 @@ std::string JoinedLines(const std::string &text)
     return joined;
 }
 
-// The lists of formats in text: "PNG, ... or X image", of upper-case names.
+// The lists of formats in text: "PNG, ... or X image", of upper-case names
+// and WebP.
 Args FormatLists(const std::string &text)
 {
     Args lists;
@@ -506,7 +550,7 @@ Args FormatLists(const std::string &text)
         size_t end = text.find(" image", at);
         std::string names = text.substr(at, end - at);
         if (end != std::string::npos &&
-            names.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ, or") == std::string::npos)
+            names.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ, orWebP") == std::string::npos)
             lists.push_back(names + " image");
     }
     return lists;

@@ -14,6 +14,8 @@
 #include "imagereaders.h"
 #include "toolrun.h"
 
+#include <webp/decode.h>
+
 namespace {
 
 class ImageInput : public ToolInScratchFolder {};
@@ -98,8 +100,33 @@ std::vector<Refusal> Refusals()
     Bytes hugePcx = PcxFile(1, 1, 1, {0}, colours);
     PcxHeader huge = GreyPcxHeader(23000, 23000);
     FillPcxHeader(&huge, hugePcx.data());
+    Bytes noiseRgba(64 * 48 * 4, 0xFF);
+    for (size_t i = 0; i < noiseRgba.size(); i++)
+        if (i % 4 != 3)
+            noiseRgba[i] = noise[i / 4 * 3 % noise.size()] ^ (uint8_t)(i * 13);
+    Bytes webp = WebpFile(64, 48, noiseRgba, true);
+    // A lossless picture's own header (after "VP8L" and its chunk's size)
+    // said to be 16000 x 16000: 14 bits each for width - 1 and height - 1.
+    Bytes hugeWebp = webp;
+    uint32_t sides = (16000 - 1) | (uint32_t)(16000 - 1) << 14 | (uint32_t)hugeWebp[24] << 24;
+    PutLe(&hugeWebp, 21, sides, 4);
+    // A RIFF header that says the file goes on to 4 GB.
+    Bytes longWebp = webp;
+    PutLe(&longWebp, 4, 0xFFFFFFF0u, 4);
+    Bytes damagedWebp = webp;
+    for (size_t i = 40; i < 60; i++)
+        damagedWebp[i] = 0xFF;
     return {
         {"empty.png", {}, "the file is empty"},
+        {"cut.webp", Cut(webp, webp.size() / 2), "WebP data ends early"},
+        {"huge.webp", hugeWebp, "more than 64000000 in all"},
+        {"long.webp", longWebp, "more than a 64 x 48 picture can"},
+        {"damaged.webp", damagedWebp, "WebP data is damaged"},
+        {"animated.webp", AnimatedWebpFile(16, 16, {0, 90, 200}, 40),
+         "it is an animated WebP; only still pictures are read"},
+        {"headless.webp",
+         Joined(Text("RIFF"), Joined({24, 0, 0, 0}, Joined(Text("WEBP"), Bytes(24, 0)))),
+         "WebP headers are damaged"},
         {"radiance.hdr", Text("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 23000 +X 230"),
          NOT_AN_IMAGE},
         {"photoshop.psd", Joined(Text("8BPS"), Bytes{0, 1,    0,    0, 0, 0,    0,    0, 0, 3, 0,
@@ -259,12 +286,31 @@ TEST_F(ImageInput, DeepAndOddFormatsConvertToTheRightHeights)
     }
     Bytes palettedPng =
         RawPng(W, H, PNG_COLOR_TYPE_PALETTE, {PngChunkBytes("PLTE", palette)}, pngRows);
+    // WebP: the colours opaque, lossless and lossy (what libwebp's decoder
+    // makes of the lossy one, turned grey), and with alpha, over black.
+    Bytes rgba((size_t)W * H * 4, 0xFF), translucent((size_t)W * H * 4);
+    for (size_t i = 0; i < (size_t)W * H; i++) {
+        for (int c = 0; c < 3; c++)
+            rgba[4 * i + c] = translucent[4 * i + c] = (uint8_t)colour[3 * i + c];
+        translucent[4 * i + 3] = (uint8_t)(i * 3 % 256);
+    }
+    Bytes translucentGrey((size_t)W * H), lossyGrey((size_t)W * H);
+    RgbaToGrey(translucent.data(), (long)W * H, translucentGrey.data());
+    Bytes lossy = WebpFile(W, H, translucent, false);
+    int lossyWidth = 0, lossyHeight = 0;
+    uint8_t *lossyRgba = WebPDecodeRGBA(lossy.data(), lossy.size(), &lossyWidth, &lossyHeight);
+    ASSERT_TRUE(lossyRgba && lossyWidth == W && lossyHeight == H);
+    RgbaToGrey(lossyRgba, (long)W * H, lossyGrey.data());
+    WebPFree(lossyRgba);
     struct Case {
         const char *name;
         Bytes file;
         Bytes expected;
         int tolerance;
     } cases[] = {
+        {"lossless.webp", WebpFile(W, H, rgba, true), colourGrey, 0},
+        {"translucent.webp", WebpFile(W, H, translucent, true), translucentGrey, 0},
+        {"lossy.webp", lossy, lossyGrey, 0},
         {"deep.pgm", PgmFile(W, H, 65535, deep), deepGrey, 0},
         {"deep.png", PngFile(W, H, PNG_COLOR_TYPE_GRAY, 16, false, deep), deepGrey, 1},
         {"maxval15.pgm", PgmFile(W, H, 15, four), fourGrey, 0},
@@ -350,6 +396,43 @@ TEST_F(ImageInput, JpegsAreTurnedUprightByTheirExifOrientation)
         WriteBytes(In("plain.jpg"), JpegFile(sw, sh, 1, pixels, false, 100));
         EXPECT_EQ(Convert(In(damaged), {"--no-band"}), Convert(In("plain.jpg"), {"--no-band"}))
             << damaged;
+    }
+}
+
+// CMYK and YCCK JPEGs show as a browser shows them: their inks inverted, as
+// Adobe's programs store them, each colour ink x black / 255. Flat 8 x 8
+// blocks of known inks, which JPEG keeps (YCCK to within its rounding).
+TEST_F(ImageInput, CmykJpegsConvertAsBrowsersShowThem)
+{
+    const int IW = 64, IH = 48;
+    Bytes cmyk((size_t)IW * IH * 4), grey((size_t)IW * IH);
+    for (int y = 0; y < IH; y++) {
+        for (int x = 0; x < IW; x++) {
+            size_t i = (size_t)y * IW + x;
+            uint8_t inks[4] = {(uint8_t)(x / 8 * 36), (uint8_t)(255 - y / 8 * 40),
+                               (uint8_t)(x / 8 * 20 + y / 8 * 10), (uint8_t)(255 - x / 8 * 16)};
+            std::memcpy(&cmyk[4 * i], inks, 4);
+            int rgb[3];
+            for (int c = 0; c < 3; c++)
+                rgb[c] = (inks[c] * inks[3] + 127) / 255;
+            grey[i] = (uint8_t)((77 * rgb[0] + 150 * rgb[1] + 29 * rgb[2] + 128) >> 8);
+        }
+    }
+    // The tool's conversion scales the picture to the frame: the points
+    // looked at are block centres, where it reproduces the block's own grey.
+    for (bool ycck : {false, true}) {
+        const char *name = ycck ? "ycck.jpg" : "cmyk.jpg";
+        WriteBytes(In(name), InkJpegFile(IW, IH, cmyk, ycck));
+        Bytes h = Convert(In(name), {"--no-band"});
+        ASSERT_EQ(h.size(), (size_t)W * H) << name;
+        for (int by = 0; by < IH / 8; by++) {
+            for (int bx = 0; bx < IW / 8; bx++) {
+                int px = (bx * 8 + 4) * W / IW, py = (by * 8 + 4) * H / IH;
+                int want = grey[(size_t)(by * 8 + 4) * IW + bx * 8 + 4];
+                EXPECT_NEAR(h[(size_t)py * W + px], want, ycck ? 2 : 0)
+                    << name << " block " << bx << "," << by;
+            }
+        }
     }
 }
 
@@ -443,6 +526,69 @@ TEST_F(ImageInput, ThePixelLimitItselfConvertsWithinTheMemoryBound)
     ToolRun over = Run({"convert", In("over.pgm"), In("out.pcx")});
     EXPECT_EQ(over.status, 1);
     EXPECT_NE(over.output.find("more than 64000000 in all"), std::string::npos) << over.output;
+}
+
+// A progressive JPEG of width x height written a row at a time straight to
+// path, in the given sampling of its colour (or grey): a gentle ramp.
+void WriteProgressiveJpeg(const std::string &path, int width, int height, int components,
+                          int hSample, int vSample)
+{
+    FILE *file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    jpeg_compress_struct c;
+    jpeg_error_mgr errors;
+    c.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&c);
+    jpeg_stdio_dest(&c, file);
+    c.image_width = (JDIMENSION)width;
+    c.image_height = (JDIMENSION)height;
+    c.input_components = components;
+    c.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&c);
+    c.comp_info[0].h_samp_factor = hSample;
+    c.comp_info[0].v_samp_factor = vSample;
+    jpeg_simple_progression(&c);
+    jpeg_start_compress(&c, TRUE);
+    Bytes row((size_t)width * components);
+    while (c.next_scanline < c.image_height) {
+        for (size_t i = 0; i < row.size(); i++)
+            row[i] = (uint8_t)((i / components / 64 + c.next_scanline / 64) % 200 + 20);
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&c, rows, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    ASSERT_EQ(std::fclose(file), 0);
+}
+
+// Progressive JPEGs, as web optimisers write them, convert at the pixel
+// limit itself in every sampling: the decoder holds all their coefficients,
+// 2 bytes a sample, and is allowed that besides its own cap.
+TEST_F(ImageInput, ProgressiveJpegsAtThePixelLimitConvertInEverySampling)
+{
+    const int side = 8000;
+    struct Case {
+        const char *name;
+        int components, h, v;
+    } cases[] = {
+        {"grey.jpg", 1, 1, 1},
+        {"444.jpg", 3, 1, 1},
+        {"422.jpg", 3, 2, 1},
+        {"420.jpg", 3, 2, 2},
+    };
+    for (const Case &c : cases) {
+        WriteProgressiveJpeg(In(c.name), side, side, c.components, c.h, c.v);
+        // Its coefficients, 2 bytes a sample, besides what any other
+        // conversion may take.
+        long halves = c.components == 1 ? 2 : 2 + 4 / (c.h * c.v);  // samples a pixel, x 2
+        long samples = (long)side * side * halves / 2;
+        ToolRun run = Finish(Start({"convert", In(c.name), In("out.pcx")}, {}, false,
+                                   TOOL_ADDRESS_SPACE + (rlim_t)(2 * samples)));
+        EXPECT_EQ(run.status, 0) << c.name << ": " << run.output;
+        EXPECT_LT(run.peakResidentKb, (2 * samples + JPEG_MAX_MEMORY) / 1024) << c.name;
+        std::remove(In(c.name).c_str());
+        std::remove(In("out.pcx").c_str());
+    }
 }
 
 // A flood of APP1 markers (each a 64 KB Exif block, together more than the

@@ -1,12 +1,15 @@
 // Small image files made in memory for the picture tool's tests and the
-// image fuzzer's seeds: PNG, JPEG and GIF through their own libraries'
-// writers, BMP, PGM and PCX byte by byte, and the damage done to them.
+// image fuzzer's seeds: PNG, JPEG, GIF and WebP through their own
+// libraries' writers, BMP, PGM and PCX byte by byte, and the damage done to
+// them.
 #ifndef QEV_IMAGEFIXTURES_H
 #define QEV_IMAGEFIXTURES_H
 
 #include <gif_lib.h>
 #include <jpeglib.h>
 #include <png.h>
+#include <webp/encode.h>
+#include <webp/mux.h>
 #include <zlib.h>
 
 #include <cstdint>
@@ -311,6 +314,37 @@ inline Bytes JpegFile(int width, int height, int components, const Bytes &sample
     return out;
 }
 
+// A four-ink JPEG of CMYK samples (stored as given, as Adobe's programs
+// store them: inverted), coded as CMYK or as YCCK; libjpeg marks either
+// with Adobe's marker.
+inline Bytes InkJpegFile(int width, int height, const Bytes &cmyk, bool ycck)
+{
+    jpeg_compress_struct c;
+    jpeg_error_mgr errors;
+    c.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&c);
+    unsigned char *buffer = NULL;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &buffer, &size);
+    c.image_width = (JDIMENSION)width;
+    c.image_height = (JDIMENSION)height;
+    c.input_components = 4;
+    c.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&c);
+    jpeg_set_colorspace(&c, ycck ? JCS_YCCK : JCS_CMYK);
+    jpeg_set_quality(&c, 100, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW row = (JSAMPROW)&cmyk[(size_t)c.next_scanline * width * 4];
+        jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    Bytes out(buffer, buffer + size);
+    free(buffer);
+    return out;
+}
+
 inline int AppendGifBytes(GifFileType *gif, const GifByteType *data, int length)
 {
     Bytes *out = (Bytes *)gif->UserData;
@@ -355,6 +389,50 @@ inline Bytes GifFile(const GifSpec &s)
     }
     EGifCloseFile(gif, &error);
     GifFreeMapObject(map);
+    return out;
+}
+
+// A still WebP of width x height RGBA pixels, lossless or lossy at quality
+// 90 (alpha, where not all opaque, kept exactly either way).
+inline Bytes WebpFile(int width, int height, const Bytes &rgba, bool lossless)
+{
+    uint8_t *data = NULL;
+    size_t size = lossless ? WebPEncodeLosslessRGBA(rgba.data(), width, height, width * 4, &data)
+                           : WebPEncodeRGBA(rgba.data(), width, height, width * 4, 90, &data);
+    Bytes out(data, data + size);
+    WebPFree(data);
+    return out;
+}
+
+// An animated WebP of width x height frames, each all of one grey, shown
+// delayMs each, lossless.
+inline Bytes AnimatedWebpFile(int width, int height, const Bytes &greys, int delayMs)
+{
+    WebPAnimEncoderOptions options;
+    WebPAnimEncoderOptionsInit(&options);
+    WebPAnimEncoder *encoder = WebPAnimEncoderNew(width, height, &options);
+    WebPConfig config;
+    WebPConfigInit(&config);
+    config.lossless = 1;
+    WebPPicture picture;
+    WebPPictureInit(&picture);
+    picture.use_argb = 1;
+    picture.width = width;
+    picture.height = height;
+    WebPPictureAlloc(&picture);
+    for (size_t i = 0; i < greys.size(); i++) {
+        for (int p = 0; p < width * height; p++)
+            picture.argb[p] = 0xFF000000u | greys[i] * 0x010101u;
+        WebPAnimEncoderAdd(encoder, &picture, (int)i * delayMs, &config);
+    }
+    WebPAnimEncoderAdd(encoder, NULL, (int)greys.size() * delayMs, NULL);
+    WebPData data;
+    WebPDataInit(&data);
+    WebPAnimEncoderAssemble(encoder, &data);
+    Bytes out(data.bytes, data.bytes + data.size);
+    WebPDataClear(&data);
+    WebPPictureFree(&picture);
+    WebPAnimEncoderDelete(encoder);
     return out;
 }
 

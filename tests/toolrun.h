@@ -46,8 +46,9 @@ class ToolInScratchFolder : public InScratchFolder {
     }
 
     // Starts the tool, with the given signals ignored, and held until
-    // ReleaseChild when asked; Finish must follow.
-    Child Start(const Args &args, const std::vector<int> &ignored = {}, bool held = false) const
+    // ReleaseChild when asked, within addressSpace; Finish must follow.
+    Child Start(const Args &args, const std::vector<int> &ignored = {}, bool held = false,
+                rlim_t addressSpace = TOOL_ADDRESS_SPACE) const
     {
         ChildCommand command;
         command.program = QEV_TOOL_PATH;
@@ -56,7 +57,7 @@ class ToolInScratchFolder : public InScratchFolder {
         command.held = held;
         command.seconds = TOOL_SECONDS;
         command.mergeErrors = true;
-        command.addressSpace = TOOL_MEMORY_BOUND ? TOOL_ADDRESS_SPACE : 0;
+        command.addressSpace = TOOL_MEMORY_BOUND ? addressSpace : 0;
         return StartChild(command);
     }
 

@@ -1,6 +1,7 @@
 // Writes the image fuzzer's seeds into a folder: small pictures of each
 // format and layout the tool reads (and PNGs with text chunks and with data
-// after the picture, and a PCX whose stream ends before its palette), each
+// after the picture, a PCX whose stream ends before its palette, and an
+// animated WebP, which it refuses), each
 // behind the four bytes that pick convert's options, made by the test
 // suite's own fixture writers.
 // usage: qev_makeimagecorpus FOLDER
@@ -65,7 +66,16 @@ int main(int argc, char *argv[])
     GifSpec gif = {SW + 4, SH + 2, {0, 60, 120, 250}, 2, 1, SW, SH, true, 3, Bytes(SW * SH, 1)};
     for (size_t i = 0; i < gif.indices.size(); i++)
         gif.indices[i] = (uint8_t)(i % 4);
+    Bytes rgba((size_t)SW * SH * 4), opaque((size_t)SW * SH * 4);
+    for (size_t i = 0; i < rgba.size(); i++) {
+        rgba[i] = (uint8_t)(i * 2654435761u >> 13);
+        opaque[i] = i % 4 == 3 ? 255 : rgba[i];
+    }
     bool ok =
+        Write(dir + "lossless-alpha.webp", fill, WebpFile(SW, SH, rgba, true)) &&
+        Write(dir + "lossy.webp", fit, WebpFile(SW, SH, opaque, false)) &&
+        Write(dir + "lossy-alpha.webp", band, WebpFile(SW, SH, rgba, false)) &&
+        Write(dir + "animated.webp", fill, AnimatedWebpFile(SW, SH, {10, 200}, 40)) &&
         Write(dir + "grey.png", fill, PngFile(SW, SH, PNG_COLOR_TYPE_GRAY, 8, false, grey)) &&
         Write(dir + "grey2.png", fit,
               PngFile(SW, SH, PNG_COLOR_TYPE_GRAY, 2, false, Pattern(1, 3))) &&

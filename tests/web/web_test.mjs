@@ -7,7 +7,8 @@
 // phone's width and gives the hints that fit the device; that a visitor's
 // PNG of every kind gets exactly the heights qev-demo gives it natively, a
 // file that is no picture is refused in the page, and so is one whose header
-// declares more than the picture tool reads, at once; and that the page says
+// declares more than the picture tool reads, or that the tool refuses for
+// its headers (JPEG and GIF bombs), at once, in the tool's words; and that the page says
 // what went wrong when its data cannot be loaded. It prints what a frame
 // costs the program and saves screenshots of the page, at a desktop's width
 // and at a phone's (SCREENSHOT with -phone before .png).
@@ -46,11 +47,11 @@ tool_('convert', '--band', visitorPng, path.join(work, 'visitor.pcx'));
 tool_('preview', '--frame', String(HELD_FRAME), path.join(work, 'visitor.pcx'),
       path.join(work, 'visitor-frame.png'));
 const UNREADABLE = [
-  ['notes.png', 'not a picture\n', 'not a PNG, JPEG, GIF, BMP, PGM, PCX or WebP picture', 'a file that is no picture'],
+  ['notes.png', 'not a picture\n', 'not a PNG, JPEG, GIF, BMP, PGM, PCX or WebP image', 'a file that is no picture'],
   ['cut.png', fs.readFileSync(visitorPng).subarray(0, 4000), 'its PNG data ends early', 'a PNG cut short'],
   ['scrawl.jpg', Buffer.from([0xff, 0xd8, 0xff, 0xc0, 0, 11, 8, 0, 64, 0, 64, 1, 1, 0x11, 0, 0xff, 0xda,
                               ...Array(200).fill(0x5a)]),
-   'the browser cannot decode it', 'a JPEG with no pixels the browser can decode'],
+   'its JPEG data is damaged (Bogus marker length)', 'a JPEG whose data is damaged'],
 ].map(([name, bytes, refusal, what]) => {
   fs.writeFileSync(path.join(work, name), bytes);
   return [path.join(work, name), refusal, what];
@@ -154,8 +155,19 @@ const pcx8 = (width, height) => {
   const colours = Array.from({ length: 256 }, (_, i) => [i, 255 - i, i >> 1]).flat();
   return Buffer.concat([head, Buffer.from(runs), Buffer.from([12, ...colours])]);
 };
+// A JPEG, a GIF and a WebP of a frame of the demo: the JPEG an 1800 x 2400
+// progressive photo with full colour resolution, which the tool decodes at
+// a reduced scale (ImageMagick's libjpeg-turbo writes it); the GIF and the
+// WebP the picture tool's own previews (a clip of one frame is a still
+// WebP).
+const madeBy = (name, make) => { const file = path.join(work, name); make(file); return fs.readFileSync(file); };
+const photoJpeg = madeBy('photo.jpg', (file) => execFileSync('convert', [visitorPng, '-resize', '1800x2400!',
+  '-interlace', 'JPEG', '-sampling-factor', '1x1', '-quality', '90', file]));
+const frameGif = madeBy('frame.gif', (file) => tool_('preview', '--frame', '30', picture, file));
+const frameWebp = madeBy('frame.webp', (file) => tool_('preview', '--frame', '50', picture, file));
 // Each kind of picture the tool's readers read in the page, as qev-demo
-// would show it: PNGs of every kind, and a PGM, a BMP and a PCX.
+// would show it: PNGs of every kind, a JPEG, a GIF, a WebP, a PGM, a BMP and
+// a PCX.
 const PICTURES = [
   ['a frame of the demo (8-bit RGB)', fs.readFileSync(visitorPng)],
   ['16-bit grey', pngFile({ width: 640, height: 480, depth: 16, colour: 0 }, (x, y) => [relief(x, y)])],
@@ -175,6 +187,9 @@ const PICTURES = [
                                                     (x, y) => [(relief(x, y) >> 10)])],
   ['4-bit grey, interlaced', pngFile({ width: 203, height: 151, depth: 4, colour: 0, interlace: 1 },
                                      (x, y) => [relief(x, y) >> 12])],
+  ['an 1800 x 2400 progressive JPEG, decoded at a reduced scale', photoJpeg, '.jpg'],
+  ['a GIF', frameGif, '.gif'],
+  ['a lossless WebP', frameWebp, '.webp'],
   ['a 16-bit PGM', pgm16(720, 540), '.pgm'],
   ['a 24-bit BMP', bmp24(301, 203), '.bmp'],
   ["the demo's own PCX (shown as it is)", fs.readFileSync(picture), '.pcx'],
@@ -190,10 +205,12 @@ const PICTURES = [
   return { what, file, pcx: fs.readFileSync(pcx), asItIs, frame: `kind${i}-frame.png` };
 });
 
-// Files whose headers declare more than the tool reads, each refused before
-// anything is decoded. The PNG is whole (a 1-bit picture of 20000 x 20000
+// Files whose headers declare more than the tool reads, and files the tool
+// refuses for what their headers hold, each refused before anything is
+// decoded. The PNG is whole (a 1-bit picture of 20000 x 20000
 // that a browser would decode into 1.6 GB); the others are their headers,
-// one JPEG's frame header past 1.5 MB of other segments.
+// up to the first pixels, one JPEG's frame header past 1.5 MB of other
+// segments.
 const header = (...parts) => Buffer.concat(parts.map((p) => typeof p === 'string' ? Buffer.from(p, 'latin1')
                                                                                      : Buffer.from(p)));
 const le16 = (v) => [v & 255, v >> 8 & 255], le32 = (v) => [...le16(v & 0xffff), ...le16(v >>> 16)];
@@ -205,16 +222,20 @@ function oneBitPng(side) {
                 chunk('IEND', Buffer.alloc(0)));
 }
 const SIDE = 'more than 16384 a side', ALL = 'more than 64000000 in all';
+// The start of a scan, where the headers a decoder reads before the pixels
+// end, and a little of its data.
+const SCAN = [0xff, 0xda, ...be16(8), 1, 1, 0, 0, 0x3f, 0, ...Array(16).fill(0)];
 const OVERSIZED = [
   ['huge.png', oneBitPng(20000), '20000 x 20000 pixels, ' + SIDE],
-  ['wide.png', header('\x89PNG\r\n\x1a\n', chunk('IHDR', Buffer.from([...be32(10000), ...be32(7000), 8, 0, 0, 0, 0]))),
+  ['wide.png', header('\x89PNG\r\n\x1a\n', chunk('IHDR', Buffer.from([...be32(10000), ...be32(7000), 8, 0, 0, 0, 0])),
+                      chunk('IDAT', zlib.deflateSync(Buffer.alloc(100)))),
    '10000 x 7000 pixels, ' + ALL],
   ['huge.jpg', header([0xff, 0xd8], [0xff, 0xe0, ...be16(16)], 'JFIF\0', Array(9).fill(0),
                       [0xff, 0xe1, ...be16(4002)], Array(4000).fill(7),
-                      [0xff, 0xc2, ...be16(11), 8, ...be16(20000), ...be16(30000), 1, 1, 0x11, 0]),
+                      [0xff, 0xc2, ...be16(11), 8, ...be16(20000), ...be16(30000), 1, 1, 0x11, 0], SCAN),
    '30000 x 20000 pixels, ' + SIDE],
   ['flood.jpg', header([0xff, 0xd8], ...Array(6000).fill([0xff, 0xe1, ...be16(252), ...Array(250).fill(1)]),
-                       [0xff, 0xc0, ...be16(11), 8, ...be16(17000), ...be16(100), 1, 1, 0x11, 0]),
+                       [0xff, 0xc0, ...be16(11), 8, ...be16(17000), ...be16(100), 1, 1, 0x11, 0], SCAN),
    '100 x 17000 pixels, ' + SIDE],
   ['huge.gif', header('GIF89a', le16(20000), le16(20000), [0, 0, 0]), SIDE],
   ['huge.bmp', header('BM', le32(0), le32(0), le32(54), le32(40), le32(20000), le32(-20000 >>> 0),
@@ -224,6 +245,20 @@ const OVERSIZED = [
                       le16(20000), Array(60).fill(0)), SIDE],
   ['huge.webp', header('RIFF', le32(30), 'WEBPVP8X', le32(10), [0, 0, 0, 0], [...le32(19999)].slice(0, 3),
                        [...le32(19999)].slice(0, 3)), SIDE],
+  // Bombs that a walk of the headers alone let through to a decoder: stray
+  // bytes after the start of image that lead such a walk into a comment
+  // holding a 1 x 1 frame header, before the real 16384 x 16384 one (1 MB in
+  // all), and GIFs whose first image lies outside their 1 x 1 screen.
+  ['stray.jpg', header([0xff, 0xd8, 0xff, 0x00, 0x00, 0x0a], [0xff, 0xfe, ...be16(21), 0, 0, 0, 0],
+                       [0xff, 0xc0, ...be16(11), 8, ...be16(1), ...be16(1), 1, 1, 0x11, 0], [0, 0],
+                       [0xff, 0xdb, ...be16(67), 0], Array(64).fill(1),
+                       [0xff, 0xc0, ...be16(11), 8, ...be16(16384), ...be16(16384), 1, 1, 0x11, 0],
+                       [0xff, 0xda, ...be16(8), 1, 1, 0, 0, 0x3f, 0], Buffer.alloc(1 << 20), [0xff, 0xd9]),
+   'its JPEG data is damaged (Corrupt JPEG data: 4 extraneous bytes before marker 0xfe)'],
+  ...[16000, 8000].map((side) => [`outside${side}.gif`,
+    header('GIF89a', le16(1), le16(1), [0x80, 0, 0], [0, 0, 0, 255, 255, 255], ',', le16(0), le16(0),
+           le16(side), le16(side), [0], [2, 2, 0x4c, 1, 0], ';'),
+    `its first image (${side} x ${side} at 0, 0) does not lie within its 1 x 1 screen`]),
 ].map(([name, bytes, refusal]) => {
   const file = path.join(work, name);
   fs.writeFileSync(file, bytes);

@@ -83,7 +83,7 @@ $shown"
 }
 # A refusal of notes.txt.
 expect_refusal() {
-    expect_box "cannot convert notes.txt: not a PNG, JPEG, GIF, BMP, PGM or PCX image"
+    expect_box "cannot convert notes.txt: not a PNG, JPEG, GIF, BMP, PGM, PCX or WebP image"
 }
 
 case "$case_" in

@@ -101,6 +101,7 @@ a preview frame|preview --frame 7 grey.jpg frame.png
 a demo picture previewed|preview --frame 3 24.pcx frame.png
 a preview reshaped|preview --fit --invert --frame 2 grey.jpg frame.png
 an animated preview|preview --frames 1..5 --step 2 --fps 10 grey2.png frames.gif
+a WebP clip|preview --frames 1..5 --step 2 --fps 10 grey2.png frames.webp
 the default picture|make qev.pcx
 the default picture over one|make 24.pcx
 into a missing folder|convert grey.png missing/out.pcx

@@ -1,4 +1,5 @@
-// The demo's frames without a display, as PNG or animated GIF (see preview.h).
+// The demo's frames without a display, as PNG or animated GIF (see
+// preview.h; the WebP clips are previewwebp.cpp's).
 #include "preview.h"
 
 #include <gif_lib.h>

@@ -1,5 +1,6 @@
 // The demo's frames for a height map, rendered without a display by the
-// project's own renderer, and written as a PNG picture or an animated GIF.
+// project's own renderer, and written as a PNG picture, an animated GIF or
+// a lossless animated WebP.
 #ifndef QEV_PREVIEW_H
 #define QEV_PREVIEW_H
 
@@ -54,5 +55,22 @@ int AddGifFrame(GifWriter *w, const uint32_t *pixels);
 // Ends the file; with ok 0, or after any failed write, nothing is left at
 // path. Returns 1 when the GIF is complete.
 int CloseGif(GifWriter *w, int ok);
+
+// A lossless animated WebP of frames FRAME_WIDTH x FRAME_HEIGHT being made
+// (previewwebp.cpp, through libwebp's animation encoder): every colour kept,
+// each frame shown for milliseconds, looping.
+struct WebpClip;  // the encoder's state
+struct WebpClipWriter {
+    WebpClip *clip;
+    OutputFile out;
+    int milliseconds;
+    int frames;
+    int ok;
+};
+// As for a GIF: each returns 1 while everything has gone through, and the
+// file is written whole at the close or not at all.
+int OpenWebpClip(WebpClipWriter *w, const char *path, int milliseconds);
+int AddWebpFrame(WebpClipWriter *w, const uint32_t *pixels);
+int CloseWebpClip(WebpClipWriter *w, int ok);
 
 #endif

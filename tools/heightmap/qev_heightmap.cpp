@@ -44,23 +44,24 @@ static const char *USAGE_FORMAT =
     "       qev_heightmap convert [OPTION]... IN OUT.pcx|OUT.png\n"
     "       qev_heightmap preview [OPTION]... [--frame K] IN OUT.png|OUT.gif\n"
     "       qev_heightmap preview [OPTION]... --frames A..B [--step N] [--fps F]\n"
-    "                             IN OUT.gif\n"
+    "                             IN OUT.gif|OUT.webp\n"
     "\n"
     "Makes the height map the demo reads from \"qev.pcx\": 800 x 600 pixels whose\n"
     "values are heights. 0 is flat ground, lit red; 1 to 254 is relief, lit blue;\n"
     "255 is drawn black.\n"
     "\n"
     "  make        write the demo's default picture to OUT.pcx\n"
-    "  convert     turn a " IMAGE_FORMATS " image into OUT.pcx: its\n"
-    "              grey values (laid over black where it is transparent), scaled\n"
-    "              to 800 x 600, become the heights, in the relief band unless\n"
-    "              --no-band; into OUT.png, the same heights as a grey picture\n"
+    "  convert     turn a " IMAGE_FORMATS " image into\n"
+    "              OUT.pcx: its grey values (laid over black where it is\n"
+    "              transparent), scaled to 800 x 600, become the heights, in the\n"
+    "              relief band unless --no-band; into OUT.png, the same heights\n"
+    "              as a grey picture\n"
     "  preview     render the demo's frames for IN with its own renderer, as\n"
     "              qev-demo shows them: IN is a picture the demo reads as it is\n"
     "              (shown so unless an option other than --band or --no-band\n"
     "              reshapes it), or any image convert reads, converted first as\n"
     "              convert does with the same options\n"
-    "The kind of file written follows OUT's name: .pcx, .png or .gif.\n"
+    "The kind of file written follows OUT's name: .pcx, .png, .gif or .webp.\n"
     "\n"
     "Options of convert and preview, applied in this order after scaling:\n"
     "  --fill        cover the frame, cropping what overflows (the default)\n"
@@ -82,22 +83,26 @@ static const char *USAGE_FORMAT =
     "height.\n"
     "\n"
     "Images convert reads, told by their content, not their name: PNG (any\n"
-    "depth; 16-bit samples are scaled to 8), JPEG (grey or colour, not CMYK;\n"
-    "turned upright by its EXIF orientation; one at least twice the frame each\n"
-    "way decoded at the smallest reduced scale that still fills or fits the\n"
-    "frame), GIF (its first image), BMP (uncompressed), PGM (binary or plain,\n"
-    "any maxval) and PCX (8-bit paletted or 24-bit). It refuses, with the\n"
-    "reason, anything else, anything damaged or cut short, and any image over\n"
-    "%d pixels a side or %ld million pixels in all: it never pads what is\n"
-    "missing, and it holds at most about 256 MB.\n"
+    "depth; 16-bit samples are scaled to 8), JPEG (grey, colour, or CMYK as\n"
+    "browsers show it; turned upright by its EXIF orientation; one at least\n"
+    "twice the frame each way decoded at the smallest reduced scale that still\n"
+    "fills or fits the frame), GIF (its first image), BMP (uncompressed), PGM\n"
+    "(binary or plain, any maxval), PCX (8-bit paletted or 24-bit) and WebP\n"
+    "(lossy or lossless, not animated). It refuses, with the reason, anything\n"
+    "else, anything damaged or cut short, and any image over %d pixels a\n"
+    "side or %ld million pixels in all: it never pads what is missing, and it\n"
+    "holds at most about 256 MB, besides a progressive JPEG's coefficients (2\n"
+    "bytes a sample: up to 384 MB for a colour photo at the limit) and a\n"
+    "WebP's file, which is read whole.\n"
     "\n"
     "Options of preview:\n"
     "  --frame K       render frame K, counting from 1 (default 1)\n"
-    "  --frames A..B   render frames A to B as an animated GIF that loops\n"
+    "  --frames A..B   render frames A to B as an animation that loops: a GIF\n"
+    "                  (256 colours), or a lossless WebP clip in full colour\n"
     "  --step N        with --frames, keep every Nth frame (default 1)\n"
-    "  --fps F         a GIF's frames a second, 1 to 50 (default 25)\n"
-    "Frames are numbered up to %d, and a GIF holds at most %d. On a terminal,\n"
-    "a long preview tells how far it has come.\n"
+    "  --fps F         an animation's frames a second, 1 to 50 (default 25)\n"
+    "Frames are numbered up to %d, and an animation holds at most %d. On a\n"
+    "terminal, a long preview tells how far it has come.\n"
     "\n"
     "  --help        show this help and exit\n"
     "  --version     show the version and exit\n"
@@ -161,7 +166,7 @@ static int ParseFrameRange(const char *text, int *first, int *last)
 }
 
 // The kinds of file the tool writes, told by the name's ending.
-enum { KIND_OTHER, KIND_PCX, KIND_PNG, KIND_GIF };
+enum { KIND_OTHER, KIND_PCX, KIND_PNG, KIND_GIF, KIND_WEBP };
 
 static int KindOfName(const char *path)
 {
@@ -175,6 +180,8 @@ static int KindOfName(const char *path)
         return KIND_PNG;
     if (strcasecmp(dot, ".gif") == 0)
         return KIND_GIF;
+    if (strcasecmp(dot, ".webp") == 0)
+        return KIND_WEBP;
     return KIND_OTHER;
 }
 
@@ -360,10 +367,11 @@ static void ShowProgress(int done, int total)
     std::fflush(stderr);
 }
 
-// What to render: frames first to last, every step-th, into a PNG or a GIF.
+// What to render: frames first to last, every step-th, into a PNG, a GIF or
+// a WebP clip (kind).
 struct PreviewFrames {
     int first, last, step;
-    bool gif;
+    int kind;
     int fps;
 };
 
@@ -373,28 +381,32 @@ static int RunPreview(const char *in, const char *out, const ConvertOptions *opt
     static uint32_t heightMap[FRAME_WIDTH * FRAME_HEIGHT];
     static uint32_t pixels[FRAME_WIDTH * FRAME_HEIGHT];  // the border stays black
     const int first = frames.first, last = frames.last, step = frames.step, fps = frames.fps;
-    const bool gif = frames.gif;
     if (ReadPicture(in, options, shaping, heightMap))
         return STATUS_FAILED;
     static Preview preview;
     StartPreview(&preview, heightMap);
-    if (!gif) {
+    if (frames.kind == KIND_PNG) {
         RenderPreviewFrame(&preview, first, pixels);
         errno = 0;
         return WriteOrFail(WritePngFile(out, pixels, FRAME_WIDTH, FRAME_HEIGHT), out);
     }
     errno = 0;
+    // A clip shows each frame as long as the GIF does, in its hundredths.
+    const int centiseconds = (100 + fps / 2) / fps;
+    const bool gif = frames.kind == KIND_GIF;
     static GifWriter writer;
-    int ok = OpenGif(&writer, out, preview.blueRamp, preview.redRamp, (100 + fps / 2) / fps);
+    static WebpClipWriter clip;
+    int ok = gif ? OpenGif(&writer, out, preview.blueRamp, preview.redRamp, centiseconds)
+                 : OpenWebpClip(&clip, out, 10 * centiseconds);
     int total = (last - first) / step + 1, done = 0;
     for (int k = first; ok && k <= last; k += step) {
         RenderPreviewFrame(&preview, k, pixels);
-        ok = AddGifFrame(&writer, pixels);
+        ok = gif ? AddGifFrame(&writer, pixels) : AddWebpFrame(&clip, pixels);
         ShowProgress(++done, total);
     }
     if (done < total)
         ShowProgress(total, total);
-    return WriteOrFail(CloseGif(&writer, ok), out);
+    return WriteOrFail(gif ? CloseGif(&writer, ok) : CloseWebpClip(&clip, ok), out);
 }
 
 static int CommandPreview(int argc, char **argv)
@@ -451,21 +463,22 @@ static int CommandPreview(int argc, char **argv)
                      std::to_string((last - first) / step + 1) + " frames, more than a GIF's " +
                      std::to_string(MAX_GIF_FRAMES));
     if (argc - optind != 2)
-        return Usage(frames ? "preview takes two file names: IN OUT.gif"
+        return Usage(frames ? "preview takes two file names: IN OUT.gif or IN OUT.webp"
                             : "preview takes two file names: IN OUT.png");
     const char *out = argv[optind + 1];
     int kind = KindOfName(out);
-    if (kind != KIND_PNG && kind != KIND_GIF)
-        return Usage(std::string("preview writes frames, so OUT must end in .png or .gif, not '") +
-                     out + "'");
+    if (kind != KIND_PNG && kind != KIND_GIF && kind != KIND_WEBP)
+        return Usage(
+            std::string("preview writes frames, so OUT must end in .png, .gif or .webp, not '") +
+            out + "'");
     if (kind == KIND_PNG && frames)
-        return Usage("--frames makes an animated GIF, so OUT must end in .gif, not '" +
+        return Usage("--frames makes an animation, so OUT must end in .gif or .webp, not '" +
                      std::string(out) + "'");
     if (kind == KIND_PNG && fpsGiven)
-        return Usage("--fps goes with a GIF");
+        return Usage("--fps goes with a GIF or a WebP clip");
     if (CheckOutput(out, argv[optind]))
         return STATUS_FAILED;
-    PreviewFrames which = {first, last, step, kind == KIND_GIF, fps};
+    PreviewFrames which = {first, last, step, kind, fps};
     return RunPreview(argv[optind], out, &options, shaping, which);
 }
 

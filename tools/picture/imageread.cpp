@@ -8,7 +8,7 @@
 #include "heightmap/pcx.h"
 #include "imagereaders.h"
 
-static const size_t SIGNATURE_BYTES = 8;
+static const size_t SIGNATURE_BYTES = 12;
 
 static bool StartsWith(const uint8_t *head, size_t length, const char *signature, size_t n)
 {
@@ -28,6 +28,13 @@ static bool IsPcx(const uint8_t *head, size_t length)
 {
     return length >= 3 && head[0] == PCX_MAKER && head[1] <= PCX_PALETTE_VERSION &&
            head[2] <= PCX_RLE;
+}
+
+// WebP is a RIFF file, whose size comes between "RIFF" and its form, "WEBP".
+static bool IsWebp(const uint8_t *head, size_t length)
+{
+    return length >= 12 && std::memcmp(head, "RIFF", 4) == 0 &&
+           std::memcmp(head + 8, "WEBP", 4) == 0;
 }
 
 int ReadImage(FILE *file, long maxPixels, const DecodeTarget *target, GreyImage *image, char *why)
@@ -54,6 +61,8 @@ int ReadImage(FILE *file, long maxPixels, const DecodeTarget *target, GreyImage 
         read = ReadBmpImage(file, maxPixels, image, why);
     else if (IsPgm(head, length))
         read = ReadPgmImage(file, maxPixels, image, why);
+    else if (IsWebp(head, length))
+        read = ReadWebpImage(file, maxPixels, image, why);
     else if (IsPcx(head, length))
         read = ReadPcxImage(file, maxPixels, image, why);
     else

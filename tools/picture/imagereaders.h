@@ -8,9 +8,12 @@
 
 #include "greyimage.h"
 
-// What the JPEG decoder may hold besides (a progressive picture keeps all its
-// coefficients), and how many scans a progressive picture may have.
+// What the JPEG decoder may hold besides the picture's coefficients (which
+// a progressive picture keeps, all of them: 2 bytes a sample, so at most
+// 8 bytes a pixel for the JPEG_MAX_COMPONENTS of a CMYK one), and how many
+// scans a progressive picture may have.
 const long JPEG_MAX_MEMORY = 128L * 1024 * 1024;
+const int JPEG_MAX_COMPONENTS = 4;
 const int JPEG_MAX_SCANS = 100;
 
 // Each takes file from its start; as ReadImage.
@@ -21,5 +24,6 @@ int ReadGifImage(FILE *file, long maxPixels, GreyImage *image, char *why);
 int ReadBmpImage(FILE *file, long maxPixels, GreyImage *image, char *why);
 int ReadPgmImage(FILE *file, long maxPixels, GreyImage *image, char *why);
 int ReadPcxImage(FILE *file, long maxPixels, GreyImage *image, char *why);
+int ReadWebpImage(FILE *file, long maxPixels, GreyImage *image, char *why);
 
 #endif

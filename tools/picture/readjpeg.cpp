@@ -1,10 +1,11 @@
-// JPEG pictures through libjpeg(-turbo), decoded to RGBA a row at a time,
-// at a reduced scale when a large one needs no more, and turned upright by
-// their EXIF orientation.
+// JPEG pictures through libjpeg(-turbo), decoded to RGBA a row at a time
+// (CMYK and YCCK ones as browsers show them), at a reduced scale when a
+// large one needs no more, and turned upright by their EXIF orientation.
 // libjpeg pads a stream that ends early with grey and goes on, and skips
 // over corrupt data, telling of either only in a warning: here every such
-// warning is a refusal. Its memory is capped (a progressive picture holds
-// all its coefficients) and so is the number of scans it may take. Of the
+// warning is a refusal. Its memory is capped, beyond what a progressive
+// picture's coefficients take (it holds them all), and so is the number of
+// scans it may take. Of the
 // APP1 markers only the first Exif one is kept, in a buffer of its own: the
 // others are skipped unread, however many there are.
 #include <csetjmp>
@@ -42,7 +43,8 @@ static void JpegFail(j_common_ptr cinfo)
     cinfo->err->format_message(cinfo, message);
     // Past the memory cap libjpeg would want a temporary file instead.
     if (code == JERR_NO_BACKING_STORE || code == JERR_OUT_OF_MEMORY)
-        Refuse(read->why, "decoding it would take more than %ld MB", JPEG_MAX_MEMORY >> 20);
+        Refuse(read->why, "decoding it would take more than %ld MB",
+               cinfo->mem->max_memory_to_use >> 20);
     else if (code == JERR_SOF_UNSUPPORTED || code == JERR_ARITH_NOTIMPL)
         Refuse(read->why, "it is a kind of JPEG that libjpeg-turbo cannot decode (%s)", message);
     else
@@ -201,17 +203,51 @@ static void ChooseScale(j_decompress_ptr cinfo, const DecodeTarget *target, int 
     cinfo->scale_num = SCALE_EIGHTHS;
 }
 
+// What the decoder's buffer of every coefficient takes, as libjpeg sizes it
+// (whole MCUs); a progressive picture needs it, and so does one whose
+// components come in scans of their own.
+static long CoefficientBytes(j_decompress_ptr cinfo)
+{
+    long bytes = 0;
+    for (int c = 0; c < cinfo->num_components; c++) {
+        const jpeg_component_info *comp = &cinfo->comp_info[c];
+        long h = comp->h_samp_factor, v = comp->v_samp_factor;
+        long across = ((long)comp->width_in_blocks + h - 1) / h * h;
+        long down = ((long)comp->height_in_blocks + v - 1) / v * v;
+        bytes += across * down * (long)sizeof(JBLOCK);
+    }
+    return bytes;
+}
+
+// A CMYK row turned RGBA in place. The inks are stored as Adobe's programs
+// write them, inverted (255 is no ink), and shown as browsers show them:
+// each colour is its ink's value times black's, over 255.
+static void InksToRgba(uint8_t *row, long width)
+{
+    for (long x = 0; x < width; x++) {
+        uint8_t *p = row + 4 * x;
+        unsigned k = p[3];
+        for (int c = 0; c < 3; c++)
+            p[c] = (uint8_t)((p[c] * k + 127) / 255);
+        p[3] = 255;
+    }
+}
+
 static int DecodeJpeg(j_decompress_ptr cinfo, JpegRead *read, long maxPixels,
                       const DecodeTarget *target, GreyImage *image, int *orientation)
 {
     jpeg_stdio_src(cinfo, (FILE *)cinfo->client_data);
     jpeg_read_header(cinfo, TRUE);
     *orientation = ExifOrientation(read->exif, read->exifLength);
-    if (cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK)
-        return Refuse(read->why, "it is a CMYK JPEG; only grey and colour (RGB) JPEGs are read");
     if (!CheckImageSize((long)cinfo->image_width, (long)cinfo->image_height, maxPixels, read->why))
         return 0;
-    cinfo->out_color_space = JCS_EXT_RGBA;
+    // libjpeg turns YCCK into CMYK; either comes out four bytes a pixel.
+    bool inks = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
+    cinfo->out_color_space = inks ? JCS_CMYK : JCS_EXT_RGBA;
+    if (cinfo->num_components > JPEG_MAX_COMPONENTS)
+        return Refuse(read->why, "it has %d colour components, more than %d", cinfo->num_components,
+                      JPEG_MAX_COMPONENTS);
+    cinfo->mem->max_memory_to_use = JPEG_MAX_MEMORY + CoefficientBytes(cinfo);
     ChooseScale(cinfo, target, *orientation);
     jpeg_start_decompress(cinfo);
     long width = (long)cinfo->output_width, height = (long)cinfo->output_height;
@@ -225,6 +261,8 @@ static int DecodeJpeg(j_decompress_ptr cinfo, JpegRead *read, long maxPixels,
         long y = (long)cinfo->output_scanline;
         if (jpeg_read_scanlines(cinfo, rows, 1) != 1)
             return Refuse(read->why, "its JPEG data ends early");
+        if (inks)
+            InksToRgba(read->row, width);
         RgbaToGrey(read->row, width, image->grey + y * width);
     }
     jpeg_finish_decompress(cinfo);
