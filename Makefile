@@ -136,13 +136,16 @@ web: build
 	cmake --preset web
 	cmake --build --preset web
 
-# A page must come over HTTP, not from a file: serves the page's own files on
-# this machine only, at WEB_PORT. A built page is brought up to date and
-# served at once; only the first time is the whole web build made.
+# A page must come over HTTP, not from a file: serves the page's own files at
+# WEB_PORT, on this machine only unless HOST is given on make's command line
+# (make serve HOST=0.0.0.0 for a phone on the same network; a HOST that
+# merely lies in the environment is not taken). A built page is brought up
+# to date and served at once; only the first time is the whole web build made.
+SERVE_HOST = $(if $(filter command line,$(origin HOST)),$(HOST),127.0.0.1)
 serve:
 	@[ -f build-web/build.ninja ] || $(MAKE) --no-print-directory web
 	@cmake --build --preset web >/dev/null
-	@python3 scripts/serve-web.py build-web $(WEB_PORT)
+	@python3 scripts/serve-web.py build-web $(WEB_PORT) '$(SERVE_HOST)'
 
 # The page in headless Chromium, against the native renderer's frame (the
 # web build's test).

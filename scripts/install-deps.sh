@@ -42,6 +42,9 @@ if [ "${1:-}" = "--test" ]; then
     want man-db
     want xvfb
     want x11-apps
+    # The screensaver's tests stir it as a user would: keys, clicks, the pointer.
+    want xdotool
+    want bc
     want imagemagick
     # The JPEG benchmark: djpeg to measure against, hyperfine to time both.
     want libjpeg-turbo-progs

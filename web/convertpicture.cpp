@@ -58,6 +58,21 @@ extern "C" EMSCRIPTEN_KEEPALIVE int CheckPictureSize(double width, double height
                           (long)(height < most ? height : most), IMAGE_MAX_PIXELS, why);
 }
 
+// The most bytes a file of a picture within the tool's limits needs: a pixel
+// takes at most 8 in the largest plain form the readers read (16-bit RGBA
+// PNG rows stored uncompressed; a 24-bit PCX at worst 6, a plain PGM 6, a BMP
+// 4, a JPEG at quality 100 about 4), and a ninth covers the rest, 64 MB for
+// the largest picture: line filters and padding, the stream's own framing,
+// headers, tables and metadata. Only padding (comments, skipped chunks,
+// empty runs, bytes after the end) makes a file larger; the page refuses
+// such a file unread.
+static const double PICTURE_MAX_FILE_BYTES = 9.0 * IMAGE_MAX_PIXELS;
+
+extern "C" EMSCRIPTEN_KEEPALIVE double PictureFileLimit()
+{
+    return PICTURE_MAX_FILE_BYTES;
+}
+
 // The picture in the file at path (in the module's file system) as the
 // demo's, written into pcx, which holds PcxMaxFileSize(800, 600) bytes; its
 // size, or 0 when refused.

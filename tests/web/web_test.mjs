@@ -18,7 +18,7 @@ import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import puppeteer from 'puppeteer-core';
+import { browserMemory, launchBrowser } from './browser.mjs';
 
 const [webDir, tool, picture, screenshot] = process.argv.slice(2);
 const HELD_FRAME = 90;  // about a second and a half at 60 Hz
@@ -247,24 +247,7 @@ const server = http.createServer(serve);
 await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
 const origin = `http://127.0.0.1:${server.address().port}`;
 
-function findChromium() {
-  if (process.env.QEV_CHROMIUM) return process.env.QEV_CHROMIUM;
-  for (const dir of (process.env.PATH || '').split(':')) {
-    const candidate = path.join(dir, 'chromium');
-    if (fs.existsSync(candidate)) return candidate;
-  }
-  throw new Error('no chromium on PATH (or set QEV_CHROMIUM)');
-}
-// Headless, the browser has no pointer at all; it is given a desktop's
-// mouse, and a phone's touch screen where the test emulates one.
-const args = ['--disable-gpu', '--disable-quic', '--no-first-run',
-              '--disable-background-networking', '--disable-component-update', '--disable-sync',
-              '--blink-settings=primaryPointerType=4,primaryHoverType=2,availablePointerTypes=4,' +
-              'availableHoverTypes=2'];
-// Chromium's sandbox does not start as root; users are not root.
-if (process.getuid?.() === 0) args.push('--no-sandbox');
-const browser = await puppeteer.launch({ executablePath: findChromium(), headless: true, args,
-                                         userDataDir: path.join(work, 'profile') });
+const browser = await launchBrowser(path.join(work, 'profile'));
 // Each frame the program presents reaches the canvas as one putImageData
 // (when SDL_UnlockSurface copies it there). Records when each came and how
 // long the program worked for it since the browser last handed control
@@ -332,30 +315,6 @@ async function checkFrame(page, source, expected, what) {
 }
 
 const statusOf = (page) => page.evaluate(() => document.getElementById('status').textContent);
-
-// The resident memory of the browser and every process under it, in bytes.
-function browserMemory(browser) {
-  const parents = new Map();
-  for (const pid of fs.readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
-    try {
-      const stat = fs.readFileSync(`/proc/${pid}/stat`, 'latin1');
-      parents.set(Number(pid), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
-    } catch { /* gone meanwhile */ }
-  }
-  const ours = new Set([browser.process().pid]);
-  for (let grew = true; grew;) {
-    grew = false;
-    for (const [pid, parent] of parents)
-      if (ours.has(parent) && !ours.has(pid)) { ours.add(pid); grew = true; }
-  }
-  let total = 0;
-  for (const pid of ours) {
-    try {
-      total += 1024 * Number(/VmRSS:\s+(\d+)/.exec(fs.readFileSync(`/proc/${pid}/status`, 'latin1'))?.[1] || 0);
-    } catch { /* gone meanwhile */ }
-  }
-  return total;
-}
 
 // Whether a line round the canvas, just outside it, shows against the black
 // page (in a screenshot of the place).

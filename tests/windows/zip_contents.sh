@@ -22,6 +22,7 @@ qev_demo-windows/libjpeg-turbo-LICENSE.txt
 qev_demo-windows/libjpeg-turbo-README-ijg.txt
 qev_demo-windows/libpng-LICENSE.txt
 qev_demo-windows/qev-demo.exe
+qev_demo-windows/qev-demo.scr
 qev_demo-windows/qev.pcx
 qev_demo-windows/qev_demo.exe
 qev_demo-windows/qev_heightmap.exe
@@ -37,9 +38,9 @@ if [ "$got" != "$want" ]; then
 fi
 
 # DLLs of Windows itself (any version since XP).
-system="advapi32.dll gdi32.dll kernel32.dll msvcrt.dll user32.dll winmm.dll"
+system="advapi32.dll comdlg32.dll gdi32.dll kernel32.dll msvcrt.dll shell32.dll user32.dll winmm.dll"
 status=0
-for binary in "$work"/qev_demo-windows/*.exe "$work"/qev_demo-windows/*.dll; do
+for binary in "$work"/qev_demo-windows/*.exe "$work"/qev_demo-windows/*.scr "$work"/qev_demo-windows/*.dll; do
     for dll in $(x86_64-w64-mingw32-objdump -p "$binary" | awk '/DLL Name:/ {print $3}'); do
         lower=$(echo "$dll" | tr 'A-Z' 'a-z')
         if ! echo " $system " | grep -q " $lower " && [ ! -f "$work/qev_demo-windows/$dll" ]; then
@@ -62,6 +63,7 @@ done <<'EOF_IMPORTS'
 qev_demo.exe kernel32.dll msvcrt.dll sdl.dll user32.dll
 qev-demo.exe kernel32.dll msvcrt.dll user32.dll
 qev_heightmap.exe kernel32.dll msvcrt.dll
+qev-demo.scr comdlg32.dll gdi32.dll kernel32.dll msvcrt.dll shell32.dll user32.dll
 EOF_IMPORTS
 if x86_64-w64-mingw32-objdump -h "$work/qev_demo-windows/SDL.dll" | grep -q '\.debug'; then
     echo "SDL.dll keeps debug sections"

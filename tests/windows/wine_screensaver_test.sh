@@ -1,0 +1,150 @@
+#!/bin/bash
+# Runs the screensaver from the Windows download under Wine as Windows
+# starts it, and checks one case:
+#   show        /s on a 1920 x 1200 screen: the whole screen is black but
+#               for the frame at twice its size, centred, each pixel a 2 x 2
+#               square; two captures two seconds apart are frames k1 < k2
+#               of the demo with k2 - k1 at 50 to 70 steps a second; a
+#               pointer that trembles leaves it running
+#   ends        /s ends, with status 0 and no window left, on each of a key,
+#               a click and a move of the pointer
+#   settings    /c opens the settings window; a picture chosen there through
+#               the file dialog is converted as the launcher converts it,
+#               and /s then shows it at 1x on a 1024 x 768 screen
+# Wine shows neither a preview (/p, which needs the control panel's
+# dialog) nor the start on idle.
+# usage: wine_screensaver_test.sh CASE ZIP WINDOWS_BUILD_DIR FRAMEMATCH.exe HOST_HEIGHTMAP
+set -euo pipefail
+case_=$1 zip=$2 windir=$3 framematch=$4 host_tool=$5
+. "$(dirname "$0")/wine_common.sh"
+
+(cd "$work" && cmake -E tar xf "$zip")
+mv "$work"/qev_demo-windows/* "$work/run/"
+[ -f "$work/run/qev-demo.scr" ] || fail "the zip has no qev-demo.scr"
+probes="$work/probes"
+mkdir "$probes"
+cp "$windir/windowprobe.exe" "$probes/"
+start_wine
+SAVER=qev-demo-screensaver
+SETTINGS=qev-demo-screensaver-settings
+
+saver_window() { wine "$probes/windowprobe.exe" "$1" "$2" "$3" 2>/dev/null | tr -d '\r'; }
+
+start_saver() {
+    wine qev-demo.scr "$@" 2>/dev/null &
+    demo_pid=$!
+}
+
+# The screen, captured, as $work/$1.ppm.
+capture() {
+    xwd -root -silent >"$work/$1.xwd"
+    convert "xwd:$work/$1.xwd" "$work/$1.ppm"
+}
+
+# The frame of capture $1 at scale $2, placed at $3,$4 of a $5 x $6 screen:
+# black around it, whole squares of pixels in it; prints the frame it is.
+frame_of() {
+    local name=$1 scale=$2 x=$3 y=$4 sw=$5 sh=$6
+    local w=$((800 * scale)) h=$((600 * scale)) lit
+    convert "$work/$name.ppm" -crop "${w}x$h+$x+$y" +repage "$work/$name-area.ppm"
+    convert "$work/$name-area.ppm" -sample 800x600 "$work/$name-frame.ppm"
+    convert "$work/$name-frame.ppm" -sample "${w}x$h" "$work/$name-again.ppm"
+    [ "$(compare -metric AE "$work/$name-again.ppm" "$work/$name-area.ppm" null: 2>&1)" = 0 ] ||
+        fail "the frame's pixels are not whole ${scale} x ${scale} squares"
+    # Outside the frame: nothing lit.
+    lit=$(convert "$work/$name.ppm" -fill black -draw "rectangle $x,$y $((x + w - 1)),$((y + h - 1))" \
+        -format '%[fx:maxima]' info:)
+    [ "$lit" = 0 ] || fail "the screen around the frame is not black"
+    wine "$framematch" "$work/$name-frame.ppm" 0 0 "$7" 20000 2>/dev/null | tr -d '\r'
+}
+
+# The frame number a capture of a $2-scaled frame at $3,$4 shows, retried
+# over a capture that caught a frame half drawn.
+frame_number() {
+    local matched
+    for attempt in $(seq 10); do
+        capture "shot$attempt"
+        if matched=$(frame_of "shot$attempt" "$@"); then
+            echo "${matched#frame }"
+            return 0
+        fi
+        sleep 0.2
+    done
+    fail "the screen shows no frame of the demo: $matched"
+}
+
+ended_within() {
+    for _ in $(seq $(($1 * 10))); do running || break; sleep 0.1; done
+    ! running
+}
+
+expect_ended() {
+    ended_within 10 || fail "the screensaver did not end on $1"
+    wait_demo
+    [ "$status" = 0 ] || fail "ended on $1 with status $status instead of 0"
+    ! saver_window "$SAVER" 1 --where >/dev/null || fail "a window is left after $1"
+}
+
+case "$case_" in
+show)
+    # A screen of its own size, which Wine takes when it starts anew.
+    start_xvfb 1920x1200
+    wineserver -k 2>/dev/null || true
+    start_saver /s
+    saver_window "$SAVER" 60 --where >/dev/null || fail "no screensaver window appeared"
+    sleep 2
+    t1=$(date +%s.%N)
+    k1=$(frame_number 2 160 0 1920 1200 qev.pcx)
+    sleep 2
+    t2=$(date +%s.%N)
+    k2=$(frame_number 2 160 0 1920 1200 qev.pcx)
+    rate=$(echo "($k2 - $k1) / ($t2 - $t1)" | bc -l)
+    echo "frames $k1 and $k2: $(printf '%.1f' "$rate") steps a second"
+    (($(echo "$rate >= 50 && $rate <= 70" | bc -l))) ||
+        fail "the light moves $rate steps a second, not one a display refresh"
+    xdotool mousemove_relative 2 2
+    sleep 1
+    running || fail "a tremor of the pointer ended the screensaver"
+    xdotool key Escape
+    expect_ended "a key"
+    ;;
+ends)
+    for how in "key space" "click 1" "mousemove_relative 40 0"; do
+        start_saver /s
+        saver_window "$SAVER" 60 --where >/dev/null || fail "no screensaver window appeared"
+        sleep 1
+        # shellcheck disable=SC2086 # the words are xdotool's command
+        xdotool $how
+        expect_ended "$how"
+    done
+    ;;
+settings)
+    # A colour picture to choose: a frame of the demo, as the Linux tool
+    # previews it, and what the Linux tool converts it into.
+    "$host_tool" preview --frame 61 qev.pcx "$work/photo.png" >/dev/null &&
+        "$host_tool" convert "$work/photo.png" "$work/expected.pcx" >/dev/null ||
+        fail "the Linux picture tool could not make the picture to choose"
+    start_saver /c
+    where=$(saver_window "$SETTINGS" 60 --where) || fail "no settings window appeared"
+    read -r _ x y _ <<<"$where"
+    # "Choose a picture…", then its file dialog, which takes a typed name.
+    xdotool mousemove $((x + 96)) $((y + 62)) click 1
+    sleep 3
+    xdotool type --delay 20 "Z:${work//\//\\}\\photo.png"
+    xdotool key Return
+    sleep 3
+    saver_window "$SETTINGS" 5 --close >/dev/null || fail "the settings window went away"
+    ended_within 10 || fail "the settings window did not close"
+    wait_demo
+    start_saver /s
+    saver_window "$SAVER" 60 --where >/dev/null || fail "no screensaver window appeared"
+    k=$(frame_number 1 112 84 1024 768 "$work/expected.pcx")
+    echo "the chosen picture shows: frame $k"
+    xdotool key Escape
+    expect_ended "a key"
+    ;;
+*)
+    fail "unknown case"
+    ;;
+esac
+echo "$case_: passed"
