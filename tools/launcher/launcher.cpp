@@ -193,7 +193,7 @@ static int ReadOptions(int argc, char **argv, LauncherOptions *options)
     options->shaping = false;
     options->notify = false;
     options->scale = 0;
-    options->show = SHOW_WINDOW;
+    options->show = SHOWN_IN_WINDOW;
     options->root = false;
     options->hostWindow = 0;
     bool fullscreen = false;
@@ -250,7 +250,7 @@ static int ReadOptions(int argc, char **argv, LauncherOptions *options)
     if (options->scale && (fullscreen || hosted))
         return Usage("--scale is for the demo's own window; full screen and a host's window "
                      "take the largest whole scale that fits");
-    options->show = fullscreen ? SHOW_FULLSCREEN : hosted ? SHOW_HOSTED : SHOW_WINDOW;
+    options->show = fullscreen ? SHOWN_FULL_SCREEN : hosted ? SHOWN_HOSTED : SHOWN_IN_WINDOW;
     if (hosted)
         options->hostWindow = HostWindow(options->hostWindow);
     if (!CheckConvertOptions(&options->convert, &problem))
@@ -267,7 +267,7 @@ static int Show(const char *picture, const LauncherOptions &options)
         return status;
     if (int status = CheckDisplay())
         return status;
-    if (options.show == SHOW_WINDOW)
+    if (options.show == SHOWN_IN_WINDOW)
         if (int status = ChooseWindowScale(options.scale))
             return status;
     std::string wanted = TempBase(), base, note, why;

@@ -24,7 +24,7 @@ struct LauncherOptions {
     bool shaping;                      // any option that reshapes a picture the demo reads as it is
     bool notify;                       // --notify: a refusal is shown on the desktop too
     int scale;                         // --scale; 0: chosen to fit the screen
-    int show;                          // SHOW_...: how the frame is shown
+    int show;                          // SHOWN_...: how the frame is shown
     bool root;                         // --root: XScreenSaver's whole-screen window
     unsigned long hostWindow;          // --window-id: the window to draw in; 0: none named
 };
@@ -32,7 +32,7 @@ struct LauncherOptions {
 // Where the demo's frame goes: its own window, a full-screen one the
 // launcher makes (--fullscreen), or a window a screensaver host hands it
 // (--root, --window-id).
-enum { SHOW_WINDOW, SHOW_FULLSCREEN, SHOW_HOSTED };
+enum { SHOWN_IN_WINDOW, SHOWN_FULL_SCREEN, SHOWN_HOSTED };
 
 // The part of the help that differs by system: where the folder is made,
 // how messages are shown, the window's scale and the exit statuses.

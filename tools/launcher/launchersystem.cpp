@@ -591,7 +591,7 @@ static int RunShown(const std::string &own, const PrivateFolder &folder,
     if (!OnX11())
         return Fail("full screen and a host's window are X windows: they need an X display "
                     "(DISPLAY) and SDL's x11 driver");
-    ShowRequest request = {options.show == SHOW_FULLSCREEN, options.hostWindow,
+    ShowRequest request = {options.show == SHOWN_FULL_SCREEN, options.hostWindow,
                            LibraryScalesWindows()};
     if (!request.scaling)
         std::fprintf(stderr,
@@ -602,7 +602,7 @@ static int RunShown(const std::string &own, const PrivateFolder &folder,
     // pixel for pixel.
     setenv(SCALE_METHOD_SETTING, "nearest", 1);
     unsetenv(SCALE_SETTING);
-    if (options.show == SHOW_HOSTED)
+    if (options.show == SHOWN_HOSTED)
         setenv(ALLOW_SCREENSAVER_SETTING, "1", 1);
     unsigned long child = 0;
     int status = 0, from = -1;
@@ -653,7 +653,7 @@ int RunDemo(const std::string &own, const PrivateFolder &folder, const LauncherO
     setenv(PACE_SETTING, "1", 0);
     // The window's class, which pairs it with the desktop entry and its icon.
     setenv(WINDOW_CLASS_SETTING, PROGRAM, 1);
-    if (options.show != SHOW_WINDOW)
+    if (options.show != SHOWN_IN_WINDOW)
         return RunShown(own, folder, options);
     int status = RunAndWait({own + "/" + DEMO}, folder, IN_FOLDER);
     if (status == STATUS_NO_WINDOW)

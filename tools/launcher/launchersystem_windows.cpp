@@ -284,11 +284,11 @@ int RunDemo(const std::string &own, const PrivateFolder &folder, const LauncherO
 {
     // Full screen is the screensaver's show, in the launcher's own window:
     // the demo's SDL 1.2 cannot scale its frame.
-    if (options.show == SHOW_FULLSCREEN)
+    if (options.show == SHOWN_FULL_SCREEN)
         return RunSaver(0, PathInFolder(folder, PICTURE), CAPTION) == 0
                    ? 0
                    : Fail("cannot open a full-screen window");
-    if (options.show == SHOW_HOSTED)
+    if (options.show == SHOWN_HOSTED)
         return Usage("--root and --window-id are for XScreenSaver, on X; on Windows the "
                      "screensaver is qev-demo.scr");
     std::string demo = own + "\\" + DEMO;
