@@ -131,8 +131,8 @@ fullscreen)
     wine qev-demo.exe --fullscreen "$(winepath -w "$work/photo.png" 2>/dev/null)" 2>/dev/null &
     demo_pid=$!
     saver_window "$SAVER" 60 --where >/dev/null || fail "no full-screen window appeared"
-    title=$(xwininfo -root -tree | grep -c '"qev-demo": ("qev-demo-screensaver"' || true)
-    [ "$title" -ge 1 ] || fail "the full-screen window is not titled qev-demo"
+    xwininfo -root -tree | grep -q '^ *0x[0-9a-f]* "qev-demo": ' ||
+        fail "the full-screen window is not titled qev-demo"
     sleep 1
     k=$(frame_number 2 160 0 1920 1200 expected.pcx)
     echo "--fullscreen: frame $k of the converted picture at 2x, centred"
