@@ -534,9 +534,9 @@ static pid_t StartKeeper(const ShowRequest &request, unsigned long *child, int *
     }
     close(ends[0]);
     if (pid < 0) {
-        *status = g_stopSignal ? StopStatus()
-                               : Fail(std::string("cannot make its window: ") +
-                                      std::strerror(forkErrno));
+        *status = g_stopSignal
+                      ? StopStatus()
+                      : Fail(std::string("cannot make its window: ") + std::strerror(forkErrno));
         return -1;
     }
     kill(pid, SIGKILL);

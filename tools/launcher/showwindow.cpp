@@ -137,8 +137,8 @@ static Window MakeFullScreenWindow(Window root)
     if (g_queryPointer(g_display, root, &under, &child, &x, &y, &childX, &childY, &buttons))
         ReadMonitorAt(g_display, root, x, y, &left, &top, &width, &height);
     unsigned long black = BlackPixelOfScreen(screen.screen);
-    Window window = g_createWindow(g_display, root, left, top, (unsigned)width, (unsigned)height,
-                                   0, black, black);
+    Window window = g_createWindow(g_display, root, left, top, (unsigned)width, (unsigned)height, 0,
+                                   black, black);
     g_storeName(g_display, window, NAME);
     Atom utf8 = g_internAtom(g_display, "UTF8_STRING", False);
     g_changeProperty(g_display, window, g_internAtom(g_display, "_NET_WM_NAME", False), utf8, 8,

@@ -98,8 +98,8 @@ int ReadScreenSize(int *width, int *height)
     return *width > 0 && *height > 0 ? SCREEN_READ : SCREEN_UNKNOWN;
 }
 
-bool ReadMonitorAt(void *display, unsigned long root, int x, int y, int *left, int *top,
-                   int *width, int *height)
+bool ReadMonitorAt(void *display, unsigned long root, int x, int y, int *left, int *top, int *width,
+                   int *height)
 {
     void *randr = dlopen("libXrandr.so.2", RTLD_LAZY | RTLD_LOCAL);
     if (!randr)

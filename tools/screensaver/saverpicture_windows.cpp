@@ -58,7 +58,7 @@ static FILE *OpenRead(const std::string &path)
 }
 
 bool ReadPictureFile(const std::string &path, unsigned count, uint32_t *entries,
-                            std::string *problem)
+                     std::string *problem)
 {
     FILE *file = OpenRead(path);
     if (!file) {

@@ -252,8 +252,9 @@ static HWND MakeSaverWindow(HWND parent, Places *places)
     } else {
         PlaceOnMonitors(places);
         const RECT &r = places->window;
-        window = CreateWindowExW(WS_EX_TOPMOST, SAVER_CLASS, g_caption, WS_POPUP | WS_VISIBLE, r.left,
-                                 r.top, r.right - r.left, r.bottom - r.top, NULL, NULL, self, NULL);
+        window =
+            CreateWindowExW(WS_EX_TOPMOST, SAVER_CLASS, g_caption, WS_POPUP | WS_VISIBLE, r.left,
+                            r.top, r.right - r.left, r.bottom - r.top, NULL, NULL, self, NULL);
         if (window) {
             NotePointer();
             ShowCursor(FALSE);
