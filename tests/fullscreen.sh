@@ -4,7 +4,9 @@
 # largest whole scale that fits the monitor the pointer is on, centred on
 # it; the window is titled and classed qev-demo. Each of Escape, F11, q and
 # the window manager's close ends the run with status 0, leaving no process
-# and no folder.
+# and no folder. With a library that cannot scale (the compatibility layer
+# with its setting's name changed, standing in for the classic SDL 1.2), the
+# launcher says so once and shows the frame at 1 x, centred.
 # usage: fullscreen.sh LAUNCHER HOOK
 set -euo pipefail
 launcher=$1 hook=$2
@@ -43,7 +45,8 @@ start_openbox() {
 
 # check WM SCREEN POINTER SCALE LEFT TOP END: on a screen of SCREEN, the
 # pointer at POINTER (X,Y), with WM (openbox or none), the frame shows SCALE
-# times at LEFT, TOP; END (a key, or "close") ends it.
+# times at LEFT, TOP; END (a key, or "close") ends it. It says $said
+# (nothing by default).
 check() {
     local wm=$1 screen=$2 pointer=$3 scale=$4 left=$5 top=$6 end=$7
     local what="$wm $screen, pointer at $pointer, $end"
@@ -99,7 +102,7 @@ check() {
         ! kill -0 "$child" 2>/dev/null || { echo "$what: process $child is left"; exit 1; }
     done
     [ -z "$(ls "$TMPDIR")" ] || { echo "$what: left in the temporary folder:"; ls "$TMPDIR"; exit 1; }
-    [ ! -s "$work/errors" ] || { echo "$what: said"; cat "$work/errors"; exit 1; }
+    [ "$(cat "$work/errors")" = "${said:-}" ] || { echo "$what: said"; cat "$work/errors"; exit 1; }
     [ -n "$wm_pid" ] && { kill "$wm_pid"; wait "$wm_pid" 2>/dev/null || true; }
     echo "$what: frame $frame at $scale x, +$left+$top; ended with status 0, nothing left"
 }
@@ -110,3 +113,16 @@ check none    2560x1440 100,100   2     480  120 q
 check openbox 3840x2160 1920,1080 3     720  180 F11
 check openbox 2560x1440 10,10     2     480  120 close
 check openbox 1920x1200 960,600   2     160  0   Escape
+
+library=$(ldd "$(dirname "$launcher")/qev_demo_linux" | awk '/libSDL-1.2.so.0/ {print $3}')
+if grep -q SDL12COMPAT_WINDOW_SCALING "$library"; then
+    mkdir "$work/classic"
+    perl -0777 -pe 's/SDL12COMPAT_WINDOW_SCALING/SDL12COMPAT_WINDOW_SCALINX/g' "$library" \
+        >"$work/classic/libSDL-1.2.so.0"
+    said="qev-demo: the demo runs on the classic SDL 1.2 library, which cannot scale its frame: it is shown at 800 x 600, centred" \
+        LD_LIBRARY_PATH=$work/classic check none 2560x1440 100,100 1 880 420 Escape
+    said="qev-demo: the demo runs on the classic SDL 1.2 library, which cannot scale its frame: it is shown at 800 x 600, centred" \
+        LD_LIBRARY_PATH=$work/classic check openbox 3840x2160 1920,1080 1 1520 780 q
+else
+    echo "the demo runs on the classic SDL 1.2: the frame is at 1 x on every screen"
+fi
