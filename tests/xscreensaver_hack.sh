@@ -127,6 +127,14 @@ hosted() {
     nothing_left "$what" $children
     echo "$what: the frame at $want; the host gone, ended with 0, nothing left"
 }
+# A window that is not there is refused before the demo starts, saying so.
+status=0
+"$launcher" -window-id 0x7654321 2>"$work/errors" || status=$?
+[ "$status" = 255 ] && [ "$(cat "$work/errors")" = "qev-demo: cannot show the demo: the window it was given to draw in is not there" ] ||
+    { echo "-window-id of no window: status $status"; cat "$work/errors"; exit 1; }
+nothing_left "-window-id of no window"
+echo "-window-id of no window: refused, status 255, nothing left"
+
 hosted 1000x700 option
 hosted 400x300 environment
 hosted 1700x1300 option

@@ -509,10 +509,11 @@ static pid_t StartKeeper(const ShowRequest &request, unsigned long *child, int *
         close(ends[0]);
         std::string problem;
         unsigned long made = OpenShowWindows(request, &problem);
-        if (!made)
-            std::fprintf(stderr, "%s: cannot show the demo: %s\n", PROGRAM, problem.c_str());
-        if (!made || write(ends[1], &made, sizeof made) != (ssize_t)sizeof made)
-            _exit(STATUS_NO_WINDOW);
+        // No window: 0, then why, for the launcher to say.
+        if (write(ends[1], &made, sizeof made) != (ssize_t)sizeof made || !made) {
+            ssize_t said = write(ends[1], problem.data(), problem.size());
+            _exit(said < 0 ? STATUS_FAILED : STATUS_NO_WINDOW);
+        }
         char how = (char)WatchShowWindows();
         if (write(ends[1], &how, 1) != 1)
             _exit(STATUS_FAILED);
@@ -532,6 +533,11 @@ static pid_t StartKeeper(const ShowRequest &request, unsigned long *child, int *
         *from = ends[0];
         return pid;
     }
+    std::string problem;
+    char text[256];
+    for (ssize_t got = 0;
+         pid > 0 && n == (ssize_t)sizeof *child && (got = read(ends[0], text, sizeof text)) > 0;)
+        problem.append(text, (size_t)got);
     close(ends[0]);
     if (pid < 0) {
         *status = g_stopSignal
@@ -544,7 +550,10 @@ static pid_t StartKeeper(const ShowRequest &request, unsigned long *child, int *
     while (waitpid(pid, &ended, 0) < 0 && errno == EINTR) {
     }
     g_keeper = 0;
-    *status = g_stopSignal ? StopStatus() : STATUS_NO_WINDOW;
+    *status = g_stopSignal ? StopStatus()
+                           : Fail("cannot show the demo: " +
+                                      (problem.empty() ? "no window could be made" : problem),
+                                  STATUS_NO_WINDOW);
     return -1;
 }
 
