@@ -46,6 +46,11 @@ if [ "${1:-}" = "--test" ]; then
     want x11-apps
     # The screensaver's tests stir it as a user would: keys, clicks, the pointer.
     want xdotool
+    # Full screen under a window manager, closed through it; the hack run by
+    # XScreenSaver itself.
+    want openbox
+    want wmctrl
+    want xscreensaver
     want bc
     want imagemagick
     # The JPEG benchmark: djpeg to measure against, hyperfine to time both.

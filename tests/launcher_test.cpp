@@ -310,6 +310,14 @@ TEST_F(InstalledLauncher, ARefusedPictureEndsWithItsReasonAndNoWindow)
         {{"--floor", "9", "--ceiling", "3", dir + "/cut.png"},
          2,
          "--floor 9 lies above --ceiling 3"},
+        {{"--window-id", "0"}, 2, "--window-id takes an X window's id, in decimal or 0x"},
+        {{"-window-id", "0x1z"}, 2, "not '0x1z'"},
+        {{"--window-id", "-5"}, 2, "not '-5'"},
+        {{"-window-id", "0x100000000"}, 2, "not '0x100000000'"},
+        {{"--fullscreen", "-root"}, 2, "--root and --window-id draw in another's"},
+        {{"--scale", "2", "--fullscreen"}, 2, "--scale is for the demo's own window"},
+        {{"-root", "--scale", "2"}, 2, "--scale is for the demo's own window"},
+        {{"-fullscreen"}, 2, "qev-demo: invalid option -- 'f'"},
     };
     for (const Case &c : cases) {
         std::remove((dir + "/calls.log").c_str());
@@ -747,8 +755,9 @@ TEST_F(InstalledLauncher, HelpAndVersion)
     EXPECT_EQ(run.status, 0);
     std::string help = run.output;
     for (const char *word :
-         {"Usage: qev-demo", "--blur", "--no-band", "--notify", "--scale",
-          "SDL12COMPAT_SYNC_TO_VBLANK", "SDL12COMPAT_WINDOW_SCALING", "TMPDIR", "Exit status"})
+         {"Usage: qev-demo", "--blur", "--no-band", "--notify", "--scale", "--fullscreen", "--root",
+          "--window-id ID", "XSCREENSAVER_WINDOW", "SDL12COMPAT_SYNC_TO_VBLANK",
+          "SDL12COMPAT_WINDOW_SCALING", "TMPDIR", "Exit status"})
         EXPECT_NE(help.find(word), std::string::npos) << word;
     EXPECT_NE(help.find(std::string("any ") + IMAGE_FORMATS + " image"), std::string::npos)
         << "the formats the tool reads";

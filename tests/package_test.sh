@@ -33,6 +33,21 @@ echo "depends on $sdl_package, the SDL 1.2 it was built with"
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/applications/qev-demo.desktop | grep -qx StartupWMClass=qev-demo ||
     { echo "the desktop entry names no StartupWMClass=qev-demo"; exit 1; }
 echo "recommends libnotify-bin; the desktop entry names the window's class"
+# The XScreenSaver hack: suggested, never needed; where XScreenSaver looks,
+# the launcher itself; its settings, with a picture and a blur.
+[ "$(dpkg-deb -f "$deb" Suggests)" = xscreensaver ] || { echo "it does not suggest xscreensaver"; exit 1; }
+hack=$(dpkg-deb -c "$deb" | awk '$6 == "./usr/libexec/xscreensaver/qev-demo" {print $1, $8}')
+[ "$hack" = "lrwxrwxrwx ../../bin/qev-demo" ] || { echo "the hack is not the launcher: $hack"; exit 1; }
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/xscreensaver/config/qev-demo.xml >"$work/hack.xml"
+python3 - "$work/hack.xml" <<'EOF_XML' || { echo "the hack's settings are not what XScreenSaver reads"; exit 1; }
+import sys, xml.etree.ElementTree as tree
+saver = tree.parse(sys.argv[1]).getroot()
+assert saver.tag == "screensaver" and saver.get("name") == "qev-demo"
+assert saver.find("command").get("arg") == "--root"
+assert saver.find("file[@id='picture']").get("arg").endswith("%")
+assert saver.find("number[@id='blur']").get("arg") == "--blur %"
+EOF_XML
+echo "suggests xscreensaver; the hack is the launcher, its settings a picture and a blur"
 
 # Warnings are shown; an error fails.
 lintian --fail-on error "$deb" || { echo "lintian found errors"; exit 1; }
@@ -70,6 +85,10 @@ status=0
 frames=$(grep -c '^SDL_UpdateRect' "$work/calls.log" || true)
 [ "$frames" = 1 ] || { echo "qev-demo showed $frames frames, not 1"; exit 1; }
 echo "installed: qev-demo ran from $work/anywhere"
+# Run through the hack's link, it finds the demo beside the launcher.
+(cd "$work/anywhere" && SDL_VIDEODRIVER=dummy LD_PRELOAD="$hook" QEV_HOOK_QUIT_AFTER=1 \
+    /usr/libexec/xscreensaver/qev-demo) || { echo "the installed hack does not run the demo"; exit 1; }
+echo "installed: the hack runs the demo"
 dpkg -r qev-demo >/dev/null
 installed=
 while read -r f; do

@@ -11,6 +11,10 @@
 #   settings    /c opens the settings window; a picture chosen there through
 #               the file dialog is converted as the launcher converts it,
 #               and /s then shows it at 1x on a 1024 x 768 screen
+#   fullscreen  qev-demo.exe --fullscreen PICTURE runs the same show with the
+#               picture converted as the launcher converts it: the frame at
+#               2x, centred, in a window titled qev-demo; a key ends it with
+#               status 0, no window and no folder left
 # Wine shows neither a preview (/p, which needs the control panel's
 # dialog) nor the start on idle.
 # usage: wine_screensaver_test.sh CASE ZIP WINDOWS_BUILD_DIR FRAMEMATCH.exe HOST_HEIGHTMAP
@@ -117,6 +121,25 @@ ends)
         xdotool $how
         expect_ended "$how"
     done
+    ;;
+fullscreen)
+    "$host_tool" preview --frame 61 qev.pcx "$work/photo.png" >/dev/null &&
+        "$host_tool" convert "$work/photo.png" "$work/run/expected.pcx" >/dev/null ||
+        fail "the Linux picture tool could not make the picture to show"
+    start_xvfb 1920x1200
+    wineserver -k 2>/dev/null || true
+    wine qev-demo.exe --fullscreen "$(winepath -w "$work/photo.png" 2>/dev/null)" 2>/dev/null &
+    demo_pid=$!
+    saver_window "$SAVER" 60 --where >/dev/null || fail "no full-screen window appeared"
+    xwininfo -root -tree | grep -q '^ *0x[0-9a-f]* "qev-demo": ' ||
+        fail "the full-screen window is not titled qev-demo"
+    sleep 1
+    k=$(frame_number 2 160 0 1920 1200 expected.pcx)
+    echo "--fullscreen: frame $k of the converted picture at 2x, centred"
+    xdotool key Escape
+    expect_ended "a key"
+    left=$(find "$WINEPREFIX/drive_c" -maxdepth 6 -name 'qev-demo-*' -type d 2>/dev/null)
+    [ -z "$left" ] || fail "left behind: $left"
     ;;
 settings)
     # A colour picture to choose: a frame of the demo, as the Linux tool

@@ -64,7 +64,7 @@ while read -r binary expected; do
         { echo "$binary imports $got, not $expected"; status=1; }
 done <<'EOF_IMPORTS'
 qev_demo.exe kernel32.dll msvcrt.dll sdl.dll user32.dll
-qev-demo.exe kernel32.dll msvcrt.dll user32.dll
+qev-demo.exe gdi32.dll kernel32.dll msvcrt.dll shell32.dll user32.dll
 qev_heightmap.exe kernel32.dll msvcrt.dll
 qev-demo.scr comdlg32.dll gdi32.dll kernel32.dll msvcrt.dll shell32.dll user32.dll
 EOF_IMPORTS

@@ -14,6 +14,7 @@
 #include <getopt.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "convertoptions.h"
@@ -49,6 +50,13 @@ static const char *USAGE_TEXT =
     "                8; --scale 1 turns scaling off. By default: the largest\n"
     "                whole scale at which the window and its frame fit the\n"
     "                screen, where it can be read (else 1)\n"
+    "  --fullscreen  show it full screen, at the largest whole scale that fits the\n"
+    "                monitor, centred on black; Escape, F11 or q ends it\n"
+    "  --root, --window-id ID\n"
+    "                run as an XScreenSaver hack (also -root, -window-id): draw\n"
+    "                in $XSCREENSAVER_WINDOW when it is set, else in window ID,\n"
+    "                else in the whole screen, at the largest whole scale that\n"
+    "                fits, centred (a smaller window gets the frame scaled down)\n"
     "  --notify      also show a refusal on the desktop, for a start from a file\n"
     "                manager, where no terminal shows it\n"
     "  --help        show this help and exit\n"
@@ -116,20 +124,80 @@ static int PlacePicture(const std::string &own, const char *picture, const Launc
     return status;
 }
 
+// Screensaver hosts write their options with one dash, as X programs do:
+// those two are read as the long options they are. The rest, and anything
+// after "--", stay as written.
+static void ReadHostSpellings(int argc, char **argv)
+{
+    static std::vector<std::string> respelled;
+    respelled.reserve((size_t)argc);
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; i++) {
+        if (std::strcmp(argv[i], "-root") == 0 || std::strcmp(argv[i], "-window-id") == 0 ||
+            std::strncmp(argv[i], "-window-id=", 11) == 0) {
+            respelled.push_back(std::string("-") + argv[i]);
+            argv[i] = &respelled.back()[0];
+        }
+    }
+}
+
+// An X window's id as hosts write it: decimal, or hexadecimal after 0x.
+static bool ParseWindowId(const char *text, unsigned long *window)
+{
+    if (!*text || *text == '-' || *text == '+' || *text == ' ')
+        return false;
+    char *end = NULL;
+    errno = 0;
+    unsigned long long value = std::strtoull(text, &end, 0);
+    if (errno || *end || value == 0 || value > 0xFFFFFFFFull)
+        return false;
+    *window = (unsigned long)value;
+    return true;
+}
+
+// The window a hosted show draws in: the host's own, else the one named,
+// else (0) the whole screen's.
+static unsigned long HostWindow(unsigned long named)
+{
+    const char *given = std::getenv("XSCREENSAVER_WINDOW");
+    unsigned long window = 0;
+    if (given && *given && ParseWindowId(given, &window))
+        return window;
+    if (given && *given)
+        std::fprintf(stderr, "%s: XSCREENSAVER_WINDOW='%s' is ignored: it names no window\n",
+                     PROGRAM, given);
+    return named;
+}
+
 // Reads the options. Returns -1 to go on, or the status to end with.
 static int ReadOptions(int argc, char **argv, LauncherOptions *options)
 {
-    enum { OPT_HELP = CONVERT_OPTIONS_END, OPT_VERSION, OPT_NOTIFY, OPT_SCALE };
+    enum {
+        OPT_HELP = CONVERT_OPTIONS_END,
+        OPT_VERSION,
+        OPT_NOTIFY,
+        OPT_SCALE,
+        OPT_FULLSCREEN,
+        OPT_ROOT,
+        OPT_WINDOW_ID
+    };
     static const option own[] = {{"help", no_argument, NULL, OPT_HELP},
                                  {"version", no_argument, NULL, OPT_VERSION},
                                  {"notify", no_argument, NULL, OPT_NOTIFY},
                                  {"scale", required_argument, NULL, OPT_SCALE},
+                                 {"fullscreen", no_argument, NULL, OPT_FULLSCREEN},
+                                 {"root", no_argument, NULL, OPT_ROOT},
+                                 {"window-id", required_argument, NULL, OPT_WINDOW_ID},
                                  {NULL, 0, NULL, 0}};
     static const std::vector<option> longOptions = ConvertLongOptions(own);
     DefaultConvertOptions(&options->convert);
     options->shaping = false;
     options->notify = false;
     options->scale = 0;
+    options->show = SHOWN_IN_WINDOW;
+    options->root = false;
+    options->hostWindow = 0;
+    bool fullscreen = false;
+    ReadHostSpellings(argc, argv);
     std::string problem;
     opterr = 0;
     int c, index = 0;
@@ -147,6 +215,18 @@ static int ReadOptions(int argc, char **argv, LauncherOptions *options)
                 return Usage("--scale takes a whole number from 1 to " +
                              std::to_string(MAX_WINDOW_SCALE) + ", not '" + optarg + "'");
             break;
+        case OPT_FULLSCREEN:
+            fullscreen = true;
+            break;
+        case OPT_ROOT:
+            options->root = true;
+            break;
+        case OPT_WINDOW_ID:
+            if (!ParseWindowId(optarg, &options->hostWindow))
+                return Usage(std::string("--window-id takes an X window's id, in decimal or "
+                                         "0x hexadecimal, not '") +
+                             optarg + "'");
+            break;
         default: {
             int taken =
                 TakeConvertOption(c, optarg, &options->convert, &options->shaping, &problem);
@@ -163,6 +243,16 @@ static int ReadOptions(int argc, char **argv, LauncherOptions *options)
     }
     if (argc - optind > 1)
         return Usage("it shows one picture at a time");
+    bool hosted = options->root || options->hostWindow;
+    if (fullscreen && hosted)
+        return Usage("--fullscreen makes a window of its own; --root and --window-id draw in "
+                     "another's: choose one");
+    if (options->scale && (fullscreen || hosted))
+        return Usage("--scale is for the demo's own window; full screen and a host's window "
+                     "take the largest whole scale that fits");
+    options->show = fullscreen ? SHOWN_FULL_SCREEN : hosted ? SHOWN_HOSTED : SHOWN_IN_WINDOW;
+    if (hosted)
+        options->hostWindow = HostWindow(options->hostWindow);
     if (!CheckConvertOptions(&options->convert, &problem))
         return Usage(problem);
     return -1;
@@ -177,8 +267,9 @@ static int Show(const char *picture, const LauncherOptions &options)
         return status;
     if (int status = CheckDisplay())
         return status;
-    if (int status = ChooseWindowScale(options.scale))
-        return status;
+    if (options.show == SHOWN_IN_WINDOW)
+        if (int status = ChooseWindowScale(options.scale))
+            return status;
     std::string problem, base, note, why;
     std::string wanted = TempBase(&problem);
     if (wanted.empty())
@@ -197,7 +288,7 @@ static int Show(const char *picture, const LauncherOptions &options)
     }
     int status = PlacePicture(own, picture, options, folder);
     if (status == 0)
-        status = RunDemo(own, folder);
+        status = RunDemo(own, folder, options);
     RemovePrivateFolder(&folder);
     CloseTempBase(baseFolder);
     return status;

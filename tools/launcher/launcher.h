@@ -24,7 +24,15 @@ struct LauncherOptions {
     bool shaping;                      // any option that reshapes a picture the demo reads as it is
     bool notify;                       // --notify: a refusal is shown on the desktop too
     int scale;                         // --scale; 0: chosen to fit the screen
+    int show;                          // SHOWN_...: how the frame is shown
+    bool root;                         // --root: XScreenSaver's whole-screen window
+    unsigned long hostWindow;          // --window-id: the window to draw in; 0: none named
 };
+
+// Where the demo's frame goes: its own window, a full-screen one the
+// launcher makes (--fullscreen), or a window a screensaver host hands it
+// (--root, --window-id).
+enum { SHOWN_IN_WINDOW, SHOWN_FULL_SCREEN, SHOWN_HOSTED };
 
 // The part of the help that differs by system: where the folder is made,
 // how messages are shown, the window's scale and the exit statuses.
@@ -67,8 +75,9 @@ std::string TempBase(std::string *problem);
 // the demo's picture. Returns 0, or the status to end with, said.
 int ConvertPicture(const std::string &own, FILE *in, const char *picture,
                    const LauncherOptions &options, const PrivateFolder &folder);
-// Runs the demo in the folder and waits for it. Returns its status, any
-// failure to start or crash said.
-int RunDemo(const std::string &own, const PrivateFolder &folder);
+// Runs the demo in the folder, shown as options.show asks, and waits for
+// it. Returns its status, any failure to start or crash said; a full-screen
+// or hosted show the user or its host ends returns 0.
+int RunDemo(const std::string &own, const PrivateFolder &folder, const LauncherOptions &options);
 
 #endif

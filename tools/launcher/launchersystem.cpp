@@ -19,6 +19,7 @@
 #include "convertoptions.h"
 #include "launcher.h"
 #include "render/render.h"
+#include "showwindow.h"
 #include "stopsignals.h"
 #include "windowscale.h"
 
@@ -32,6 +33,9 @@ static const char *PACE_SETTING = "SDL12COMPAT_SYNC_TO_VBLANK";
 static const char *SCALE_SETTING = "SDL12COMPAT_WINDOW_SCALING";
 static const char *SCALE_METHOD_SETTING = "SDL12COMPAT_SCALE_METHOD";
 static const char *WINDOW_CLASS_SETTING = "SDL_VIDEO_X11_WMCLASS";
+static const char *WINDOW_ID_SETTING = "SDL_WINDOWID";
+// A hack that kept the screensaver from starting would deactivate its own host.
+static const char *ALLOW_SCREENSAVER_SETTING = "SDL_VIDEO_ALLOW_SCREENSAVER";
 // How long the X display has to tell its screen's size.
 static const int PROBE_SECONDS = 2;
 
@@ -62,12 +66,16 @@ const char *const SYSTEM_USAGE =
 // else, so these two are kept where it can.
 static volatile sig_atomic_t g_child = 0;
 static volatile sig_atomic_t g_stopSignal = 0;
+// The child that keeps a full-screen or hosted show's windows.
+static volatile sig_atomic_t g_keeper = 0;
 
 static void PassOnStop(int signal)
 {
     g_stopSignal = signal;
     if (g_child > 0)
         kill((pid_t)g_child, signal);
+    if (g_keeper > 0)
+        kill((pid_t)g_keeper, signal);
 }
 
 // What went wrong, for --notify; the last message said.
@@ -410,6 +418,12 @@ static std::string GivenFolder(const PrivateFolder &folder)
 // back through the launcher (the tool).
 enum { IN_FOLDER, GIVEN_FOLDER };
 
+// A child's exit status, or 128 + the signal that ended it.
+static int ChildStatus(int status)
+{
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 // Runs args[0] and waits for it, handing on any stop signal. Returns its
 // exit status, or 128 + the signal that ended it.
 static int RunAndWait(const std::vector<std::string> &args, const PrivateFolder &folder, int how)
@@ -459,7 +473,7 @@ static int RunAndWait(const std::vector<std::string> &args, const PrivateFolder 
     g_child = 0;
     if (waited < 0)
         return Fail(std::string("lost track of ") + argv[0] + ": " + std::strerror(errno));
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return ChildStatus(status);
 }
 
 int ConvertPicture(const std::string &own, FILE *, const char *picture,
@@ -474,11 +488,182 @@ int ConvertPicture(const std::string &own, FILE *, const char *picture,
     return status == 0 ? 0 : status >= 128 ? status : STATUS_FAILED;
 }
 
-int RunDemo(const std::string &own, const PrivateFolder &folder)
+// Starts the keeper of the show's windows, which hands back the id of the
+// window the demo draws in, then one byte, how the show ended, when it
+// does, keeping its windows until it is ended itself: the demo goes first.
+// Returns its pid and the pipe it speaks through, or -1 with the status to
+// end with in *status, said.
+static pid_t StartKeeper(const ShowRequest &request, unsigned long *child, int *from, int *status)
+{
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) {
+        *status = Fail(std::string("cannot make its window: ") + std::strerror(errno));
+        return -1;
+    }
+    sigset_t saved;
+    HoldStopSignals(&saved);
+    pid_t launcher = getpid();
+    pid_t pid = g_stopSignal ? -1 : fork();
+    if (pid == 0) {
+        PrepareChild(launcher, &saved);
+        close(ends[0]);
+        std::string problem;
+        unsigned long made = OpenShowWindows(request, &problem);
+        // No window: 0, then why, for the launcher to say.
+        if (write(ends[1], &made, sizeof made) != (ssize_t)sizeof made || !made) {
+            ssize_t said = write(ends[1], problem.data(), problem.size());
+            _exit(said < 0 ? STATUS_FAILED : STATUS_NO_WINDOW);
+        }
+        char how = (char)WatchShowWindows();
+        if (write(ends[1], &how, 1) != 1)
+            _exit(STATUS_FAILED);
+        for (;;)
+            pause();
+    }
+    int forkErrno = errno;
+    g_keeper = pid > 0 ? pid : 0;
+    RestoreSignalMask(&saved);
+    close(ends[1]);
+    *child = 0;
+    ssize_t n = -1;
+    while (pid > 0 && (n = read(ends[0], child, sizeof *child)) < 0 && errno == EINTR &&
+           !g_stopSignal) {
+    }
+    if (pid > 0 && n == (ssize_t)sizeof *child && *child) {
+        *from = ends[0];
+        return pid;
+    }
+    std::string problem;
+    char text[256];
+    for (ssize_t got = 0;
+         pid > 0 && n == (ssize_t)sizeof *child && (got = read(ends[0], text, sizeof text)) > 0;)
+        problem.append(text, (size_t)got);
+    close(ends[0]);
+    if (pid < 0) {
+        *status = g_stopSignal
+                      ? StopStatus()
+                      : Fail(std::string("cannot make its window: ") + std::strerror(forkErrno));
+        return -1;
+    }
+    kill(pid, SIGKILL);
+    int ended = 0;
+    while (waitpid(pid, &ended, 0) < 0 && errno == EINTR) {
+    }
+    g_keeper = 0;
+    *status = g_stopSignal ? StopStatus()
+                           : Fail("cannot show the demo: " +
+                                      (problem.empty() ? "no window could be made" : problem),
+                                  STATUS_NO_WINDOW);
+    return -1;
+}
+
+// Starts the demo in the folder. Returns its pid, or -1.
+static pid_t StartDemo(const std::string &demo, const PrivateFolder &folder)
+{
+    sigset_t saved;
+    HoldStopSignals(&saved);
+    pid_t launcher = getpid();
+    pid_t pid = g_stopSignal ? -1 : fork();
+    if (pid == 0) {
+        PrepareChild(launcher, &saved);
+        if (fchdir(folder.fd) != 0)
+            _exit(STATUS_FAILED);
+        char *argv[] = {(char *)demo.c_str(), NULL};
+        execv(argv[0], argv);
+        std::fprintf(stderr, "%s: cannot run %s: %s\n", PROGRAM, argv[0], std::strerror(errno));
+        _exit(STATUS_FAILED);
+    }
+    g_child = pid > 0 ? pid : 0;
+    RestoreSignalMask(&saved);
+    return pid;
+}
+
+// Ends pid and waits for it.
+static void EndChild(pid_t pid)
+{
+    kill(pid, SIGTERM);
+    while (waitpid(pid, NULL, 0) < 0 && errno == EINTR) {
+    }
+}
+
+// How often the launcher looks whether the demo has ended while it waits
+// for the keeper's word.
+static const int SHOW_POLL_MS = 100;
+
+// The demo drawn into a window the keeper made: its own full-screen one,
+// or a child of the host's. Whichever of the two ends first ends the other,
+// the demo before the windows it draws in. Returns the demo's status when
+// it ended first, else 0 for a show the user or its host ended.
+static int RunShown(const std::string &own, const PrivateFolder &folder,
+                    const LauncherOptions &options)
+{
+    if (!OnX11())
+        return Fail("full screen and a host's window are X windows: they need an X display "
+                    "(DISPLAY) and SDL's x11 driver");
+    ShowRequest request = {options.show == SHOWN_FULL_SCREEN, options.hostWindow,
+                           LibraryScalesWindows()};
+    if (!request.scaling)
+        std::fprintf(stderr,
+                     "%s: the demo runs on the classic SDL 1.2 library, which cannot scale its "
+                     "frame: it is shown at %d x %d, centred\n",
+                     PROGRAM, FRAME_WIDTH, FRAME_HEIGHT);
+    // The compatibility layer fits the frame to the child once, at start,
+    // pixel for pixel.
+    setenv(SCALE_METHOD_SETTING, "nearest", 1);
+    unsetenv(SCALE_SETTING);
+    if (options.show == SHOWN_HOSTED)
+        setenv(ALLOW_SCREENSAVER_SETTING, "1", 1);
+    unsigned long child = 0;
+    int status = 0, from = -1;
+    pid_t keeper = StartKeeper(request, &child, &from, &status);
+    if (keeper < 0)
+        return status;
+    setenv(WINDOW_ID_SETTING, std::to_string(child).c_str(), 1);
+    std::string demo = own + "/" + DEMO;
+    pid_t pid = StartDemo(demo, folder);
+    int demoStatus = -1;
+    char how = SHOW_LOST;
+    bool showEnded = false;
+    if (pid < 0)
+        demoStatus = g_stopSignal ? StopStatus()
+                                  : Fail("cannot start " + demo + ": " + std::strerror(errno));
+    while (demoStatus < 0 && !showEnded && !g_stopSignal) {
+        int ended = 0;
+        if (waitpid(pid, &ended, WNOHANG) == pid) {
+            demoStatus = ChildStatus(ended);
+            break;
+        }
+        pollfd word = {from, POLLIN, 0};
+        if (poll(&word, 1, SHOW_POLL_MS) > 0)
+            showEnded = true;
+    }
+    if (showEnded && read(from, &how, 1) != 1)
+        how = SHOW_LOST;
+    if (demoStatus < 0 && pid > 0)
+        EndChild(pid);
+    g_child = 0;
+    EndChild(keeper);
+    g_keeper = 0;
+    close(from);
+    unsetenv(WINDOW_ID_SETTING);
+    if (g_stopSignal)
+        return StopStatus();
+    if (demoStatus == STATUS_NO_WINDOW)
+        return Fail(WhyNoWindow(), demoStatus);
+    if (demoStatus >= 0)
+        return demoStatus;
+    if (how != SHOW_ENDED)
+        return Fail("the X display went away", STATUS_NO_WINDOW);
+    return 0;
+}
+
+int RunDemo(const std::string &own, const PrivateFolder &folder, const LauncherOptions &options)
 {
     setenv(PACE_SETTING, "1", 0);
     // The window's class, which pairs it with the desktop entry and its icon.
     setenv(WINDOW_CLASS_SETTING, PROGRAM, 1);
+    if (options.show != SHOWN_IN_WINDOW)
+        return RunShown(own, folder, options);
     int status = RunAndWait({own + "/" + DEMO}, folder, IN_FOLDER);
     if (status == STATUS_NO_WINDOW)
         Fail(WhyNoWindow(), status);

@@ -17,6 +17,7 @@
 #include "launcher.h"
 #include "readconvert.h"
 #include "render/render.h"
+#include "savershow.h"
 #include "systemerror.h"
 #include "widetext.h"
 #include "windowspath.h"
@@ -40,7 +41,9 @@ const char *const SYSTEM_USAGE =
     "A picture dropped on qev-demo.exe is shown the same way. Whatever stops it\n"
     "is shown in a message box, and on standard error when there is one, with\n"
     "or without --notify. The demo's SDL 1.2 cannot scale its window: it stays\n"
-    "800 x 600, and --scale N above 1 says so.\n"
+    "800 x 600, and --scale N above 1 says so. --fullscreen shows the picture\n"
+    "as the screensaver qev-demo.scr does, drawn by the launcher itself, until a\n"
+    "key, a click or a move of the mouse.\n"
     "\n"
     "The demo runs in a private folder in the user's temporary folder, removed\n"
     "when it ends, and ends with qev-demo.\n"
@@ -267,8 +270,17 @@ static std::string WhyDemoStopped(DWORD code)
 // and waits for it. Returns its exit status, or STATUS_FAILED, said, when it
 // cannot be run. The demo is a console program that writes nothing: it is
 // started with no console, so that none opens over its window.
-int RunDemo(const std::string &own, const PrivateFolder &folder)
+int RunDemo(const std::string &own, const PrivateFolder &folder, const LauncherOptions &options)
 {
+    // Full screen is the screensaver's show, in the launcher's own window:
+    // the demo's SDL 1.2 cannot scale its frame.
+    if (options.show == SHOWN_FULL_SCREEN)
+        return RunSaver(0, PathInFolder(folder, PICTURE), CAPTION) == 0
+                   ? 0
+                   : Fail("cannot open a full-screen window");
+    if (options.show == SHOWN_HOSTED)
+        return Usage("--root and --window-id are for XScreenSaver, on X; on Windows the "
+                     "screensaver is qev-demo.scr");
     std::string demo = own + "\\" + DEMO;
     if (int status = PlaceLibrary(own, folder))
         return status;

@@ -98,6 +98,35 @@ int ReadScreenSize(int *width, int *height)
     return *width > 0 && *height > 0 ? SCREEN_READ : SCREEN_UNKNOWN;
 }
 
+bool ReadMonitorAt(void *display, unsigned long root, int x, int y, int *left, int *top, int *width,
+                   int *height)
+{
+    void *randr = dlopen("libXrandr.so.2", RTLD_LAZY | RTLD_LOCAL);
+    if (!randr)
+        return false;
+    GetMonitorsCall getMonitors = (GetMonitorsCall)dlsym(randr, "XRRGetMonitors");
+    FreeMonitorsCall freeMonitors = (FreeMonitorsCall)dlsym(randr, "XRRFreeMonitors");
+    int count = 0;
+    RandrMonitor *monitors =
+        getMonitors && freeMonitors ? getMonitors(display, root, 1, &count) : NULL;
+    bool found = false;
+    for (int i = 0; monitors && i < count && !found; i++) {
+        const RandrMonitor &m = monitors[i];
+        found = m.width > 0 && m.height > 0 && x >= m.x && x < m.x + m.width && y >= m.y &&
+                y < m.y + m.height;
+        if (found) {
+            *left = m.x;
+            *top = m.y;
+            *width = m.width;
+            *height = m.height;
+        }
+    }
+    if (monitors)
+        freeMonitors(monitors);
+    // libXrandr stays loaded: it has hooks on the display, which stays open.
+    return found;
+}
+
 // Whether the file at path holds text.
 static bool FileHolds(const char *path, const char *text)
 {

@@ -20,6 +20,12 @@ enum { SCREEN_NOT_OPENED = -1, SCREEN_UNKNOWN = 0, SCREEN_READ = 1 };
 // It waits for as long as the display takes to answer.
 int ReadScreenSize(int *width, int *height);
 
+// The monitor that holds the point x, y of the screen whose root window is
+// root, on display (an open Xlib display), through RandR: its place and
+// size. False when RandR cannot tell, or no monitor holds the point.
+bool ReadMonitorAt(void *display, unsigned long root, int x, int y, int *left, int *top, int *width,
+                   int *height);
+
 // Whether the SDL 1.2 library that a program linked against it loads is the
 // compatibility layer that reads SDL12COMPAT_WINDOW_SCALING.
 bool LibraryScalesWindows(void);

@@ -15,6 +15,11 @@ extern const wchar_t SAVER_PICTURE_FILTER[];
 // *problem saying why, when neither can.
 bool ReadSaverPicture(unsigned count, uint32_t *entries, std::string *problem);
 
+// Fills entries 0..count-1 from the PCX at path (UTF-8), one the demo
+// shows as it is. False, with *problem saying why, when it cannot.
+bool ReadPictureFile(const std::string &path, unsigned count, uint32_t *entries,
+                     std::string *problem);
+
 // What the settings window names as the picture shown.
 std::string SaverPictureName(void);
 

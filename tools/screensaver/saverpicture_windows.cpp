@@ -57,9 +57,8 @@ static FILE *OpenRead(const std::string &path)
     return Utf8ToWide(path.c_str(), &wide) ? _wfopen(wide.c_str(), L"rb") : NULL;
 }
 
-// The picture at path, if it is one the demo shows as it is.
-static bool ReadDemoPicture(const std::string &path, unsigned count, uint32_t *entries,
-                            std::string *problem)
+bool ReadPictureFile(const std::string &path, unsigned count, uint32_t *entries,
+                     std::string *problem)
 {
     FILE *file = OpenRead(path);
     if (!file) {
@@ -87,9 +86,9 @@ bool ReadSaverPicture(unsigned count, uint32_t *entries, std::string *problem)
 {
     std::string chosen = ChoiceFolder();
     if (!chosen.empty() && Exists(chosen + "\\" + PICTURE) &&
-        ReadDemoPicture(chosen + "\\" + PICTURE, count, entries, problem))
+        ReadPictureFile(chosen + "\\" + PICTURE, count, entries, problem))
         return true;
-    return ReadDemoPicture(OwnFolder() + "\\" + PICTURE, count, entries, problem);
+    return ReadPictureFile(OwnFolder() + "\\" + PICTURE, count, entries, problem);
 }
 
 std::string SaverPictureName(void)

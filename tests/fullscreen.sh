@@ -1,0 +1,128 @@
+#!/bin/bash
+# qev-demo --fullscreen under Xvfb, with openbox and with no window manager:
+# a capture of the whole screen is black but for the demo's frame, at the
+# largest whole scale that fits the monitor the pointer is on, centred on
+# it; the window is titled and classed qev-demo. Each of Escape, F11, q and
+# the window manager's close ends the run with status 0, leaving no process
+# and no folder. With a library that cannot scale (the compatibility layer
+# with its setting's name changed, standing in for the classic SDL 1.2), the
+# launcher says so once and shows the frame at 1 x, centred.
+# usage: fullscreen.sh LAUNCHER HOOK
+set -euo pipefail
+launcher=$1 hook=$2
+frame=12
+
+work=$(mktemp -d)
+xvfb_pid=
+wm_pid=
+launcher_pid=
+cleanup() {
+    [ -n "$launcher_pid" ] && kill "$launcher_pid" 2>/dev/null || true
+    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+export ASAN_OPTIONS=detect_leaks=0
+export HOME=$work
+mkdir "$work/tmp"
+export TMPDIR=$work/tmp
+
+. "$(dirname "$0")/xvfb.sh"
+
+# The window manager, once it has taken the screen.
+start_openbox() {
+    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    wm_pid=$!
+    for _ in $(seq 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return
+        sleep 0.1
+    done
+    echo "openbox did not start"
+    cat "$work/openbox.log"
+    exit 1
+}
+
+# check WM SCREEN POINTER SCALE LEFT TOP END: on a screen of SCREEN, the
+# pointer at POINTER (X,Y), with WM (openbox or none), the frame shows SCALE
+# times at LEFT, TOP; END (a key, or "close") ends it. It says $said
+# (nothing by default).
+check() {
+    local wm=$1 screen=$2 pointer=$3 scale=$4 left=$5 top=$6 end=$7
+    local what="$wm $screen, pointer at $pointer, $end"
+    wm_pid=
+    start_xvfb "$screen" -br
+    xdotool mousemove "${pointer%,*}" "${pointer#*,}"
+    [ "$wm" = openbox ] && start_openbox
+    rm -f "$work/ready" "$work/release" "$work/frame.bin"
+    LD_PRELOAD="$hook" QEV_HOOK_SAVE_FRAME=$frame QEV_HOOK_SAVE_PATH="$work/frame.bin" \
+        QEV_HOOK_HOLD_READY="$work/ready" QEV_HOOK_HOLD_RELEASE="$work/release" \
+        "$launcher" --fullscreen 2>"$work/errors" &
+    launcher_pid=$!
+    for _ in $(seq 300); do [ -e "$work/ready" ] && break; sleep 0.1; done
+    [ -e "$work/ready" ] || { echo "$what: the demo did not reach frame $frame"; cat "$work/errors"; exit 1; }
+    local children
+    children=$(pgrep -P "$launcher_pid" | tr '\n' ' ')
+    local window
+    window=$(xwininfo -root -tree | grep '("qev-demo" "qev-demo")' | head -1 | awk '{print $1}')
+    [ -n "$window" ] || { echo "$what: no window of class qev-demo"; xwininfo -root -tree; exit 1; }
+    local names
+    names=$(xprop -id "$window" WM_NAME _NET_WM_STATE)
+    [[ "$names" == 'WM_NAME(STRING) = "qev-demo"'* ]] ||
+        { echo "$what: the window's names: $names"; exit 1; }
+    convert -size 800x600 -depth 8 bgra:"$work/frame.bin" -alpha off -filter point \
+        -scale "$((100 * scale))%" "$work/frame.png"
+    convert -size "$screen" xc:black "$work/frame.png" -geometry "+$left+$top" -composite \
+        "$work/expected.png"
+    local differing=unknown
+    for _ in $(seq 20); do
+        xwd -root -silent >"$work/screen.xwd"
+        convert "xwd:$work/screen.xwd" "$work/screen.png"
+        differing=$(compare -metric AE "$work/screen.png" "$work/expected.png" null: 2>&1 || true)
+        [ "$differing" = "0" ] && break
+        sleep 0.2
+    done
+    touch "$work/release"
+    [ "$differing" = "0" ] ||
+        { echo "$what: the screen differs from frame $frame at $scale x, +$left+$top, in $differing pixels"; exit 1; }
+    if [ "$end" = close ]; then
+        wmctrl -c qev-demo
+    else
+        xdotool key "$end"
+    fi
+    local status=running
+    for _ in $(seq 100); do
+        kill -0 "$launcher_pid" 2>/dev/null || { status=0; wait "$launcher_pid" || status=$?; break; }
+        sleep 0.1
+    done
+    [ "$status" = 0 ] || { echo "$what: status $status"; cat "$work/errors"; exit 1; }
+    launcher_pid=
+    local child
+    for child in $children; do
+        ! kill -0 "$child" 2>/dev/null || { echo "$what: process $child is left"; exit 1; }
+    done
+    [ -z "$(ls "$TMPDIR")" ] || { echo "$what: left in the temporary folder:"; ls "$TMPDIR"; exit 1; }
+    [ "$(cat "$work/errors")" = "${said:-}" ] || { echo "$what: said"; cat "$work/errors"; exit 1; }
+    [ -n "$wm_pid" ] && { kill "$wm_pid"; wait "$wm_pid" 2>/dev/null || true; }
+    echo "$what: frame $frame at $scale x, +$left+$top; ended with status 0, nothing left"
+}
+
+#     wm      screen    pointer   scale left top end
+check none    1920x1080 960,540   1     560  240 Escape
+check none    2560x1440 100,100   2     480  120 q
+check openbox 3840x2160 1920,1080 3     720  180 F11
+check openbox 2560x1440 10,10     2     480  120 close
+check openbox 1920x1200 960,600   2     160  0   Escape
+
+library=$(ldd "$(dirname "$launcher")/qev_demo_linux" | awk '/libSDL-1.2.so.0/ {print $3}')
+if grep -q SDL12COMPAT_WINDOW_SCALING "$library"; then
+    mkdir "$work/classic"
+    perl -0777 -pe 's/SDL12COMPAT_WINDOW_SCALING/SDL12COMPAT_WINDOW_SCALINX/g' "$library" \
+        >"$work/classic/libSDL-1.2.so.0"
+    said="qev-demo: the demo runs on the classic SDL 1.2 library, which cannot scale its frame: it is shown at 800 x 600, centred" \
+        LD_LIBRARY_PATH=$work/classic check none 2560x1440 100,100 1 880 420 Escape
+    said="qev-demo: the demo runs on the classic SDL 1.2 library, which cannot scale its frame: it is shown at 800 x 600, centred" \
+        LD_LIBRARY_PATH=$work/classic check openbox 3840x2160 1920,1080 1 1520 780 q
+else
+    echo "the demo runs on the classic SDL 1.2: the frame is at 1 x on every screen"
+fi

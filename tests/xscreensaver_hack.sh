@@ -1,0 +1,227 @@
+#!/bin/bash
+# qev-demo as an XScreenSaver hack under Xvfb. In a host's window (here
+# xmessage's, named by -window-id or $XSCREENSAVER_WINDOW) the demo draws
+# into a centred child at the largest whole scale, or scaled down into a
+# smaller one, with SDL_VIDEO_ALLOW_SCREENSAVER=1; the host's window gone,
+# the run ends with status 0 and nothing left. On the root window (-root)
+# the whole screen is black but for the frame, and SIGTERM ends it with
+# nothing left. Then XScreenSaver itself, run by a user made for the test
+# (it refuses to run hacks as root), shows the frame when activated and
+# leaves nothing once deactivated.
+# usage: xscreensaver_hack.sh LAUNCHER HOOK
+set -euo pipefail
+launcher=$1 hook=$2
+frame=12
+
+work=$(mktemp -d)
+chmod 755 "$work"
+xvfb_pid=
+host_pid=
+launcher_pid=
+saver_pid=
+user=
+cleanup() {
+    [ -n "$launcher_pid" ] && kill "$launcher_pid" 2>/dev/null || true
+    [ -n "$host_pid" ] && kill "$host_pid" 2>/dev/null || true
+    [ -n "$saver_pid" ] && kill "$saver_pid" 2>/dev/null || true
+    [ -n "$user" ] && { pkill -KILL -u "$user" 2>/dev/null || true; userdel "$user" 2>/dev/null || true; }
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+export ASAN_OPTIONS=detect_leaks=0
+mkdir -m 700 "$work/tmp"
+export TMPDIR=$work/tmp
+
+. "$(dirname "$0")/xvfb.sh"
+start_xvfb 1920x1080 -br -ac
+
+# wait_gone PID WHAT: PID ends within 10 s; sets $status to its status.
+wait_gone() {
+    status=running
+    for _ in $(seq 100); do
+        kill -0 "$1" 2>/dev/null || { status=0; wait "$1" || status=$?; return; }
+        sleep 0.1
+    done
+    echo "$2: still running"
+    exit 1
+}
+
+# nothing_left WHAT PID...: none of the processes is running and the
+# temporary folder is empty.
+nothing_left() {
+    local what=$1 pid
+    shift
+    for pid in "$@"; do
+        ! kill -0 "$pid" 2>/dev/null || { echo "$what: process $pid is left"; exit 1; }
+    done
+    [ -z "$(ls -A "$TMPDIR")" ] || { echo "$what: left in the temporary folder:"; ls "$TMPDIR"; exit 1; }
+}
+
+# The child the demo draws in, the topmost of the host's, as xwininfo lists
+# it: WxH+X+Y.
+child_of() {
+    xwininfo -children -id "$1" | grep -E '^ +0x[0-9a-f]+ \((has no name|"[^"]*")\)' | head -1 |
+        grep -o '[0-9]*x[0-9]*+[0-9]*+[0-9]*' | head -1
+}
+
+# The place FitFrame gives the frame on an area of W x H, as WxH+X+Y.
+fit_frame() {
+    local w=$1 h=$2 k fw fh
+    k=$((w / 800 < h / 600 ? w / 800 : h / 600))
+    if [ "$k" -ge 1 ]; then
+        fw=$((800 * k)) fh=$((600 * k))
+    elif [ $((w * 600)) -le $((h * 800)) ]; then
+        fw=$w fh=$((w * 600 / 800))
+    else
+        fw=$((h * 800 / 600)) fh=$h
+    fi
+    echo "${fw}x${fh}+$(((w - fw) / 2))+$(((h - fh) / 2))"
+}
+
+# hosted HOSTSIZE HOW: a host window of HOSTSIZE, named as HOW says
+# (option or environment), holds the demo's child where FitFrame puts it;
+# closing the host ends the run with 0 and nothing left.
+hosted() {
+    local size=$1 how=$2 what="a host of $1 named by $2"
+    xmessage -geometry "$size+50+50" -name qevhost "host" &
+    host_pid=$!
+    local host=
+    for _ in $(seq 100); do
+        host=$(xwininfo -root -tree | grep '("qevhost" "Xmessage")' | awk '{print $1}' | head -1 || true)
+        [ -n "$host" ] && break
+        sleep 0.1
+    done
+    [ -n "$host" ] || { echo "$what: xmessage shows no window"; exit 1; }
+    local area
+    area=$(xwininfo -id "$host" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')
+    if [ "$how" = option ]; then
+        "$launcher" -window-id "$host" 2>"$work/errors" &
+    else
+        XSCREENSAVER_WINDOW=$host "$launcher" -root 2>"$work/errors" &
+    fi
+    launcher_pid=$!
+    local child=
+    for _ in $(seq 100); do
+        child=$(child_of "$host" || true)
+        [ -n "$child" ] && [ -n "$(pgrep -P "$launcher_pid" -x qev_demo_linux)" ] && break
+        sleep 0.1
+    done
+    # shellcheck disable=SC2086
+    local want
+    want=$(fit_frame $area)
+    [ "$child" = "$want" ] || { echo "$what: the demo's window is ${child:-none}, expected $want"; exit 1; }
+    local demo
+    demo=$(pgrep -P "$launcher_pid" -x qev_demo_linux)
+    tr '\0' '\n' <"/proc/$demo/environ" | grep -qx SDL_VIDEO_ALLOW_SCREENSAVER=1 ||
+        { echo "$what: the demo may stop the screensaver"; exit 1; }
+    local children
+    children=$(pgrep -P "$launcher_pid" | tr '\n' ' ')
+    kill "$host_pid"
+    wait "$host_pid" 2>/dev/null || true
+    host_pid=
+    wait_gone "$launcher_pid" "$what, host gone"
+    launcher_pid=
+    [ "$status" = 0 ] || { echo "$what: status $status"; cat "$work/errors"; exit 1; }
+    # shellcheck disable=SC2086
+    nothing_left "$what" $children
+    echo "$what: the frame at $want; the host gone, ended with 0, nothing left"
+}
+# A window that is not there is refused before the demo starts, saying so.
+status=0
+"$launcher" -window-id 0x7654321 2>"$work/errors" || status=$?
+[ "$status" = 255 ] && [ "$(cat "$work/errors")" = "qev-demo: cannot show the demo: the window it was given to draw in is not there" ] ||
+    { echo "-window-id of no window: status $status"; cat "$work/errors"; exit 1; }
+nothing_left "-window-id of no window"
+echo "-window-id of no window: refused, status 255, nothing left"
+
+hosted 1000x700 option
+hosted 400x300 environment
+hosted 1700x1300 option
+
+# shows_frame WHAT LEFT TOP: the screen is black but for frame $frame, saved
+# in $work/hook, at 1 x at LEFT, TOP.
+shows_frame() {
+    local what=$1
+    convert -size 800x600 -depth 8 bgra:"$work/hook/frame.bin" -alpha off "$work/frame.png"
+    convert -size 1920x1080 xc:black "$work/frame.png" -geometry "+$2+$3" -composite "$work/expected.png"
+    local differing=unknown
+    for _ in $(seq 20); do
+        xwd -root -silent >"$work/screen.xwd"
+        convert "xwd:$work/screen.xwd" "$work/screen.png"
+        differing=$(compare -metric AE "$work/screen.png" "$work/expected.png" null: 2>&1 || true)
+        [ "$differing" = "0" ] && break
+        sleep 0.2
+    done
+    [ "$differing" = "0" ] || { echo "$what: the screen differs from frame $frame in $differing pixels"; exit 1; }
+}
+
+# The root window: the frame centred at 1 x on 1920 x 1080; a stop signal
+# (XScreenSaver's end of a hack) ends it with nothing left.
+mkdir -m 777 "$work/hook"
+LD_PRELOAD="$hook" QEV_HOOK_SAVE_FRAME=$frame QEV_HOOK_SAVE_PATH="$work/hook/frame.bin" \
+    QEV_HOOK_HOLD_READY="$work/hook/ready" QEV_HOOK_HOLD_RELEASE="$work/hook/release" \
+    "$launcher" --root 2>"$work/errors" &
+launcher_pid=$!
+for _ in $(seq 300); do [ -e "$work/hook/ready" ] && break; sleep 0.1; done
+[ -e "$work/hook/ready" ] || { echo "--root: the demo did not reach frame $frame"; cat "$work/errors"; exit 1; }
+shows_frame --root 560 240
+touch "$work/hook/release"
+children=$(pgrep -P "$launcher_pid" | tr '\n' ' ')
+kill -TERM "$launcher_pid"
+wait_gone "$launcher_pid" "--root, SIGTERM"
+launcher_pid=
+[ "$status" = 143 ] || { echo "--root, SIGTERM: status $status"; cat "$work/errors"; exit 1; }
+# shellcheck disable=SC2086
+nothing_left "--root, SIGTERM" $children
+echo "--root: the frame at 1 x, centred; SIGTERM ends it, nothing left"
+
+# XScreenSaver itself, as a user of the test's own.
+if [ "$(id -u)" != 0 ] || ! command -v xscreensaver >/dev/null; then
+    echo "XScreenSaver: skipped: it needs root to make a user to run it as, and xscreensaver"
+    exit 0
+fi
+user=qevsaver$$
+useradd -M -d "$work/home" -s /bin/sh "$user"
+mkdir -p "$work/home" "$work/saver-tmp"
+chown "$user" "$work/home" "$work/saver-tmp" "$work/hook"
+chmod 700 "$work/saver-tmp"
+rm -f "$work/hook/"*
+cat >"$work/home/.xscreensaver" <<EOF
+mode: one
+selected: 0
+timeout: 0:30:00
+lock: False
+splash: False
+fade: False
+unfade: False
+dpmsEnabled: False
+programs: env LD_PRELOAD=$hook QEV_HOOK_SAVE_FRAME=$frame QEV_HOOK_SAVE_PATH=$work/hook/frame.bin QEV_HOOK_HOLD_READY=$work/hook/ready QEV_HOOK_HOLD_RELEASE=$work/hook/release $launcher --root \\n
+EOF
+chown "$user" "$work/home/.xscreensaver"
+as_user() {
+    runuser -u "$user" -- env HOME="$work/home" DISPLAY="$DISPLAY" TMPDIR="$work/saver-tmp" \
+        ASAN_OPTIONS=detect_leaks=0 "$@"
+}
+as_user xscreensaver -no-splash >"$work/xscreensaver.log" 2>&1 &
+saver_pid=$!
+for _ in $(seq 100); do as_user xscreensaver-command -version >/dev/null 2>&1 && break; sleep 0.1; done
+as_user xscreensaver-command -activate >/dev/null
+for _ in $(seq 300); do [ -e "$work/hook/ready" ] && break; sleep 0.1; done
+[ -e "$work/hook/ready" ] ||
+    { echo "XScreenSaver: the hack did not reach frame $frame"; cat "$work/xscreensaver.log"; exit 1; }
+shows_frame "XScreenSaver, activated" 560 240
+touch "$work/hook/release"
+hack=$(pgrep -u "$user" -x qev-demo | tr '\n' ' ')
+demo=$(pgrep -u "$user" -x qev_demo_linux | tr '\n' ' ')
+[ -n "$hack" ] && [ -n "$demo" ] || { echo "XScreenSaver: no hack running"; exit 1; }
+[ -n "$(ls -A "$work/saver-tmp")" ] || { echo "XScreenSaver: the hack has no folder"; exit 1; }
+as_user xscreensaver-command -deactivate >/dev/null
+for _ in $(seq 100); do
+    [ -z "$(pgrep -u "$user" -x qev-demo)$(pgrep -u "$user" -x qev_demo_linux)" ] && break
+    sleep 0.1
+done
+TMPDIR=$work/saver-tmp
+# shellcheck disable=SC2086
+nothing_left "XScreenSaver, deactivated" $hack $demo
+echo "XScreenSaver: activated, the frame at 1 x, centred; deactivated, nothing left"
