@@ -1,11 +1,12 @@
 #!/bin/bash
 # Runs the screensaver from the Windows download under Wine as Windows
 # starts it, and checks one case:
-#   show        /s on a 1920 x 1200 screen: the whole screen is black but
-#               for the frame at twice its size, centred, each pixel a 2 x 2
-#               square; two captures two seconds apart are frames k1 < k2
-#               of the demo with k2 - k1 at 50 to 70 steps a second; a
-#               pointer that trembles leaves it running
+#   show        /s on a 1024 x 768 screen: the whole screen is black but
+#               for the frame, centred; two captures two seconds apart are
+#               frames k1 < k2 of the demo with k2 - k1 at 50 to 70 steps a
+#               second; a pointer that trembles leaves it running (the
+#               frame at a whole scale above 1, the same show, is the
+#               fullscreen case's)
 #   ends        /s ends, with status 0 and no window left, on each of a key,
 #               a click and a move of the pointer
 #   settings    /c opens the settings window; a picture chosen there through
@@ -59,22 +60,25 @@ frame_of() {
     lit=$(convert "$work/$name.ppm" -fill black -draw "rectangle $x,$y $((x + w - 1)),$((y + h - 1))" \
         -format '%[fx:maxima]' info:)
     [ "$lit" = 0 ] || fail "the screen around the frame is not black"
-    wine "$framematch" "$work/$name-frame.ppm" 0 0 "$7" 20000 2>/dev/null | tr -d '\r'
+    wine "$framematch" "$work/$name-frame.ppm" 0 0 "$7" 6000 2>/dev/null | tr -d '\r'
 }
 
-# The frame number a capture of a $2-scaled frame at $3,$4 shows, retried
-# over a capture that caught a frame half drawn.
+# The frame number a capture of a $2-scaled frame at $3,$4 shows, and when
+# that capture was taken, retried over a capture that caught a frame half
+# drawn: "K SECONDS".
 frame_number() {
-    local matched
+    local matched taken
     for attempt in $(seq 10); do
+        taken=$(date +%s.%N)
         capture "shot$attempt"
         if matched=$(frame_of "shot$attempt" "$@"); then
-            echo "${matched#frame }"
+            echo "${matched#frame } $taken"
             return 0
         fi
         sleep 0.2
     done
-    fail "the screen shows no frame of the demo: $matched"
+    # In a command substitution: said on standard error, the caller ends.
+    fail "the screen shows no frame of the demo: $matched" >&2
 }
 
 ended_within() {
@@ -91,17 +95,14 @@ expect_ended() {
 
 case "$case_" in
 show)
-    # A screen of its own size, which Wine takes when it starts anew.
-    start_xvfb 1920x1200
-    wineserver -k 2>/dev/null || true
     start_saver /s
     saver_window "$SAVER" 60 --where >/dev/null || fail "no screensaver window appeared"
     sleep 2
-    t1=$(date +%s.%N)
-    k1=$(frame_number 2 160 0 1920 1200 qev.pcx)
+    first=$(frame_number 1 112 84 1024 768 qev.pcx)
     sleep 2
-    t2=$(date +%s.%N)
-    k2=$(frame_number 2 160 0 1920 1200 qev.pcx)
+    second=$(frame_number 1 112 84 1024 768 qev.pcx)
+    read -r k1 t1 <<<"$first"
+    read -r k2 t2 <<<"$second"
     rate=$(echo "($k2 - $k1) / ($t2 - $t1)" | bc -l)
     echo "frames $k1 and $k2: $(printf '%.1f' "$rate") steps a second"
     (($(echo "$rate >= 50 && $rate <= 70" | bc -l))) ||
@@ -134,7 +135,8 @@ fullscreen)
     xwininfo -root -tree | grep -q '^ *0x[0-9a-f]* "qev-demo": ' ||
         fail "the full-screen window is not titled qev-demo"
     sleep 1
-    k=$(frame_number 2 160 0 1920 1200 expected.pcx)
+    shown=$(frame_number 2 160 0 1920 1200 expected.pcx)
+    read -r k _ <<<"$shown"
     echo "--fullscreen: frame $k of the converted picture at 2x, centred"
     xdotool key Escape
     expect_ended "a key"
@@ -161,7 +163,8 @@ settings)
     wait_demo
     start_saver /s
     saver_window "$SAVER" 60 --where >/dev/null || fail "no screensaver window appeared"
-    k=$(frame_number 1 112 84 1024 768 "$work/expected.pcx")
+    shown=$(frame_number 1 112 84 1024 768 "$work/expected.pcx")
+    read -r k _ <<<"$shown"
     echo "the chosen picture shows: frame $k"
     xdotool key Escape
     expect_ended "a key"
