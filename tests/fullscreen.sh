@@ -74,17 +74,11 @@ check() {
         -scale "$((100 * scale))%" "$work/frame.png"
     convert -size "$screen" xc:black "$work/frame.png" -geometry "+$left+$top" -composite \
         "$work/expected.png"
-    local differing=unknown
-    for _ in $(seq 20); do
-        xwd -root -silent >"$work/screen.xwd"
-        convert "xwd:$work/screen.xwd" "$work/screen.png"
-        differing=$(compare -metric AE "$work/screen.png" "$work/expected.png" null: 2>&1 || true)
-        [ "$differing" = "0" ] && break
-        sleep 0.2
-    done
+    local equal=0
+    capture_until 20 window_equals "$screen+0+0" "$work/expected.png" || equal=$?
     touch "$work/release"
-    [ "$differing" = "0" ] ||
-        { echo "$what: the screen differs from frame $frame at $scale x, +$left+$top, in $differing pixels"; exit 1; }
+    [ "$equal" = 0 ] ||
+        { echo "$what: the screen differs from frame $frame at $scale x, +$left+$top, in $shown pixels"; exit 1; }
     if [ "$end" = close ]; then
         wmctrl -c qev-demo
     else

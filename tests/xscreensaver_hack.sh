@@ -145,15 +145,8 @@ shows_frame() {
     local what=$1
     convert -size 800x600 -depth 8 bgra:"$work/hook/frame.bin" -alpha off "$work/frame.png"
     convert -size 1920x1080 xc:black "$work/frame.png" -geometry "+$2+$3" -composite "$work/expected.png"
-    local differing=unknown
-    for _ in $(seq 20); do
-        xwd -root -silent >"$work/screen.xwd"
-        convert "xwd:$work/screen.xwd" "$work/screen.png"
-        differing=$(compare -metric AE "$work/screen.png" "$work/expected.png" null: 2>&1 || true)
-        [ "$differing" = "0" ] && break
-        sleep 0.2
-    done
-    [ "$differing" = "0" ] || { echo "$what: the screen differs from frame $frame in $differing pixels"; exit 1; }
+    capture_until 20 window_equals 1920x1080+0+0 "$work/expected.png" ||
+        { echo "$what: the screen differs from frame $frame in $shown pixels"; exit 1; }
 }
 
 # The root window: the frame centred at 1 x on 1920 x 1080; a stop signal
