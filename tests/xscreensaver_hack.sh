@@ -101,15 +101,17 @@ hosted() {
         XSCREENSAVER_WINDOW=$host "$launcher" -root 2>"$work/errors" &
     fi
     launcher_pid=$!
-    local child=
-    for _ in $(seq 100); do
-        child=$(child_of "$host" || true)
-        [ -n "$child" ] && [ -n "$(pgrep -P "$launcher_pid" -x qev_demo_linux)" ] && break
-        sleep 0.1
-    done
     # shellcheck disable=SC2086
     local want
     want=$(fit_frame $area)
+    # xmessage's own widgets are children of the host too, until the
+    # launcher's is made above them.
+    local child=
+    for _ in $(seq 100); do
+        child=$(child_of "$host" || true)
+        [ "$child" = "$want" ] && [ -n "$(pgrep -P "$launcher_pid" -x qev_demo_linux)" ] && break
+        sleep 0.1
+    done
     [ "$child" = "$want" ] || { echo "$what: the demo's window is ${child:-none}, expected $want"; exit 1; }
     local demo
     demo=$(pgrep -P "$launcher_pid" -x qev_demo_linux)
