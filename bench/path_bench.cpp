@@ -84,6 +84,7 @@ double ComputedPixels(const std::vector<uint32_t> &map, const FastShade *fast)
         int x, y;
         AdvanceLight(&path, FRAME_WIDTH, FRAME_HEIGHT, &x, &y);
         LitRuns runs;
+        runs.count = 0;
         for (int row = 1; row < FRAME_HEIGHT - 1; row++) {
             if (row == 1 || row % TILE_HEIGHT == 0)
                 FindLitRuns(fast, map.data(), row, FRAME_WIDTH, FRAME_HEIGHT, x, y, &runs);
@@ -96,7 +97,8 @@ double ComputedPixels(const std::vector<uint32_t> &map, const FastShade *fast)
 
 }  // namespace
 
-int main(int argc, char **argv)
+// A failed allocation ends the benchmark, as it should.
+int main(int argc, char **argv)  // NOLINT(bugprone-exception-escape)
 {
     const char *where = argc > 1 ? argv[1] : "native";
     static FastShade fast;

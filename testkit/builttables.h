@@ -17,7 +17,7 @@ struct Tables {
 
 inline const Tables &BuiltTables()
 {
-    static Tables t;
+    static Tables t;  // NOLINT(bugprone-dynamic-static-initializers): built once, on first use
     static bool built = false;
     if (!built) {
         BuildLightMap(t.lightMap);

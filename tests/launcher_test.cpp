@@ -454,16 +454,20 @@ TEST_F(InstalledLauncher, ARefusalWithNotifyReachesTheDesktop)
         {{"xmessage"}, "xmessage", "-center\n-buttons\nOK\n-default\nOK\nqev-demo: " + why + "\n"},
         {{}, nullptr, ""},
     };
+    const std::string bin = dir + "/bin";
+    const std::string fresh = "rm -rf '" + bin + "' '" + dir + "/shown' && mkdir '" + bin + "'";
+    // A stand-in that notes its name and its arguments.
+    auto standIn = [&](const std::string &name) {
+        return Text("#!/bin/sh\necho " + name + " > '" + dir +
+                    "/shown'\nprintf '%s\\n' \"$@\" >> '" + dir + "/shown'\n");
+    };
     for (const Case &c : cases) {
-        std::string bin = dir + "/bin";
-        ASSERT_EQ(std::system(
-                      ("rm -rf '" + bin + "' '" + dir + "/shown' && mkdir '" + bin + "'").c_str()),
-                  0);
+        ASSERT_EQ(std::system(fresh.c_str()), 0);
         for (const std::string &name : c.installed) {
-            WriteBytes(bin + "/" + name,
-                       Text("#!/bin/sh\necho " + name + " > '" + dir +
-                            "/shown'\nprintf '%s\\n' \"$@\" >> '" + dir + "/shown'\n"));
-            ASSERT_EQ(chmod((bin + "/" + name).c_str(), 0755), 0);
+            std::string path = bin;
+            path.append("/").append(name);
+            WriteBytes(path, standIn(name));
+            ASSERT_EQ(chmod(path.c_str(), 0755), 0);
         }
         LauncherRun run = Run({"--notify", dir + "/notes.txt"}, {"PATH=" + bin});
         EXPECT_EQ(run.status, 1);

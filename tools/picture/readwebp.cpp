@@ -115,7 +115,7 @@ static int DecodeWebp(const uint8_t *data, size_t length, GreyImage *image, char
     }
     // Each grey value lands at or before the pixel it is made from.
     RgbaToGrey(rgba, width * height, rgba);
-    uint8_t *grey = (uint8_t *)std::realloc(rgba, (size_t)(width * height));
+    uint8_t *grey = (uint8_t *)std::realloc(rgba, (size_t)width * (size_t)height);
     image->grey = grey ? grey : rgba;
     image->width = (int)width;
     image->height = (int)height;

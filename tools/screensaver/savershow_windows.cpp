@@ -35,6 +35,7 @@ struct Places {
 
 static BOOL CALLBACK AddMonitor(HMONITOR, HDC, LPRECT area, LPARAM data)
 {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): Windows passes it as an integer
     Places *places = (Places *)data;
     if (places->count == MONITORS_HELD)
         return FALSE;
@@ -182,6 +183,7 @@ static LRESULT CALLBACK SaverWindowProc(HWND window, UINT message, WPARAM w, LPA
     case WM_ERASEBKGND: {
         RECT all;
         GetClientRect(window, &all);
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): Windows passes it as an integer
         FillRect((HDC)w, &all, (HBRUSH)GetStockObject(BLACK_BRUSH));
         return 1;
     }
@@ -281,6 +283,7 @@ static bool PumpMessages(HWND window)
 // picture it can show, the window stays black.
 int RunSaver(uintptr_t host, const std::string &picture, const wchar_t *caption)
 {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): Windows passes it as an integer
     HWND parent = (HWND)host;
     g_fullScreen = !parent;
     g_caption = caption;

@@ -64,8 +64,10 @@ static bool AskForPicture(HWND owner, std::string *picture)
 static HWND AddControl(HWND window, const wchar_t *kind, const wchar_t *text, DWORD style, int x,
                        int y, int w, int h, int id)
 {
-    HWND control = CreateWindowExW(0, kind, text, WS_CHILD | WS_VISIBLE | style, x, y, w, h, window,
-                                   (HMENU)(INT_PTR)id, GetModuleHandleW(NULL), NULL);
+    HWND control = CreateWindowExW(
+        0, kind, text, WS_CHILD | WS_VISIBLE | style, x, y, w, h, window,
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): Windows passes it as an integer
+        (HMENU)(INT_PTR)id, GetModuleHandleW(NULL), NULL);
     SendMessageW(control, WM_SETFONT, (WPARAM)GetStockObject(DEFAULT_GUI_FONT), TRUE);
     return control;
 }
@@ -118,6 +120,7 @@ static LRESULT CALLBACK SettingsWindowProc(HWND window, UINT message, WPARAM w, 
 
 static int RunSettings(HWND owner)
 {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): Windows passes it as an integer
     if (!RegisterClassOnce(SETTINGS_CLASS, SettingsWindowProc, (HBRUSH)(COLOR_BTNFACE + 1)))
         return 1;
     RECT r = {0, 0, SETTINGS_WIDTH, SETTINGS_HEIGHT};
@@ -142,6 +145,7 @@ static int RunSettings(HWND owner)
 int main(int argc, char *argv[])
 {
     SaverStart start = ReadSaverArguments(argc, argv);
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): Windows passes it as an integer
     HWND named = (HWND)start.window;
     switch (start.mode) {
     case SAVER_SHOW:
