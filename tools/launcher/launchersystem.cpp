@@ -256,6 +256,27 @@ static void PrepareChild(pid_t launcher, const sigset_t *saved)
     RestoreSignalMask(saved);
 }
 
+// Forks a child of the launcher's, prepared as PrepareChild prepares it,
+// unless a stop signal has come (then -1, errno EINTR). *record holds the
+// child's pid (0 when there is none) before a stop signal can be taken, so
+// that the handler ends it. Returns fork's value, 0 in the child.
+static pid_t ForkChild(volatile sig_atomic_t *record)
+{
+    sigset_t saved;
+    HoldStopSignals(&saved);
+    pid_t launcher = getpid();
+    pid_t pid = g_stopSignal ? -1 : fork();
+    if (pid == 0) {
+        PrepareChild(launcher, &saved);
+        return 0;
+    }
+    int forkErrno = g_stopSignal && pid < 0 ? EINTR : errno;
+    *record = pid > 0 ? pid : 0;
+    RestoreSignalMask(&saved);
+    errno = forkErrno;
+    return pid;
+}
+
 // What the probe of the X display found (SCREEN_... of windowscale.h, or
 // SCREEN_SILENT), and the screen's size when it was read.
 static const int SCREEN_SILENT = 2;  // it did not answer in time
@@ -270,18 +291,12 @@ static int ProbeScreen(void)
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0)
         return 0;
-    sigset_t saved;
-    HoldStopSignals(&saved);
-    pid_t launcher = getpid();
-    pid_t pid = g_stopSignal ? -1 : fork();
+    pid_t pid = ForkChild(&g_child);
     if (pid == 0) {
-        PrepareChild(launcher, &saved);
         int answer[3] = {0, 0, 0};
         answer[0] = ReadScreenSize(&answer[1], &answer[2]);
         _exit(write(ends[1], answer, sizeof answer) == (ssize_t)sizeof answer ? 0 : 1);
     }
-    g_child = pid > 0 ? pid : 0;
-    RestoreSignalMask(&saved);
     close(ends[1]);
     int answer[3] = {SCREEN_SILENT, 0, 0};
     timespec start, now;
@@ -437,16 +452,8 @@ static int RunAndWait(const std::vector<std::string> &args, const PrivateFolder 
     int pipeEnds[2] = {-1, -1};
     if (messages && pipe2(pipeEnds, O_CLOEXEC) != 0)
         return Fail(std::string("cannot start ") + argv[0] + ": " + std::strerror(errno));
-    sigset_t saved;
-    HoldStopSignals(&saved);
-    if (g_stopSignal) {
-        RestoreSignalMask(&saved);
-        return 128 + g_stopSignal;
-    }
-    pid_t launcher = getpid();
-    pid_t pid = fork();
+    pid_t pid = ForkChild(&g_child);
     if (pid == 0) {
-        PrepareChild(launcher, &saved);
         if (messages)
             dup2(pipeEnds[1], 2);
         if (how == IN_FOLDER ? fchdir(folder.fd) != 0 : fcntl(folder.fd, F_SETFD, 0) != 0)
@@ -456,14 +463,14 @@ static int RunAndWait(const std::vector<std::string> &args, const PrivateFolder 
         _exit(STATUS_FAILED);
     }
     int startErrno = errno;
-    g_child = pid > 0 ? pid : 0;
-    RestoreSignalMask(&saved);
     if (messages) {
         close(pipeEnds[1]);
         if (pid > 0)
             PassOnMessages(pipeEnds[0], GivenFolder(folder), folder.path);
         close(pipeEnds[0]);
     }
+    if (pid < 0 && startErrno == EINTR && g_stopSignal)
+        return 128 + g_stopSignal;
     if (pid < 0)
         return Fail(std::string("cannot start ") + argv[0] + ": " + std::strerror(startErrno));
     int status = 0;
@@ -500,12 +507,8 @@ static pid_t StartKeeper(const ShowRequest &request, unsigned long *child, int *
         *status = Fail(std::string("cannot make its window: ") + std::strerror(errno));
         return -1;
     }
-    sigset_t saved;
-    HoldStopSignals(&saved);
-    pid_t launcher = getpid();
-    pid_t pid = g_stopSignal ? -1 : fork();
+    pid_t pid = ForkChild(&g_keeper);
     if (pid == 0) {
-        PrepareChild(launcher, &saved);
         close(ends[0]);
         std::string problem;
         unsigned long made = OpenShowWindows(request, &problem);
@@ -521,8 +524,6 @@ static pid_t StartKeeper(const ShowRequest &request, unsigned long *child, int *
             pause();
     }
     int forkErrno = errno;
-    g_keeper = pid > 0 ? pid : 0;
-    RestoreSignalMask(&saved);
     close(ends[1]);
     *child = 0;
     ssize_t n = -1;
@@ -560,12 +561,8 @@ static pid_t StartKeeper(const ShowRequest &request, unsigned long *child, int *
 // Starts the demo in the folder. Returns its pid, or -1.
 static pid_t StartDemo(const std::string &demo, const PrivateFolder &folder)
 {
-    sigset_t saved;
-    HoldStopSignals(&saved);
-    pid_t launcher = getpid();
-    pid_t pid = g_stopSignal ? -1 : fork();
+    pid_t pid = ForkChild(&g_child);
     if (pid == 0) {
-        PrepareChild(launcher, &saved);
         if (fchdir(folder.fd) != 0)
             _exit(STATUS_FAILED);
         char *argv[] = {(char *)demo.c_str(), NULL};
@@ -573,8 +570,6 @@ static pid_t StartDemo(const std::string &demo, const PrivateFolder &folder)
         std::fprintf(stderr, "%s: cannot run %s: %s\n", PROGRAM, argv[0], std::strerror(errno));
         _exit(STATUS_FAILED);
     }
-    g_child = pid > 0 ? pid : 0;
-    RestoreSignalMask(&saved);
     return pid;
 }
 
