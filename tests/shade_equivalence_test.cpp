@@ -219,11 +219,23 @@ TEST_P(FastKernel, EqualsTheReferenceOnWholeFrames)
 }
 
 // Narrow and odd-sized maps put pixels in the partial vectors at row ends;
-// maps of fewer than 3 rows or columns have no interior at all.
+// maps of fewer than 3 rows or columns have no interior at all. Wider ones
+// give spans of every count of whole blocks and every remainder, about the
+// 128-bit kernel's few blocks of light values computed ahead of their colours.
+std::vector<int> RowLengths()
+{
+    std::vector<int> widths;
+    for (int width = 1; width <= 40; width++)
+        widths.push_back(width);
+    for (int width = 47; width <= 160; width += 7)
+        widths.push_back(width);
+    return widths;
+}
+
 TEST_P(FastKernel, EqualsTheReferenceOnEveryRowLength)
 {
     std::mt19937 random(7);
-    for (int width = 1; width <= 40; width++) {
+    for (int width : RowLengths()) {
         for (int height : {1, 2, 3, 4, 9}) {
             HeightMap m{"noise", width, height, Words((size_t)width * height)};
             for (uint32_t &w : m.words) {

@@ -65,6 +65,9 @@ struct FastShade {
     int tileTop[TILE_ROWS * TILE_COLUMNS];
     int tileBottom[TILE_ROWS * TILE_COLUMNS];
     uint32_t litCentres[FRAME_WIDTH * FRAME_HEIGHT];
+    // Per pixel 0xFF where the entry is ground (its colour from the red
+    // ramp), else 0: the 128-bit kernel reads this byte, not the entry's word.
+    uint8_t groundMask[FRAME_WIDTH * FRAME_HEIGHT];
 };
 
 // The columns of one row of tiles where any pixel may be lit: runs of

@@ -37,12 +37,14 @@ void PrepareSlopes(const uint32_t *heightMap, int width, int height, FastShade *
     for (int y = 1; y < height - 1; y++) {
         const uint32_t *row = heightMap + y * width;
         uint32_t *centres = fast->litCentres + y * width;
+        uint8_t *ground = fast->groundMask + y * width;
         for (int x = 1; x < width - 1; x++) {
             int dx = Slope(row[x + 1], row[x - 1]);
             int dy = Slope(row[x + width], row[x - width]);
             bool peak = row[x] == HEIGHT_ENTRY_PEAK;
             centres[x] =
                 ((uint32_t)(y + dy) << 16) | ((uint32_t)(x + (peak ? PEAK_SLOPE : dx)) & 0xFFFFu);
+            ground[x] = row[x] == HEIGHT_ENTRY_GROUND ? 0xFF : 0;
             if (peak)
                 continue;
             int t = y / TILE_HEIGHT * TILE_COLUMNS + x / TILE_WIDTH;

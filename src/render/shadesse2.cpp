@@ -1,8 +1,9 @@
 // The 128-bit shading kernel: the AVX2 kernel's way in SSE2's intrinsics,
-// sixteen pixels a step from the words of lit centres, each colour computed
-// from its offset; the kernel of level SHADE_SSE2 on x86, of arm64 and of
-// WebAssembly SIMD. The few instructions SSE2 spells differently on each
-// target are in the simd128.h the build picks (simd128/x86, neon, wasm).
+// sixteen pixels a step from the words of lit centres and the bytes of the
+// ground mask, each colour computed from its offset; the kernel of level
+// SHADE_SSE2 on x86, of arm64 and of WebAssembly SIMD. The few instructions
+// SSE2 spells differently on each target are in the simd128.h the build
+// picks (simd128/x86, neon, wasm).
 #include "fastshade.h"
 #include "shadelit.h"
 
@@ -36,7 +37,7 @@ static inline __m128i LightValue4(__m128i centres, __m128i light)
 {
     const __m128 scale = _mm_set1_ps((float)(255.0 / std::sqrt((double)LIGHT_MAP_CORNER_SQUARED)));
     __m128i offset = _mm_add_epi16(centres, light);
-    __m128i magnitude = _mm_max_epi16(offset, _mm_sub_epi16(_mm_setzero_si128(), offset));
+    __m128i magnitude = Magnitude16(offset);
     __m128i far =
         _mm_add_epi16(magnitude, _mm_and_si128(magnitude, _mm_set1_epi32((int)0xFF80FF80u)));
     __m128 distance = _mm_sqrt_ps(_mm_cvtepi32_ps(_mm_madd_epi16(far, far)));
@@ -44,16 +45,15 @@ static inline __m128i LightValue4(__m128i centres, __m128i light)
 }
 
 // Sixteen pixels' colour words from their values less 64, u, four to a
-// register, and their entries. The ramp's own channel is 4u and the other
-// two 2u - 128 = 2(u - 64), each clamped to 0..255: u packed to bytes (with
-// signed, then unsigned saturation, which takes what is negative to 0; a lit
-// u is at most 191), then doubled twice, or less 64 and doubled, in bytes
-// with unsigned saturation. An entry packs the same way to 0 only where it
-// is 0, ground, which takes the red ramp: its own channel goes to byte 2,
-// not byte 0, or, where the ramps are swapped (`swapped` all ones), every
-// other entry's does. The two channels are selected into bytes 0 and 2 and
-// unpacking interleaves them into words.
-static inline void Colour16(const __m128i u[4], const uint32_t *entries, __m128i swapped,
+// register, and their ground mask bytes. The ramp's own channel is 4u and the
+// other two 2u - 128 = 2(u - 64), each clamped to 0..255: u packed to bytes
+// (with signed, then unsigned saturation, which takes what is negative to 0;
+// a lit u is at most 191), then doubled twice, or less 64 and doubled, in
+// bytes with unsigned saturation. Ground takes the red ramp: its own channel
+// goes to byte 2, not byte 0, or, where the ramps are swapped (`swapped` all
+// ones), every other pixel's does. The two channels are selected into bytes 0
+// and 2 and unpacking interleaves them into words.
+static inline void Colour16(const __m128i u[4], const uint8_t *ground, __m128i swapped,
                             uint32_t *out)
 {
     const __m128i zero = _mm_setzero_si128();
@@ -62,9 +62,7 @@ static inline void Colour16(const __m128i u[4], const uint32_t *entries, __m128i
     __m128i own = _mm_adds_epu8(twice, twice);
     __m128i above = _mm_subs_epu8(value, _mm_set1_epi8(64));
     __m128i others = _mm_adds_epu8(above, above);
-    __m128i kinds = _mm_packs_epi16(_mm_packs_epi32(Load4(entries), Load4(entries + 4)),
-                                    _mm_packs_epi32(Load4(entries + 8), Load4(entries + 12)));
-    __m128i ownHigh = _mm_xor_si128(_mm_cmpeq_epi8(kinds, zero), swapped);
+    __m128i ownHigh = _mm_xor_si128(_mm_loadu_si128((const __m128i *)ground), swapped);
     __m128i trade = _mm_and_si128(_mm_xor_si128(own, others), ownHigh);
     __m128i low = _mm_xor_si128(own, trade), high = _mm_xor_si128(others, trade);
     __m128i lowFirst = _mm_unpacklo_epi8(low, others), lowSecond = _mm_unpackhi_epi8(low, others);
@@ -75,34 +73,76 @@ static inline void Colour16(const __m128i u[4], const uint32_t *entries, __m128i
     Store4(out + 12, _mm_unpackhi_epi16(lowSecond, highSecond));
 }
 
+// Sixteen pixels' light values less 64 from `at`, four to a register.
+static inline void LightValues16(const uint32_t *centres, int at, __m128i light, __m128i u[4])
+{
+    for (int i = 0; i < 4; i++)
+        u[i] = LightValue4(Load4(centres + at + 4 * i), light);
+}
+
 // Sixteen pixels from `at`, lit or not.
-static inline void Shade16(const uint32_t *row, const uint32_t *centres, uint32_t *out, int at,
+static inline void Shade16(const uint32_t *centres, const uint8_t *ground, uint32_t *out, int at,
                            __m128i light, __m128i swapped)
 {
     __m128i u[4];
-    for (int i = 0; i < 4; i++)
-        u[i] = LightValue4(Load4(centres + at + 4 * i), light);
-    Colour16(u, row + at, swapped, out + at);
+    LightValues16(centres, at, light, u);
+    Colour16(u, ground + at, swapped, out + at);
 }
 
-// Every block of sixteen within the span is computed, lit or not, and each
-// asks for the lit centres of the block below, as in the AVX2 kernel (which
-// says why).
-static void ShadeSpanSse2(const uint32_t *row, const uint32_t *centres, uint32_t *out, int first,
-                          int last, int width, int lightX, int lightY, int y, const FastShade *fast,
-                          __m128i swapped)
+// How many blocks ahead of its colours a block's light values are computed.
+// Each block's chain, through the square root to the packed colours, is long,
+// and a block is some eighty instructions at four lanes: one after the other,
+// the processor cannot look far enough ahead to overlap them. This way it has
+// the colours of a block computed earlier to form meanwhile (a fifth faster
+// on noise, natively and in WebAssembly; six blocks ahead spills registers).
+const int BLOCKS_AHEAD = 3;
+
+// `blocks` blocks of sixteen from `x`, blocks > BLOCKS_AHEAD. Each asks for
+// the lit centres of the block below, as in the AVX2 kernel (which says why).
+static void ShadeBlocksAhead(const uint32_t *centres, const uint8_t *ground, uint32_t *out, int x,
+                             int blocks, int width, __m128i light, __m128i swapped)
 {
+    __m128i pending[BLOCKS_AHEAD][4];
+    for (int b = 0; b < BLOCKS_AHEAD; b++)
+        LightValues16(centres, x + BLOCK_PIXELS * b, light, pending[b]);
+    for (int b = BLOCKS_AHEAD; b < blocks; b++, x += BLOCK_PIXELS) {
+        _mm_prefetch((const char *)(centres + x + width), _MM_HINT_T0);
+        __m128i u[4] = {pending[0][0], pending[0][1], pending[0][2], pending[0][3]};
+        for (int a = 0; a + 1 < BLOCKS_AHEAD; a++)
+            for (int i = 0; i < 4; i++)
+                pending[a][i] = pending[a + 1][i];
+        LightValues16(centres, x + BLOCK_PIXELS * BLOCKS_AHEAD, light, pending[BLOCKS_AHEAD - 1]);
+        Colour16(u, ground + x, swapped, out + x);
+    }
+    for (int b = 0; b < BLOCKS_AHEAD; b++, x += BLOCK_PIXELS) {
+        _mm_prefetch((const char *)(centres + x + width), _MM_HINT_T0);
+        Colour16(pending[b], ground + x, swapped, out + x);
+    }
+}
+
+// Every block of sixteen within the span is computed, lit or not, as in the
+// AVX2 kernel.
+static void ShadeSpanSse2(const uint32_t *row, int first, int last, int width, int lightX,
+                          int lightY, int y, const FastShade *fast, __m128i swapped, uint32_t *out)
+{
+    const uint32_t *centres = fast->litCentres + y * width;
+    const uint8_t *ground = fast->groundMask + y * width;
     const __m128i light =
         _mm_set1_epi32((int)((uint32_t)-lightY << 16 | ((uint32_t)-lightX & 0xFFFFu)));
-    int x = first;
-    for (; x + 15 <= last; x += BLOCK_PIXELS) {
-        _mm_prefetch((const char *)(centres + x + width), _MM_HINT_T0);
-        Shade16(row, centres, out, x, light, swapped);
+    int blocks = (last - first + 1) / BLOCK_PIXELS;
+    int x = first + blocks * BLOCK_PIXELS;
+    if (blocks > BLOCKS_AHEAD) {
+        ShadeBlocksAhead(centres, ground, out, first, blocks, width, light, swapped);
+    } else {
+        for (int at = first; at < x; at += BLOCK_PIXELS) {
+            _mm_prefetch((const char *)(centres + at + width), _MM_HINT_T0);
+            Shade16(centres, ground, out, at, light, swapped);
+        }
     }
     // The last few pixels: sixteen more ending at `last`, redoing pixels
     // already done with the same words, when the span is long enough.
-    if (x <= last && last - first >= 15) {
-        Shade16(row, centres, out, last - 15, light, swapped);
+    if (x <= last && blocks > 0) {
+        Shade16(centres, ground, out, last - 15, light, swapped);
         return;
     }
     for (; x <= last; x++)
@@ -138,10 +178,11 @@ static inline __m128i SwappedMask(bool swappedRamps)
 // any other entry, against the quadrant's looked-up colours.
 static bool ArithmeticGivesQuadrant(const FastShade *fast, __m128i swapped)
 {
-    const uint32_t ground[BLOCK_PIXELS] = {0};
-    uint32_t other[BLOCK_PIXELS], colours[BLOCK_PIXELS];
+    uint8_t ground[BLOCK_PIXELS];
+    const uint8_t other[BLOCK_PIXELS] = {0};
+    uint32_t colours[BLOCK_PIXELS];
     for (int i = 0; i < BLOCK_PIXELS; i++)
-        other[i] = GREY_WORD;
+        ground[i] = 0xFF;
     for (int ny = 0; ny < LIT_QUADRANT; ny++) {
         for (int nx = 0; nx < LIT_QUADRANT; nx += BLOCK_PIXELS) {
             __m128i u[4];
@@ -185,8 +226,8 @@ static void ShadeRowSse2(const uint32_t *heightMap, int y, int width, const LitR
         int first, last;
         WidenRun(runs, i, done, width, out, &first, &last);
         ZeroRun(out, done + 1, first - 1);
-        ShadeSpanSse2(heightMap + y * width, fast->litCentres + y * width, out, first, last, width,
-                      lightX, lightY, y, fast, swapped);
+        ShadeSpanSse2(heightMap + y * width, first, last, width, lightX, lightY, y, fast, swapped,
+                      out);
         done = last;
     }
     ZeroRun(out, done + 1, width - 2);

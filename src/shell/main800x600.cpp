@@ -85,7 +85,7 @@ int main(int argc, char *argv[])
     int lightMap[LIGHT_MAP_SIZE * LIGHT_MAP_SIZE];
     uint32_t blueRamp[RAMP_SIZE];
     uint32_t redRamp[RAMP_SIZE];
-    // Two megabytes with the per-pixel slopes: static, not on the stack.
+    // Two and a half megabytes with the per-pixel slopes: static, not on the stack.
     static FastShade fast;
     int lightX = 0;
     int lightY = 0;

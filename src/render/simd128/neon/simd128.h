@@ -16,4 +16,10 @@ static inline __m128i ValueLess64(__m128 p)
     return simde__m128i_from_neon_i32(vcvtq_s32_f32(simde__m128_to_neon_f32(v)));
 }
 
+// |x| in each 16-bit lane, by one abs.
+static inline __m128i Magnitude16(__m128i x)
+{
+    return simde__m128i_from_neon_i16(vabsq_s16(simde__m128i_to_neon_i16(x)));
+}
+
 #endif

@@ -4,6 +4,7 @@
 #define QEV_SIMD128_H
 
 #include <emmintrin.h>
+#include <wasm_simd128.h>
 
 // The light map's value less 64 from the distance times the scale, p, as
 // the nearest integer to 190.5 (and one step of the float above it) less p,
@@ -19,6 +20,12 @@ static inline __m128i ValueLess64(__m128 p)
     const float below = 190.5f + 1.0f / 65536;  // the float above 190.5
     __m128 rounded = _mm_add_ps(_mm_sub_ps(_mm_set1_ps(below), p), _mm_set1_ps(round));
     return _mm_sub_epi32(_mm_castps_si128(rounded), _mm_castps_si128(_mm_set1_ps(round)));
+}
+
+// |x| in each 16-bit lane, by WebAssembly's own instruction.
+static inline __m128i Magnitude16(__m128i x)
+{
+    return (__m128i)wasm_i16x8_abs((v128_t)x);
 }
 
 #endif
