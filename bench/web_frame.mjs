@@ -2,12 +2,13 @@
 // The web page's frame in headless Chromium, from a CPU profile of the page
 // (the DevTools protocol's sampling profiler, every 50 µs): per frame the
 // time inside SDL_LockSurface, SDL_UnlockSurface (its copy into the canvas
-// and putImageData, also given alone) and in WebAssembly itself (the pass,
-// nearly all of it), in µs, and the frames a second, at the display's pace
-// and with the CPU throttled 6 times; and, unprofiled, the frame's whole
-// work.
+// and putImageData, also given alone), MakeCanvasOpaque (the fill behind the
+// frame) and in WebAssembly itself (the pass, nearly all of it), in µs, and
+// the frames a second, at the display's pace and with the CPU throttled 6
+// times; and, unprofiled, the frame's whole work. On the default picture,
+// or on the height map PICTURE.pcx, shown as a visitor's own picture.
 // usage, from the project folder once tests/web has its modules (npm ci):
-//   bench/web_frame.mjs build-web [seconds]
+//   bench/web_frame.mjs build-web [seconds] [PICTURE.pcx]
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
@@ -17,6 +18,7 @@ const require = createRequire(path.resolve('tests/web/node_modules/'));
 const puppeteer = require('puppeteer-core');
 const webDir = path.resolve(process.argv[2] || 'build-web');
 const seconds = Number(process.argv[3] || 5);
+const picture = process.argv[4] ? fs.readFileSync(process.argv[4]).toString('base64') : null;
 
 const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
 const server = http.createServer((request, response) => {
@@ -57,41 +59,71 @@ function perFrame(profile, frames, names) {
   return Object.fromEntries(Object.entries(totals).map(([k, v]) => [k, Math.round(v / frames)]));
 }
 
+// The picture the page shows as the visitor's own, before the page loads.
+function storePicture(base64) {
+  if (base64) sessionStorage.setItem('qev-picture', base64);
+}
+
 // Unprofiled, the frame's work: from the animation frame's callback, where
-// the program resumes, to the end of its putImageData (the unlock), the
-// mean over the run (performance.now() is coarse in a page that is not
+// the program resumes, to its asking for the next one, where it hands the
+// browser back control (after its putImageData and the fill), the mean
+// over the run (performance.now() is coarse in a page that is not
 // cross-origin isolated; the mean is not).
+// Within it, also unprofiled: up to putImageData (the pass and SDL's copy of
+// the frame into the canvas's image), putImageData, and the fill.
 function timeFrames() {
   const raf = window.requestAnimationFrame.bind(window);
   let start = 0;
   window.qevWork = [];
-  window.requestAnimationFrame = (callback) => raf((t) => { start = performance.now(); callback(t); });
-  const put = CanvasRenderingContext2D.prototype.putImageData;
-  CanvasRenderingContext2D.prototype.putImageData = function (...a) {
-    const result = put.apply(this, a);
+  window.qevParts = { before_put: 0, put: 0, fill: 0 };
+  window.requestAnimationFrame = (callback) => {
     if (start) window.qevWork.push(performance.now() - start);
     start = 0;
-    return result;
+    return raf((t) => { start = performance.now(); callback(t); });
   };
+  const timed = (name, part, before) => {
+    const real = CanvasRenderingContext2D.prototype[name];
+    CanvasRenderingContext2D.prototype[name] = function (...a) {
+      if (this.canvas.id !== 'canvas') return real.apply(this, a);
+      const from = performance.now();
+      if (before && start) window.qevParts[before] += from - start;
+      const result = real.apply(this, a);
+      if (start) window.qevParts[part] += performance.now() - from;
+      return result;
+    };
+  };
+  timed('putImageData', 'put', 'before_put');
+  timed('fillRect', 'fill');
+}
+
+async function newPage() {
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(storePicture, picture);
+  return page;
 }
 
 async function work(throttle) {
-  const page = await browser.newPage();
+  const page = await newPage();
   await page.evaluateOnNewDocument(timeFrames);
   await page.goto(`http://127.0.0.1:${server.address().port}/qev_demo.html`);
   await new Promise((resolve) => setTimeout(resolve, 2000));
   const cdp = await page.target().createCDPSession();
   await cdp.send('Emulation.setCPUThrottlingRate', { rate: throttle });
-  await page.evaluate(() => { window.qevWork = []; });
+  await page.evaluate(() => {
+    window.qevWork = [];
+    for (const part in window.qevParts) window.qevParts[part] = 0;
+  });
   await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
-  const times = await page.evaluate(() => window.qevWork);
+  const { times, parts } = await page.evaluate(() => ({ times: window.qevWork, parts: window.qevParts }));
   await page.close();
   const mean = times.reduce((a, b) => a + b, 0) / times.length;
-  return { throttle, fps: Math.round(times.length / seconds), frame_work_us: Math.round(mean * 1000) };
+  const us = (ms) => Math.round((ms * 1000) / times.length);
+  return { throttle, fps: Math.round(times.length / seconds), frame_work_us: Math.round(mean * 1000),
+           before_put_us: us(parts.before_put), put_us: us(parts.put), fill_us: us(parts.fill) };
 }
 
 async function measure(throttle) {
-  const page = await browser.newPage();
+  const page = await newPage();
   await page.goto(`http://127.0.0.1:${server.address().port}/qev_demo.html`);
   await page.waitForFunction(() => {
     const c = document.getElementById('canvas');
@@ -106,7 +138,7 @@ async function measure(throttle) {
     window.qevFrames = 0;
     const put = CanvasRenderingContext2D.prototype.putImageData;
     CanvasRenderingContext2D.prototype.putImageData = function (...a) {
-      window.qevFrames++;
+      if (this.canvas.id === 'canvas') window.qevFrames++;
       return put.apply(this, a);
     };
   });
@@ -116,6 +148,7 @@ async function measure(throttle) {
   const frames = await page.evaluate(() => window.qevFrames);
   const figures = perFrame(profile, frames, {
     lock: /SDL_LockSurface/, unlock: /SDL_UnlockSurface/, put: /putImageData/,
+    opaque: /MakeCanvasOpaque/,
   });
   await page.close();
   return { throttle, fps: Math.round(frames / seconds), ...figures };

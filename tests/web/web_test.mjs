@@ -284,7 +284,8 @@ const origin = `http://127.0.0.1:${server.address().port}`;
 
 const browser = await launchBrowser(path.join(work, 'profile'));
 // Each frame the program presents reaches the canvas as one putImageData
-// (when SDL_UnlockSurface copies it there). Records when each came and how
+// (when SDL_UnlockSurface copies it there; the page's own probe of another
+// canvas does not count). Records when each came and how
 // long the program worked for it since the browser last handed control
 // back; once frame HELD_FRAME is on the canvas, holds the program's next
 // wait for an animation frame until the test lets it go. For every document
@@ -295,6 +296,7 @@ function holdFrame(held) {
   const put = CanvasRenderingContext2D.prototype.putImageData;
   CanvasRenderingContext2D.prototype.putImageData = function (...args) {
     const result = put.apply(this, args);
+    if (this.canvas.id !== 'canvas') return result;
     const now = performance.now();
     pace.frames.push(now);
     pace.work.push(now - pace.resumedAt);
@@ -486,6 +488,21 @@ try {
   check(grew < 200, `meanwhile the browser's memory grows by ${grew.toFixed(0)} MB at most ` +
         `(from ${(memoryBefore / 2 ** 20).toFixed(0)} MB)`);
   await page.close();
+
+  // In a browser where black filled behind the frame leaves it showing the
+  // page through (here: a fill that draws nothing), SDL's own loop makes the
+  // canvas opaque, and the frame is as exact.
+  {
+    const unfilled = await browser.newPage();
+    await unfilled.setViewport({ width: 848, height: 900 });
+    await unfilled.evaluateOnNewDocument(holdFrame, HELD_FRAME);
+    await unfilled.evaluateOnNewDocument(() => { CanvasRenderingContext2D.prototype.fillRect = () => {}; });
+    await unfilled.goto(`${origin}/qev_demo.html`);
+    await unfilled.waitForFunction(() => window.qevPace.held !== null, { timeout: 60000 });
+    for (const source of ['canvas', 'screenshot'])
+      await checkFrame(unfilled, source, 'frame.png', `the native frame ${HELD_FRAME} where the fill draws nothing`);
+    await unfilled.close();
+  }
 
   // The page on a phone (touch, no keys) and on a desktop (a mouse and
   // keys), one at a time: the hints for each, a visible edge round the
