@@ -1,7 +1,8 @@
 // The web page: the loop makes the frame opaque on the canvas and gives the
 // browser control back once a frame, until its next animation frame (built
-// with Asyncify, so that main keeps its one loop). A page that is going away (closed, reloaded, navigated from) ends
-// the run as closing the window does: with a quit event.
+// with Asyncify, so that main keeps its one loop). A page that is going away
+// (closed, reloaded, navigated from) ends the run as closing the window
+// does: with a quit event.
 #include <SDL.h>
 #include <emscripten.h>
 
