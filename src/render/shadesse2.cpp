@@ -25,10 +25,10 @@ static inline void Store4(uint32_t *at, __m128i v)
 
 // The light map's value less 64 (where the ramps' black band ends) for four
 // pixels from their lit centres; light holds -lightX in the low halves,
-// -lightY in the high. As in the AVX2 kernel: |nx| and |ny| in 16-bit halves
-// (max(n, -n): SSE2 has no 16-bit abs), the bits from 128 up added so that an
-// unlit pixel's value is negative, and the table's formula in single
-// precision. There is no fused multiply-add here: the product is rounded,
+// -lightY in the high. As in the AVX2 kernel: |nx| and |ny| in 16-bit
+// halves (each target's way: SSE2 has no 16-bit abs), the bits from 128 up
+// added so that an unlit pixel's value is negative, and the table's formula
+// in single precision. There is no fused multiply-add here: the product is rounded,
 // then the difference (each target's way, simd128.h), and that too gives the
 // table's integers for every lit offset (ComputesColoursSse2 checks them all
 // at start-up). The build keeps the compiler from fusing the two
