@@ -285,9 +285,8 @@ const origin = `http://127.0.0.1:${server.address().port}`;
 const browser = await launchBrowser(path.join(work, 'profile'));
 // Each frame the program presents reaches the canvas as one putImageData
 // (when SDL_UnlockSurface copies it there; the page's own probe of another
-// canvas does not count). Records when each came and how
-// long the program worked for it since the browser last handed control
-// back; once frame HELD_FRAME is on the canvas, holds the program's next
+// canvas does not count). Records when each came and how long the program
+// worked for it since the browser last handed control back; once frame HELD_FRAME is on the canvas, holds the program's next
 // wait for an animation frame until the test lets it go. For every document
 // the page loads (it reloads itself on a visitor's picture).
 function holdFrame(held) {
