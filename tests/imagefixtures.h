@@ -274,44 +274,65 @@ inline std::vector<jpeg_scan_info> ManyScans()
     return scans;
 }
 
+// A JPEG being made by libjpeg in memory. It must stay where it is between
+// StartJpeg and FinishJpeg: libjpeg keeps pointers to buffer and size.
+struct JpegWriter {
+    jpeg_compress_struct c;
+    jpeg_error_mgr errors;
+    unsigned char *buffer;
+    unsigned long size;
+};
+
+// Sets up a JPEG of width x height samples of `components` in `space`, with
+// libjpeg's defaults; the caller sets what else it wants, then starts it.
+inline void StartJpeg(JpegWriter *w, int width, int height, int components, J_COLOR_SPACE space)
+{
+    w->c.err = jpeg_std_error(&w->errors);
+    jpeg_create_compress(&w->c);
+    w->buffer = NULL;
+    w->size = 0;
+    jpeg_mem_dest(&w->c, &w->buffer, &w->size);
+    w->c.image_width = (JDIMENSION)width;
+    w->c.image_height = (JDIMENSION)height;
+    w->c.input_components = components;
+    w->c.in_color_space = space;
+    jpeg_set_defaults(&w->c);
+}
+
+// Writes every row of samples into a started JPEG and ends it: its bytes.
+inline Bytes FinishJpeg(JpegWriter *w, const Bytes &samples)
+{
+    size_t rowBytes = (size_t)w->c.image_width * (size_t)w->c.input_components;
+    while (w->c.next_scanline < w->c.image_height) {
+        JSAMPROW row = (JSAMPROW)&samples[(size_t)w->c.next_scanline * rowBytes];
+        jpeg_write_scanlines(&w->c, &row, 1);
+    }
+    jpeg_finish_compress(&w->c);
+    jpeg_destroy_compress(&w->c);
+    Bytes out(w->buffer, w->buffer + w->size);
+    free(w->buffer);
+    return out;
+}
+
 // A JPEG of grey (components 1) or RGB (3) samples; a grey one may take a
-// scan script of its own.
-// A JPEG through libjpeg; exif, when given, goes in an APP1 marker.
+// scan script of its own; exif, when given, goes in an APP1 marker.
 inline Bytes JpegFile(int width, int height, int components, const Bytes &samples, bool progressive,
                       int quality = 95, const std::vector<jpeg_scan_info> &script = {},
                       const Bytes &exif = {})
 {
-    jpeg_compress_struct c;
-    jpeg_error_mgr errors;
-    c.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&c);
-    unsigned char *buffer = NULL;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &buffer, &size);
-    c.image_width = (JDIMENSION)width;
-    c.image_height = (JDIMENSION)height;
-    c.input_components = components;
-    c.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, quality, TRUE);
+    JpegWriter w;
+    StartJpeg(&w, width, height, components, components == 1 ? JCS_GRAYSCALE : JCS_RGB);
+    jpeg_set_quality(&w.c, quality, TRUE);
     if (progressive)
-        jpeg_simple_progression(&c);
+        jpeg_simple_progression(&w.c);
     if (!script.empty()) {
-        c.scan_info = script.data();
-        c.num_scans = (int)script.size();
+        w.c.scan_info = script.data();
+        w.c.num_scans = (int)script.size();
     }
-    jpeg_start_compress(&c, TRUE);
+    jpeg_start_compress(&w.c, TRUE);
     if (!exif.empty())
-        jpeg_write_marker(&c, JPEG_APP0 + 1, exif.data(), (unsigned)exif.size());
-    while (c.next_scanline < c.image_height) {
-        JSAMPROW row = (JSAMPROW)&samples[(size_t)c.next_scanline * width * components];
-        jpeg_write_scanlines(&c, &row, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    Bytes out(buffer, buffer + size);
-    free(buffer);
-    return out;
+        jpeg_write_marker(&w.c, JPEG_APP0 + 1, exif.data(), (unsigned)exif.size());
+    return FinishJpeg(&w, samples);
 }
 
 // A four-ink JPEG of CMYK samples (stored as given, as Adobe's programs
@@ -319,30 +340,12 @@ inline Bytes JpegFile(int width, int height, int components, const Bytes &sample
 // with Adobe's marker.
 inline Bytes InkJpegFile(int width, int height, const Bytes &cmyk, bool ycck)
 {
-    jpeg_compress_struct c;
-    jpeg_error_mgr errors;
-    c.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&c);
-    unsigned char *buffer = NULL;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &buffer, &size);
-    c.image_width = (JDIMENSION)width;
-    c.image_height = (JDIMENSION)height;
-    c.input_components = 4;
-    c.in_color_space = JCS_CMYK;
-    jpeg_set_defaults(&c);
-    jpeg_set_colorspace(&c, ycck ? JCS_YCCK : JCS_CMYK);
-    jpeg_set_quality(&c, 100, TRUE);
-    jpeg_start_compress(&c, TRUE);
-    while (c.next_scanline < c.image_height) {
-        JSAMPROW row = (JSAMPROW)&cmyk[(size_t)c.next_scanline * width * 4];
-        jpeg_write_scanlines(&c, &row, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    Bytes out(buffer, buffer + size);
-    free(buffer);
-    return out;
+    JpegWriter w;
+    StartJpeg(&w, width, height, 4, JCS_CMYK);
+    jpeg_set_colorspace(&w.c, ycck ? JCS_YCCK : JCS_CMYK);
+    jpeg_set_quality(&w.c, 100, TRUE);
+    jpeg_start_compress(&w.c, TRUE);
+    return FinishJpeg(&w, cmyk);
 }
 
 inline int AppendGifBytes(GifFileType *gif, const GifByteType *data, int length)
