@@ -25,7 +25,19 @@
 
 namespace {
 
-class HeightmapTool : public ToolInScratchFolder {};
+class HeightmapTool : public ToolInScratchFolder {
+  protected:
+    // The default picture's frames 3, 8 and 13 at 10 a second, previewed
+    // into `out` from its PCX, whose heights it leaves in `heights`.
+    ToolRun PreviewThreeFrames(const std::string &out, Bytes *heights)
+    {
+        heights->assign((size_t)W * H, 0);
+        DrawDefaultHeightMap(heights->data());
+        EXPECT_TRUE(WritePcxFile(In("qev.pcx").c_str(), heights->data(), W, H));
+        return Run(
+            {"preview", "--frames", "3..13", "--step", "5", "--fps", "10", In("qev.pcx"), out});
+    }
+};
 
 // A binary PGM of the given grey bytes.
 Bytes Pgm(int width, int height, const Bytes &grey)
@@ -262,11 +274,8 @@ TEST_F(HeightmapTool, PreviewFrameKIsTheRenderersFrameK)
 // colour is off by at most one step of 2 in two channels.
 TEST_F(HeightmapTool, PreviewFramesMakeAnAnimatedGif)
 {
-    Bytes heights((size_t)W * H);
-    DrawDefaultHeightMap(heights.data());
-    ASSERT_TRUE(WritePcxFile(In("qev.pcx").c_str(), heights.data(), W, H));
-    ToolRun run = Run({"preview", "--frames", "3..13", "--step", "5", "--fps", "10", In("qev.pcx"),
-                       In("anim.gif")});
+    Bytes heights;
+    ToolRun run = PreviewThreeFrames(In("anim.gif"), &heights);
     ASSERT_EQ(run.status, 0) << run.output;
     Bytes gif = ReadBytes(In("anim.gif"));
     ASSERT_GT(gif.size(), 6u);
@@ -299,11 +308,8 @@ TEST_F(HeightmapTool, PreviewFramesMakeAnAnimatedGif)
 // colour, shown as long as the GIF shows it, looping for ever.
 TEST_F(HeightmapTool, PreviewFramesMakeALosslessWebpClip)
 {
-    Bytes heights((size_t)W * H);
-    DrawDefaultHeightMap(heights.data());
-    ASSERT_TRUE(WritePcxFile(In("qev.pcx").c_str(), heights.data(), W, H));
-    ToolRun run = Run({"preview", "--frames", "3..13", "--step", "5", "--fps", "10", In("qev.pcx"),
-                       In("clip.webp")});
+    Bytes heights;
+    ToolRun run = PreviewThreeFrames(In("clip.webp"), &heights);
     ASSERT_EQ(run.status, 0) << run.output;
     Bytes clip = ReadBytes(In("clip.webp"));
     WebPData data = {clip.data(), clip.size()};
