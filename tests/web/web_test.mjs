@@ -350,6 +350,16 @@ async function checkFrame(page, source, expected, what) {
         (wrong.differ ? `: ${wrong.differ} pixels differ, first ${wrong.first}` : ''));
 }
 
+// Opens the page at the desktop's size in `page`, with `before` (if any)
+// run first in each document, and waits for frame HELD_FRAME to be held.
+async function openHeld(page, before) {
+  await page.setViewport({ width: 848, height: 900 });
+  await page.evaluateOnNewDocument(holdFrame, HELD_FRAME);
+  if (before) await page.evaluateOnNewDocument(before);
+  await page.goto(`${origin}/qev_demo.html`);
+  await page.waitForFunction(() => window.qevPace.held !== null, { timeout: 60000 });
+}
+
 const statusOf = (page) => page.evaluate(() => document.getElementById('status').textContent);
 
 // Whether a line round the canvas, just outside it, shows against the black
@@ -382,10 +392,7 @@ try {
   const consoleLines = [];
   page.on('console', (message) => consoleLines.push(message.text()));
   page.on('pageerror', (error) => consoleLines.push('page error: ' + error.message));
-  await page.setViewport({ width: 848, height: 900 });
-  await page.evaluateOnNewDocument(holdFrame, HELD_FRAME);
-  await page.goto(`${origin}/qev_demo.html`);
-  await page.waitForFunction(() => window.qevPace.held !== null, { timeout: 60000 });
+  await openHeld(page);
 
   const pace = await page.evaluate(() => window.qevPace);
   const seconds = (pace.frames[HELD_FRAME - 1] - pace.frames[0]) / 1000;
@@ -493,11 +500,7 @@ try {
   // canvas opaque, and the frame is as exact.
   {
     const unfilled = await browser.newPage();
-    await unfilled.setViewport({ width: 848, height: 900 });
-    await unfilled.evaluateOnNewDocument(holdFrame, HELD_FRAME);
-    await unfilled.evaluateOnNewDocument(() => { CanvasRenderingContext2D.prototype.fillRect = () => {}; });
-    await unfilled.goto(`${origin}/qev_demo.html`);
-    await unfilled.waitForFunction(() => window.qevPace.held !== null, { timeout: 60000 });
+    await openHeld(unfilled, () => { CanvasRenderingContext2D.prototype.fillRect = () => {}; });
     for (const source of ['canvas', 'screenshot'])
       await checkFrame(unfilled, source, 'frame.png', `the native frame ${HELD_FRAME} where the fill draws nothing`);
     await unfilled.close();
