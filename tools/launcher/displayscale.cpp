@@ -1,130 +1,182 @@
-// The screen's size through Xlib, the SDL library's kind, and the scale that
-// fits (see windowscale.h). libX11 and libXrandr are opened at run time, so
-// that the launcher runs where they are not installed.
-#include "windowscale.h"
+// The display the demo's window opens on, and its scale (see
+// displayscale.h): the screen's size is read through Xlib in a child, so
+// that a display that never answers holds the launcher briefly; the scale
+// goes to the SDL 1.2 compatibility layer through its settings.
+#include "displayscale.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <link.h>
+#include <poll.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <string>
+#include <ctime>
 #include <vector>
 
+#include "childprocesses.h"
+#include "launcher.h"
+#include "render/render.h"
+#include "xlibrary.h"
+
 static const char *SDL_LIBRARY = "libSDL-1.2.so.0";
-static const char *SCALE_SETTING_NAME = "SDL12COMPAT_WINDOW_SCALING";
-// The library file is read for that name; a bigger file is no SDL.
+// The library file is read for the scale's setting; a bigger file is no SDL.
 static const long SDL_LIBRARY_MAX_BYTES = 64L << 20;
+static const char *SCALE_SETTING = "SDL12COMPAT_WINDOW_SCALING";
+static const char *SCALE_METHOD_SETTING = "SDL12COMPAT_SCALE_METHOD";
+// How long the X display has to tell its screen's size.
+static const int PROBE_SECONDS = 2;
 
-// Xlib's and RandR's calls as they are exported; a display is opaque here.
-typedef void *(*OpenDisplayCall)(const char *);
-typedef int (*CloseDisplayCall)(void *);
-typedef int (*DefaultScreenCall)(void *);
-typedef int (*DisplaySideCall)(void *, int);
-typedef unsigned long (*RootWindowCall)(void *, int);
-// RandR 1.5's monitor, as libXrandr lays it out.
-struct RandrMonitor {
-    unsigned long name;
-    int primary;
-    int automatic;
-    int outputs;
-    int x, y, width, height;
-    int widthMm, heightMm;
-    unsigned long *outputList;
+// What the probe of the X display found, and the screen's size when it was
+// read.
+enum {
+    SCREEN_NOT_OPENED = -1,  // the display refuses a connection or is not there
+    SCREEN_UNKNOWN = 0,      // its size cannot be read (no libX11)
+    SCREEN_READ = 1,
+    SCREEN_SILENT = 2,  // it did not answer in time
 };
-typedef RandrMonitor *(*GetMonitorsCall)(void *, unsigned long, int, int *);
-typedef void (*FreeMonitorsCall)(RandrMonitor *);
+static int g_screen = SCREEN_UNKNOWN;
+static int g_screenWidth = 0, g_screenHeight = 0;
 
-// The primary monitor's size, else the smallest one's, through libXrandr
-// (randr, which may be NULL); 0 when RandR cannot tell.
-static int ReadMonitorSize(void *randr, void *display, unsigned long root, int *width, int *height)
+static const char *Setting(const char *name)
 {
-    if (!randr)
-        return 0;
-    GetMonitorsCall getMonitors = (GetMonitorsCall)dlsym(randr, "XRRGetMonitors");
-    FreeMonitorsCall freeMonitors = (FreeMonitorsCall)dlsym(randr, "XRRFreeMonitors");
-    int count = 0, best = -1;
-    RandrMonitor *monitors =
-        getMonitors && freeMonitors ? getMonitors(display, root, 1, &count) : NULL;
-    for (int i = 0; monitors && i < count; i++) {
-        const RandrMonitor &m = monitors[i];
-        if (m.width <= 0 || m.height <= 0)
-            continue;
-        if (m.primary) {
-            best = i;
-            break;
-        }
-        if (best < 0 ||
-            (long)m.width * m.height < (long)monitors[best].width * monitors[best].height)
-            best = i;
-    }
-    if (best >= 0) {
-        *width = monitors[best].width;
-        *height = monitors[best].height;
-    }
-    if (monitors)
-        freeMonitors(monitors);
-    return best >= 0;
+    const char *value = std::getenv(name);
+    return value && *value ? value : NULL;
 }
 
-int ReadScreenSize(int *width, int *height)
+std::string WhyNoWindow(void)
 {
-    void *x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
-    if (!x11)
-        return SCREEN_UNKNOWN;
-    OpenDisplayCall openDisplay = (OpenDisplayCall)dlsym(x11, "XOpenDisplay");
-    CloseDisplayCall closeDisplay = (CloseDisplayCall)dlsym(x11, "XCloseDisplay");
-    DefaultScreenCall defaultScreen = (DefaultScreenCall)dlsym(x11, "XDefaultScreen");
-    DisplaySideCall displayWidth = (DisplaySideCall)dlsym(x11, "XDisplayWidth");
-    DisplaySideCall displayHeight = (DisplaySideCall)dlsym(x11, "XDisplayHeight");
-    RootWindowCall rootWindow = (RootWindowCall)dlsym(x11, "XRootWindow");
-    bool calls =
-        openDisplay && closeDisplay && defaultScreen && displayWidth && displayHeight && rootWindow;
-    void *display = calls ? openDisplay(NULL) : NULL;
-    if (!display) {
-        dlclose(x11);
-        return calls ? SCREEN_NOT_OPENED : SCREEN_UNKNOWN;
+    std::string why = "no window could be opened: ";
+    if (const char *driver = Setting("SDL_VIDEODRIVER"))
+        return why + "SDL's video driver '" + driver + "' (SDL_VIDEODRIVER) could not start";
+    if (const char *display = Setting("DISPLAY"))
+        return why + "the X display '" + display +
+               "' (DISPLAY) refused it or is gone; is its server running, and may you use it?";
+    if (const char *wayland = Setting("WAYLAND_DISPLAY"))
+        return why + "the Wayland display '" + wayland + "' (WAYLAND_DISPLAY) refused it";
+    return why + "there is no display";
+}
+
+bool OnX11(void)
+{
+    const char *driver = Setting("SDL_VIDEODRIVER");
+    return Setting("DISPLAY") && (!driver || std::strcmp(driver, "x11") == 0);
+}
+
+// The primary monitor, else the smallest; the whole screen with none.
+static void ReadMonitorSize(Display *display, Window root, int *width, int *height)
+{
+    std::vector<MonitorArea> monitors = ReadMonitors(display, root);
+    const MonitorArea *best = NULL;
+    for (const MonitorArea &m : monitors) {
+        if (m.primary) {
+            best = &m;
+            break;
+        }
+        if (!best || (long)m.width * m.height < (long)best->width * best->height)
+            best = &m;
     }
-    int screen = defaultScreen(display);
-    *width = displayWidth(display, screen);
-    *height = displayHeight(display, screen);
-    // Unloaded only once the display, and with it RandR's hooks on it, is closed.
-    void *randr = dlopen("libXrandr.so.2", RTLD_LAZY | RTLD_LOCAL);
-    ReadMonitorSize(randr, display, rootWindow(display, screen), width, height);
-    closeDisplay(display);
-    if (randr)
-        dlclose(randr);
-    dlclose(x11);
+    if (best) {
+        *width = best->width;
+        *height = best->height;
+    }
+}
+
+// The size of the screen a window would open on: the primary monitor of the
+// X display named by DISPLAY, else its smallest, else the whole screen.
+// Returns SCREEN_READ, SCREEN_UNKNOWN or SCREEN_NOT_OPENED. It waits for as
+// long as the display takes to answer.
+static int ReadScreenSize(int *width, int *height)
+{
+    if (!LoadXlib())
+        return SCREEN_UNKNOWN;
+    Display *display = g_openDisplay(NULL);
+    if (!display)
+        return SCREEN_NOT_OPENED;
+    int screen = DefaultScreen(display);
+    *width = DisplayWidth(display, screen);
+    *height = DisplayHeight(display, screen);
+    ReadMonitorSize(display, RootWindow(display, screen), width, height);
+    g_closeDisplay(display);
     return *width > 0 && *height > 0 ? SCREEN_READ : SCREEN_UNKNOWN;
 }
 
-bool ReadMonitorAt(void *display, unsigned long root, int x, int y, int *left, int *top, int *width,
-                   int *height)
+// Reads the screen's size in a child, so that a display that never answers
+// holds the launcher PROBE_SECONDS at most and a stop signal ends the wait.
+// Returns 0, or 128 + the stop signal that came.
+static int ProbeScreen(void)
 {
-    void *randr = dlopen("libXrandr.so.2", RTLD_LAZY | RTLD_LOCAL);
-    if (!randr)
-        return false;
-    GetMonitorsCall getMonitors = (GetMonitorsCall)dlsym(randr, "XRRGetMonitors");
-    FreeMonitorsCall freeMonitors = (FreeMonitorsCall)dlsym(randr, "XRRFreeMonitors");
-    int count = 0;
-    RandrMonitor *monitors =
-        getMonitors && freeMonitors ? getMonitors(display, root, 1, &count) : NULL;
-    bool found = false;
-    for (int i = 0; monitors && i < count && !found; i++) {
-        const RandrMonitor &m = monitors[i];
-        found = m.width > 0 && m.height > 0 && x >= m.x && x < m.x + m.width && y >= m.y &&
-                y < m.y + m.height;
-        if (found) {
-            *left = m.x;
-            *top = m.y;
-            *width = m.width;
-            *height = m.height;
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0)
+        return 0;
+    pid_t pid = ForkChild();
+    if (pid == 0) {
+        int answer[3] = {0, 0, 0};
+        answer[0] = ReadScreenSize(&answer[1], &answer[2]);
+        _exit(write(ends[1], answer, sizeof answer) == (ssize_t)sizeof answer ? 0 : 1);
+    }
+    close(ends[1]);
+    int answer[3] = {SCREEN_SILENT, 0, 0};
+    timespec start, now;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    while (pid > 0 && !StopStatus()) {
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        long waited = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+        if (waited >= PROBE_SECONDS * 1000)
+            break;
+        pollfd answering = {ends[0], POLLIN, 0};
+        if (poll(&answering, 1, (int)(PROBE_SECONDS * 1000 - waited)) > 0) {
+            if (read(ends[0], answer, sizeof answer) != (ssize_t)sizeof answer)
+                answer[0] = SCREEN_UNKNOWN;
+            break;
         }
     }
-    if (monitors)
-        freeMonitors(monitors);
-    // libXrandr stays loaded: it has hooks on the display, which stays open.
-    return found;
+    close(ends[0]);
+    if (pid > 0)
+        EndChild(pid, SIGKILL);
+    g_screen = pid > 0 ? answer[0] : SCREEN_UNKNOWN;
+    g_screenWidth = answer[1];
+    g_screenHeight = answer[2];
+    return StopStatus();
+}
+
+// Not before the demo is even started where there is no display to open a
+// window on, nor on an X display that refuses the launcher, which would
+// refuse the demo too.
+int CheckDisplay(int show)
+{
+    if (!Setting("SDL_VIDEODRIVER") && !Setting("DISPLAY") && !Setting("WAYLAND_DISPLAY"))
+        return Fail("no window can be opened: there is no display (neither DISPLAY nor "
+                    "WAYLAND_DISPLAY is set)",
+                    STATUS_NO_WINDOW);
+    if (!OnX11())
+        return show == SHOWN_IN_WINDOW
+                   ? 0
+                   : Fail("full screen and a host's window are X windows: they need an X "
+                          "display (DISPLAY) and SDL's x11 driver");
+    if (int stopped = ProbeScreen())
+        return stopped;
+    if (g_screen == SCREEN_NOT_OPENED && !Setting("WAYLAND_DISPLAY"))
+        return Fail(WhyNoWindow(), STATUS_NO_WINDOW);
+    if (g_screen == SCREEN_SILENT)
+        std::fprintf(stderr,
+                     "%s: the X display '%s' (DISPLAY) did not answer within %d s, so the size "
+                     "of its screen is not known: the window is not scaled\n",
+                     PROGRAM, Setting("DISPLAY"), PROBE_SECONDS);
+    return 0;
+}
+
+void ReadScreenFacts(ScreenFacts *facts)
+{
+    bool read = g_screen == SCREEN_READ;
+    facts->width = read ? g_screenWidth : 0;
+    facts->height = read ? g_screenHeight : 0;
+    facts->unscaled = g_screen == SCREEN_SILENT;
+    facts->scaleSetting = SCALE_SETTING;
+    facts->scaleSet = Setting(SCALE_SETTING);
 }
 
 // Whether the file at path holds text.
@@ -154,15 +206,31 @@ bool LibraryScalesWindows(void)
     if (dlinfo(sdl, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name)
         path = map->l_name;
     dlclose(sdl);
-    return !path.empty() && FileHolds(path.c_str(), SCALE_SETTING_NAME);
+    return !path.empty() && FileHolds(path.c_str(), SCALE_SETTING);
 }
 
-int LargestFittingScale(int screenWidth, int screenHeight, int frameWidth, int frameHeight)
+// Pixel for pixel unless the user chose another method. A scale of 1 that
+// nobody asked for leaves the window unscaled whatever the user's setting
+// held (it was said to be ignored).
+void SetWindowScale(int scale, bool asked, const std::string &named)
 {
-    int scale = 1;
-    while (scale < MAX_WINDOW_SCALE &&
-           (long)(scale + 1) * frameWidth + WINDOW_ROOM_X <= screenWidth &&
-           (long)(scale + 1) * frameHeight + WINDOW_ROOM_Y <= screenHeight)
-        scale++;
-    return scale;
+    setenv(SCALE_METHOD_SETTING, "nearest", 0);
+    if (!LibraryScalesWindows()) {
+        if (scale > 1)
+            std::fprintf(stderr,
+                         "%s: %s does nothing here: the demo runs on the classic SDL 1.2 "
+                         "library, which cannot scale its window; it stays %d x %d\n",
+                         PROGRAM, named.c_str(), FRAME_WIDTH, FRAME_HEIGHT);
+        return;
+    }
+    if (scale == 1 && !asked)
+        unsetenv(SCALE_SETTING);
+    else
+        setenv(SCALE_SETTING, std::to_string(scale).c_str(), 1);
+}
+
+void ScaleToHandedWindow(void)
+{
+    setenv(SCALE_METHOD_SETTING, "nearest", 1);
+    unsetenv(SCALE_SETTING);
 }

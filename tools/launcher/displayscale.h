@@ -1,37 +1,29 @@
-// How large the demo's window is shown: the screen's size, read from the X
-// display the launcher was given, whether the SDL 1.2 library the demo loads
-// can scale its window, and the largest whole scale that fits.
-#ifndef QEV_WINDOWSCALE_H
-#define QEV_WINDOWSCALE_H
+// qev-demo's display on Linux (with launcher.h's CheckDisplay,
+// ReadScreenFacts and SetWindowScale): whether the demo's window can open,
+// the screen's size read from the X display in a child, whether the SDL 1.2
+// library the demo loads can scale its window, and the scale handed to it.
+#ifndef QEV_DISPLAYSCALE_H
+#define QEV_DISPLAYSCALE_H
 
-// The most --scale takes, and what a window leaves of the screen for its
-// frame and the desktop's panels.
-const int MAX_WINDOW_SCALE = 8;
-const int WINDOW_ROOM_X = 64;
-const int WINDOW_ROOM_Y = 128;
+#include <string>
 
-// What ReadScreenSize found.
-enum { SCREEN_NOT_OPENED = -1, SCREEN_UNKNOWN = 0, SCREEN_READ = 1 };
+// The demo's status when SDL or its video cannot start.
+const int STATUS_NO_WINDOW = 255;
 
-// The size of the screen a window would open on: the primary monitor of the
-// X display named by DISPLAY, else its smallest, else the whole screen.
-// Returns SCREEN_READ; SCREEN_UNKNOWN when it cannot be read (no libX11);
-// SCREEN_NOT_OPENED when the display refuses a connection or is not there.
-// It waits for as long as the display takes to answer.
-int ReadScreenSize(int *width, int *height);
+// Whether the demo's window would open on the X display the launcher has:
+// the only one whose screen it reads and whose windows it makes.
+bool OnX11(void);
 
-// The monitor that holds the point x, y of the screen whose root window is
-// root, on display (an open Xlib display), through RandR: its place and
-// size. False when RandR cannot tell, or no monitor holds the point.
-bool ReadMonitorAt(void *display, unsigned long root, int x, int y, int *left, int *top, int *width,
-                   int *height);
+// What the demo's status STATUS_NO_WINDOW most likely means, from the
+// settings it ran with.
+std::string WhyNoWindow(void);
 
 // Whether the SDL 1.2 library that a program linked against it loads is the
 // compatibility layer that reads SDL12COMPAT_WINDOW_SCALING.
 bool LibraryScalesWindows(void);
 
-// The largest whole scale, 1 to MAX_WINDOW_SCALE, at which a frame of
-// frameWidth x frameHeight fits the screen with room for its frame.
-int LargestFittingScale(int screenWidth, int screenHeight, int frameWidth, int frameHeight);
+// For a window the demo is handed (SDL_WINDOWID): the compatibility layer
+// fits the frame to it once, at start, pixel for pixel.
+void ScaleToHandedWindow(void);
 
 #endif
