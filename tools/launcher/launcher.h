@@ -2,7 +2,7 @@
 // it asks of the system it runs on: messages, its own folder, the display
 // and the window's scale, and the demo run and shown. For Windows that is
 // launchersystem_windows.cpp; for Linux, a file for each: launchersystem.cpp
-// (messages, the own folder, the conversion), displayscale.cpp,
+// (messages, its own folder, the conversion), displayscale.cpp,
 // demoshow.cpp with showwindow.cpp, over childprocesses.cpp and
 // xlibrary.cpp.
 #ifndef QEV_LAUNCHER_H
@@ -73,7 +73,7 @@ int CheckDisplay(int show);
 // What the system tells of the screen before the window's scale is chosen.
 struct ScreenFacts {
     int width, height;         // the screen's size; 0 x 0: not known
-    bool unscaled;             // the window is shown unscaled whatever is asked (said)
+    bool unscaled;             // no scale whatever is asked: the display did not answer (said)
     const char *scaleSetting;  // the name of the user's own setting of the scale, if any
     const char *scaleSet;      // its value, as set; NULL: not set
 };

@@ -153,7 +153,7 @@ int CheckDisplay(int)
     return 0;
 }
 
-// The screen's size is not asked for: no scale is shown.
+// The demo's SDL 1.2 cannot scale its window: the screen is not measured.
 void ReadScreenFacts(ScreenFacts *facts)
 {
     facts->width = facts->height = 0;

@@ -1,4 +1,5 @@
-// The show's windows through Xlib (xlibrary.h), see showwindow.h.
+// The show's windows (see showwindow.h), made through libX11 as xlibrary.h
+// loads it.
 // It runs in a child of the launcher of its own, so that a display that
 // goes away, which ends an Xlib program, ends only the watch.
 #include "showwindow.h"
