@@ -64,7 +64,11 @@ static const char *USAGE_TEXT =
     "                fits, centred (a smaller window gets the frame scaled down)\n"
     "  --notify      also show a refusal on the desktop, for a start from a file\n"
     "                manager, where no terminal shows it\n"
-    "  --help        show this help and exit\n"
+    "  --add-to-xscreensaver\n"
+    "                add the hack to the programs of ~/.xscreensaver (the file\n"
+    "                begun where there is none, the old one kept as\n"
+    "                ~/.xscreensaver.before-qev-demo), say how to pick it, and exit\n"
+    "  -h, --help    show this help and exit\n"
     "  --version     show the version and exit\n"
     "\n";
 
@@ -183,7 +187,8 @@ static int ReadOptions(int argc, char **argv, LauncherOptions *options)
         OPT_SCALE,
         OPT_FULLSCREEN,
         OPT_ROOT,
-        OPT_WINDOW_ID
+        OPT_WINDOW_ID,
+        OPT_ADD_TO_XSCREENSAVER
     };
     static const option own[] = {{"help", no_argument, NULL, OPT_HELP},
                                  {"version", no_argument, NULL, OPT_VERSION},
@@ -192,6 +197,8 @@ static int ReadOptions(int argc, char **argv, LauncherOptions *options)
                                  {"fullscreen", no_argument, NULL, OPT_FULLSCREEN},
                                  {"root", no_argument, NULL, OPT_ROOT},
                                  {"window-id", required_argument, NULL, OPT_WINDOW_ID},
+                                 {"add-to-xscreensaver", no_argument, NULL,
+                                  OPT_ADD_TO_XSCREENSAVER},
                                  {NULL, 0, NULL, 0}};
     static const std::vector<option> longOptions = ConvertLongOptions(own);
     DefaultConvertOptions(&options->convert);
@@ -206,12 +213,15 @@ static int ReadOptions(int argc, char **argv, LauncherOptions *options)
     std::string problem;
     opterr = 0;
     int c, index = 0;
-    while ((c = getopt_long(argc, argv, ":", longOptions.data(), &index)) != -1) {
+    while ((c = getopt_long(argc, argv, ":h", longOptions.data(), &index)) != -1) {
         switch (c) {
+        case 'h':
         case OPT_HELP:
             return Tell(std::string(USAGE_TEXT) + SYSTEM_USAGE);
         case OPT_VERSION:
             return Tell(std::string(PROGRAM) + " " + QEV_VERSION + "\n");
+        case OPT_ADD_TO_XSCREENSAVER:
+            return AddToXScreenSaver();
         case OPT_NOTIFY:
             options->notify = true;
             break;

@@ -87,6 +87,10 @@ void SetWindowScale(int scale, bool asked, const std::string &named);
 // can be used.
 std::string TempBase(std::string *problem);
 
+// Adds the hack to the user's XScreenSaver settings and says how to pick
+// it. Returns 0, or the status to end with, said.
+int AddToXScreenSaver(void);
+
 // Converts the image in (the picture at picture, open) into the folder as
 // the demo's picture. Returns 0, or the status to end with, said.
 int ConvertPicture(const std::string &own, FILE *in, const char *picture,
