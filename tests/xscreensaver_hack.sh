@@ -171,6 +171,49 @@ launcher_pid=
 nothing_left "--root, SIGTERM" $children
 echo "--root: the frame at 1 x, centred; SIGTERM ends it, nothing left"
 
+# With no picture named, the hack shows what the image settings of
+# ~/.xscreensaver choose, as XScreenSaver's image hacks do: a random picture
+# of the folder, converted with the options given; the desktop's image,
+# grabbed before the hack draws; else, and where the folder holds none, the
+# demo's own picture, said.
+tool=$(dirname "$launcher")/qev_heightmap
+mkdir -p "$work/pictures/sub" "$work/empty" "$work/settings"
+convert -size 900x700 gradient:red-blue -swirl 200 "$work/pictures/sub/photo.jpg"
+"$tool" convert --blur 20 "$work/pictures/sub/photo.jpg" "$work/photo.pcx"
+xmessage -geometry 700x500+300+200 -name qevdesk "the desktop" &
+host_pid=$!
+for _ in $(seq 100); do xwininfo -root -tree | grep -q '"qevdesk"' && break; sleep 0.1; done
+sleep 0.5
+xwd -root -silent | convert xwd:- "$work/desktop.png"
+"$tool" convert --blur 20 "$work/desktop.png" "$work/desktop.pcx"
+default=$(dirname "$launcher")/qev.pcx
+# hack_picture WHAT SETTINGS PICTURE [SAID]: with SETTINGS as ~/.xscreensaver
+# (none when empty), `--root --blur 20` shows PICTURE and says SAID.
+hack_picture() {
+    local what="the hack's picture, $1"
+    rm -f "$work/settings/.xscreensaver"
+    [ -z "$2" ] || printf "$2" >"$work/settings/.xscreensaver"
+    hold_at_frame "$hook" 2 env HOME="$work/settings" "$launcher" --root --blur 20
+    local shown
+    shown=$(ls "$TMPDIR"/qev-demo-*/qev.pcx)
+    cmp -s "$shown" "$3" || { echo "$what: the demo shows another picture than $3"; cat "$work/errors"; exit 1; }
+    release_held
+    [ "$held_status" = 0 ] && [ "$(cat "$work/errors")" = "${4:-}" ] ||
+        { echo "$what: status $held_status, said"; cat "$work/errors"; exit 1; }
+    nothing_left "$what"
+    echo "$what: $(basename "$3") shown${4:+, saying so}"
+}
+hack_picture "a random one of the folder's" "chooseRandomImages:\tTrue\nimageDirectory:\t$work/pictures\n" "$work/photo.pcx"
+hack_picture "the desktop's" "grabDesktopImages:\tTrue\nchooseRandomImages:\tFalse\nimageDirectory:\t$work/pictures\n" "$work/desktop.pcx"
+hack_picture "from a folder of none, the demo's own" "chooseRandomImages:\tTrue\nimageDirectory:\t$work/empty\n" "$default" \
+    "xscreensaver-getimage-file: no image files in $work/empty
+qev-demo: it shows its own picture: xscreensaver-getimage-file picked no picture in $work/empty"
+hack_picture "with neither, the demo's own" "chooseRandomImages:\tFalse\ngrabDesktopImages:\tFalse\nimageDirectory:\t$work/pictures\n" "$default"
+hack_picture "with no settings, the demo's own" "" "$default"
+kill "$host_pid"
+wait "$host_pid" 2>/dev/null || true
+host_pid=
+
 # XScreenSaver itself, as a user of the test's own.
 if [ "$(id -u)" != 0 ] || ! command -v xscreensaver >/dev/null; then
     echo "XScreenSaver: skipped: it needs root to make a user to run it as, and xscreensaver"

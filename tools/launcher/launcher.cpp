@@ -61,7 +61,11 @@ static const char *USAGE_TEXT =
     "                run as an XScreenSaver hack (also -root, -window-id): draw\n"
     "                in $XSCREENSAVER_WINDOW when it is set, else in window ID,\n"
     "                else in the whole screen, at the largest whole scale that\n"
-    "                fits, centred (a smaller window gets the frame scaled down)\n"
+    "                fits, centred (a smaller window gets the frame scaled down).\n"
+    "                With no PICTURE it shows what XScreenSaver's image settings in\n"
+    "                ~/.xscreensaver choose, as its own image hacks do: a random\n"
+    "                picture of the folder (chooseRandomImages, imageDirectory),\n"
+    "                or the desktop's image (grabDesktopImages), else its own\n"
     "  --notify      also show a refusal on the desktop, for a start from a file\n"
     "                manager, where no terminal shows it\n"
     "  --add-to-xscreensaver\n"
@@ -131,6 +135,24 @@ static int PlacePicture(const std::string &own, const char *picture, const Launc
         status = ConvertPicture(own, in, picture, options, folder);
     std::fclose(in);
     return status;
+}
+
+// The picture shown: the one named; for a hack with none named, the one the
+// user's screensaver settings choose, else, or where that one is refused,
+// the demo's own. Returns 0, or the status to end with.
+static int PlaceShownPicture(const std::string &own, const char *picture,
+                             const LauncherOptions &options, const PrivateFolder &folder)
+{
+    std::string chosen = !picture && options.show == SHOWN_HOSTED ? HackPicture(folder) : "";
+    if (int stopped = StopStatus())
+        return stopped;
+    if (chosen.empty())
+        return PlacePicture(own, picture, options, folder);
+    int status = PlacePicture(own, chosen.c_str(), options, folder);
+    if (status == 0 || StopStatus())
+        return status;
+    std::fprintf(stderr, "%s: it shows its own picture instead\n", PROGRAM);
+    return PlacePicture(own, NULL, options, folder);
 }
 
 // Screensaver hosts write their options with one dash, as X programs do:
@@ -347,7 +369,7 @@ static int Show(const char *picture, const LauncherOptions &options)
         CloseTempBase(baseFolder);
         return Fail("cannot make a temporary folder in " + base + TEMP_BASE_NAMED + ": " + why);
     }
-    int status = PlacePicture(own, picture, options, folder);
+    int status = PlaceShownPicture(own, picture, options, folder);
     if (status == 0)
         status = RunDemo(own, folder, options);
     RemovePrivateFolder(&folder);

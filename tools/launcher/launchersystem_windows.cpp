@@ -338,3 +338,8 @@ int AddToXScreenSaver(void)
     return Usage("--add-to-xscreensaver is for XScreenSaver, on X; on Windows, install "
                  "qev-demo.scr as the screensaver instead");
 }
+
+std::string HackPicture(const PrivateFolder &)
+{
+    return "";
+}

@@ -25,6 +25,8 @@ decltype(&XSync) g_sync;
 decltype(&XConnectionNumber) g_connection;
 decltype(&XSetErrorHandler) g_setErrorHandler;
 decltype(&XSetIOErrorHandler) g_setIOErrorHandler;
+decltype(&XCreatePixmap) g_createPixmap;
+decltype(&XGetImage) g_getImage;
 
 // RandR 1.5's monitor, as libXrandr lays it out; its header is not needed.
 struct RandrMonitor {
@@ -70,7 +72,8 @@ bool LoadXlib(void)
            Find(x11, "XNextEvent", &g_nextEvent) && Find(x11, "XLookupKeysym", &g_lookupKeysym) &&
            Find(x11, "XSync", &g_sync) && Find(x11, "XConnectionNumber", &g_connection) &&
            Find(x11, "XSetErrorHandler", &g_setErrorHandler) &&
-           Find(x11, "XSetIOErrorHandler", &g_setIOErrorHandler);
+           Find(x11, "XSetIOErrorHandler", &g_setIOErrorHandler) &&
+           Find(x11, "XCreatePixmap", &g_createPixmap) && Find(x11, "XGetImage", &g_getImage);
 }
 
 std::vector<MonitorArea> ReadMonitors(Display *display, Window root)

@@ -31,6 +31,8 @@ extern decltype(&XSync) g_sync;
 extern decltype(&XConnectionNumber) g_connection;
 extern decltype(&XSetErrorHandler) g_setErrorHandler;
 extern decltype(&XSetIOErrorHandler) g_setIOErrorHandler;
+extern decltype(&XCreatePixmap) g_createPixmap;
+extern decltype(&XGetImage) g_getImage;
 
 // Opens libX11 and looks up its calls, and libXrandr where it is installed;
 // both stay loaded. False when libX11, or one of its calls, is missing.
