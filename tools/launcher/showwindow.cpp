@@ -85,6 +85,18 @@ static bool ReadMonitorAt(Window root, int x, int y, MonitorArea *area)
     return false;
 }
 
+// An empty cursor on the window and those in it, so that the pointer does
+// not cover the frame; it shows again once the windows are gone.
+static void HidePointer(Window window)
+{
+    static const char clear[1] = {0};
+    Pixmap empty = g_createBitmap(g_display, window, clear, 1, 1);
+    XColor black;
+    std::memset(&black, 0, sizeof black);
+    Cursor none = g_createPixmapCursor(g_display, empty, empty, &black, &black, 0, 0);
+    g_defineCursor(g_display, window, none);
+}
+
 // The full-screen window, black, named and classed as the launcher's, on the
 // monitor the pointer is on (else the whole screen), asked of the window
 // manager as full screen; with none, it covers that monitor as made.
@@ -122,6 +134,7 @@ static Window MakeFullScreenWindow(Window root)
     g_changeProperty(g_display, window, g_internAtom(g_display, "_NET_WM_STATE", False), XA_ATOM,
                      32, PropModeReplace, (const unsigned char *)&fullscreen, 1);
     g_selectInput(g_display, window, KeyPressMask | StructureNotifyMask);
+    HidePointer(window);
     g_mapWindow(g_display, window);
     return window;
 }
@@ -190,6 +203,8 @@ unsigned long OpenShowWindows(const ShowRequest &request, std::string *problem)
     // the full-screen window; a host's child hears no keys: its host does.
     g_selectInput(g_display, g_demoWindow,
                   StructureNotifyMask | (request.fullscreen ? KeyPressMask : 0));
+    if (request.fullscreen)
+        HidePointer(g_demoWindow);
     g_mapWindow(g_display, g_demoWindow);
     g_sync(g_display, False);
     if (g_lastError) {

@@ -32,6 +32,9 @@ extern decltype(&XConnectionNumber) g_connection;
 extern decltype(&XSetErrorHandler) g_setErrorHandler;
 extern decltype(&XSetIOErrorHandler) g_setIOErrorHandler;
 extern decltype(&XCreatePixmap) g_createPixmap;
+extern decltype(&XCreatePixmapCursor) g_createPixmapCursor;
+extern decltype(&XDefineCursor) g_defineCursor;
+extern decltype(&XCreateBitmapFromData) g_createBitmap;
 extern decltype(&XGetImage) g_getImage;
 
 // Opens libX11 and looks up its calls, and libXrandr where it is installed;
