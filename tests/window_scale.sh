@@ -4,7 +4,9 @@
 # (or an inherited SDL12COMPAT_WINDOW_SCALING) asks for; the window is that
 # many times 800 x 600, and a capture of it is the demo's frame with each
 # pixel repeated N x N. Its class is qev-demo, as the desktop entry's
-# StartupWMClass says, and it has no title. Saves the 4K screenshot.
+# StartupWMClass says, and it has no title. On a screen smaller than the
+# window, the frame goes full screen unless a scale is asked for. Saves the
+# 4K screenshot.
 # usage: window_scale.sh LAUNCHER HOOK OUT.png
 set -euo pipefail
 launcher=$1 hook=$2 out=$3
@@ -90,13 +92,41 @@ SDL12COMPAT_WINDOW_SCALING=3 "$launcher" 2>"$work/errors" || status=$?
 echo "SDL12COMPAT_WINDOW_SCALING=3 on 1920x1080: refused"
 
 # --scale 1 is no scaling, never refused, even on a screen smaller than the
-# window (an 800 x 480 touch display).
+# window (an 800 x 480 touch display); so is a scale of 1 the user set.
 start_xvfb 800x480
-for scale in "--scale 1" ""; do
+# unscaled WHAT [SETTING=VALUE]... LAUNCHER [OPTION]...: shows the window,
+# saying nothing.
+unscaled() {
+    local what=$1
+    shift
     status=0
-    # shellcheck disable=SC2086
-    LD_PRELOAD="$hook" QEV_HOOK_QUIT_AFTER=1 SDL12COMPAT_WINDOW_SCALING= "$launcher" $scale 2>"$work/errors" || status=$?
+    env LD_PRELOAD="$hook" QEV_HOOK_QUIT_AFTER=1 "$@" 2>"$work/errors" || status=$?
     [ "$status" = 0 ] && [ ! -s "$work/errors" ] ||
-        { echo "${scale:-no option} on 800x480: status $status"; cat "$work/errors"; exit 1; }
-    echo "${scale:-no option} on 800x480: shown unscaled"
+        { echo "$what on 800x480: status $status"; cat "$work/errors"; exit 1; }
+    echo "$what on 800x480: the window, unscaled"
+}
+unscaled "--scale 1" SDL12COMPAT_WINDOW_SCALING= "$launcher" --scale 1
+unscaled "SDL12COMPAT_WINDOW_SCALING=1" SDL12COMPAT_WINDOW_SCALING=1 "$launcher"
+
+# With neither, on a screen the window cannot fit, the frame is shown full
+# screen, fitted to it as --fullscreen fits it, and it says so, once.
+for screen in 640x480 800x480; do
+    start_xvfb "$screen"
+    hold_at_frame "$hook" $frame "$launcher"
+    top=$(xwininfo -root -tree | grep '("qev-demo" "qev-demo")' | head -1 | awk '{print $1}')
+    [ -n "$top" ] && xprop -id "$top" _NET_WM_STATE | grep -q _NET_WM_STATE_FULLSCREEN ||
+        { echo "$screen: no full-screen window"; xwininfo -root -tree; exit 1; }
+    placed=$(xwininfo -children -id "$top" | grep -E '^ +0x' | grep -o '[0-9]*x[0-9]*+[0-9]*+[0-9]*' | head -1)
+    w=${screen%x*} h=${screen#*x}
+    want=$([ $((w * 600)) -le $((h * 800)) ] && echo "${w}x$((w * 600 / 800))+0+$(((h - w * 600 / 800) / 2))" ||
+        echo "$((h * 800 / 600))x$h+$(((w - h * 800 / 600) / 2))+0")
+    [ "$placed" = "$want" ] || { echo "$screen: the frame is at $placed, expected $want"; exit 1; }
+    xwd -root -silent >"$work/screen.xwd"
+    colours=$(convert "xwd:$work/screen.xwd" -format %k info:)
+    release_held
+    [ "$colours" -gt 100 ] || { echo "$screen: the screen shows $colours colours"; exit 1; }
+    [ "$held_status" = 0 ] &&
+        [ "$(cat "$work/errors")" = "qev-demo: the screen ($w x $h) is smaller than the 800 x 600 window: the frame is shown full screen, fitted to it (--scale 1 keeps the window)" ] ||
+        { echo "$screen: status $held_status, said"; cat "$work/errors"; exit 1; }
+    echo "$screen: the frame full screen, at $placed, said once"
 done

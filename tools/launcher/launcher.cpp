@@ -312,12 +312,25 @@ static int LargestFittingScale(int screenWidth, int screenHeight)
 
 // The scale the demo's window is shown at: the one asked for (1: none),
 // else the user's own setting, taken as --scale is, else the largest that
-// fits the screen. A window larger than the screen is refused. Returns 0,
-// or the status to end with, said.
-static int ChooseWindowScale(int asked)
+// fits the screen. A window larger than the screen is refused; on a screen
+// smaller than the window, *show becomes full screen. Returns 0, or the
+// status to end with, said.
+static int ChooseWindowScale(int asked, int *show)
 {
     ScreenFacts screen;
     ReadScreenFacts(&screen);
+    // A window larger than the screen would open with its title bar, and
+    // the close button, out of reach: the frame goes full screen instead,
+    // fitted to it, unless a scale is asked for.
+    if (!asked && !screen.scaleSet && screen.width > 0 &&
+        (screen.width < FRAME_WIDTH || screen.height < FRAME_HEIGHT)) {
+        std::fprintf(stderr,
+                     "%s: the screen (%d x %d) is smaller than the %d x %d window: the frame is "
+                     "shown full screen, fitted to it (--scale 1 keeps the window)\n",
+                     PROGRAM, screen.width, screen.height, FRAME_WIDTH, FRAME_HEIGHT);
+        *show = SHOWN_FULL_SCREEN;
+        return 0;
+    }
     std::string named = "--scale " + std::to_string(asked);  // where the scale comes from
     if (!asked && screen.scaleSet) {
         named = std::string(screen.scaleSetting) + "=" + screen.scaleSet;
@@ -343,15 +356,16 @@ static int ChooseWindowScale(int asked)
 
 // Everything between the options and the end: the folder made, the picture
 // placed, the demo run, the folder removed. Returns the status to end with.
-static int Show(const char *picture, const LauncherOptions &options)
+static int Show(const char *picture, const LauncherOptions &asked)
 {
     std::string own;
     if (int status = FindOwnFolder(&own))
         return status;
-    if (int status = CheckDisplay(options.show))
+    if (int status = CheckDisplay(asked.show))
         return status;
+    LauncherOptions options = asked;
     if (options.show == SHOWN_IN_WINDOW)
-        if (int status = ChooseWindowScale(options.scale))
+        if (int status = ChooseWindowScale(options.scale, &options.show))
             return status;
     std::string problem, base, note, why;
     std::string wanted = TempBase(&problem);
