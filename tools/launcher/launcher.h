@@ -30,12 +30,16 @@ struct LauncherOptions {
     int show;                          // SHOWN_...: how the frame is shown
     bool root;                         // --root: XScreenSaver's whole-screen window
     unsigned long hostWindow;          // --window-id: the window to draw in; 0: none named
+    std::string title;                 // the window's: qev-demo – PICTURE, UTF-8
 };
 
 // Where the demo's frame goes: its own window, a full-screen one the
 // launcher makes (--fullscreen), or a window a screensaver host hands it
 // (--root, --window-id).
 enum { SHOWN_IN_WINDOW, SHOWN_FULL_SCREEN, SHOWN_HOSTED };
+
+// What ends a folder's name in a path: "/", and on Windows "\\" too.
+extern const char *const PATH_SEPARATORS;
 
 // The part of the help that differs by system: where the folder is made,
 // how messages are shown, the window's scale and the exit statuses.

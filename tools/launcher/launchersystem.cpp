@@ -26,6 +26,7 @@ static const char *INSTALLED_PICTURE = "/../share/qev/qev.pcx";
 
 const bool SHOWS_IN_HOST_WINDOWS = true;
 const char *const TEMP_BASE_NAMED = " ($TMPDIR)";
+const char *const PATH_SEPARATORS = "/";
 const char *const SYSTEM_USAGE =
     "A refusal goes to standard error, and with --notify to the desktop too:\n"
     "through notify-send, else the notification service over D-Bus (gdbus),\n"

@@ -37,6 +37,7 @@ static const char *EXPLORER_USAGE =
     "Drop one picture on qev-demo.exe, or open it alone to see the demo's own.";
 
 const char *const TEMP_BASE_NAMED = "";
+const char *const PATH_SEPARATORS = "/\\";
 const char *const SYSTEM_USAGE =
     "A picture dropped on qev-demo.exe is shown the same way. Whatever stops it\n"
     "is shown in a message box, and on standard error when there is one, with\n"

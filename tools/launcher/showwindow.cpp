@@ -14,6 +14,7 @@
 
 #include "render/render.h"
 #include "saverframe.h"
+#include "windowname.h"
 #include "xlibrary.h"
 
 static const char *NAME = "qev-demo";
@@ -100,7 +101,7 @@ static void HidePointer(Window window)
 // The full-screen window, black, named and classed as the launcher's, on the
 // monitor the pointer is on (else the whole screen), asked of the window
 // manager as full screen; with none, it covers that monitor as made.
-static Window MakeFullScreenWindow(Window root)
+static Window MakeFullScreenWindow(Window root, const char *title)
 {
     XWindowAttributes screen;
     if (!g_getAttributes(g_display, root, &screen))
@@ -115,10 +116,7 @@ static Window MakeFullScreenWindow(Window root)
     unsigned long black = BlackPixelOfScreen(screen.screen);
     Window window = g_createWindow(g_display, root, left, top, (unsigned)width, (unsigned)height, 0,
                                    black, black);
-    g_storeName(g_display, window, NAME);
-    Atom utf8 = g_internAtom(g_display, "UTF8_STRING", False);
-    g_changeProperty(g_display, window, g_internAtom(g_display, "_NET_WM_NAME", False), utf8, 8,
-                     PropModeReplace, (const unsigned char *)NAME, (int)std::strlen(NAME));
+    NameWindow(g_display, window, title);
     XClassHint names = {(char *)NAME, (char *)NAME};
     g_setClassHint(g_display, window, &names);
     g_setProtocols(g_display, window, &g_deleteWindow, 1);
@@ -179,7 +177,7 @@ unsigned long OpenShowWindows(const ShowRequest &request, std::string *problem)
     g_deleteWindow = g_internAtom(g_display, "WM_DELETE_WINDOW", False);
     Window root = DefaultRootWindow(g_display);
     if (request.fullscreen) {
-        g_top = MakeFullScreenWindow(root);
+        g_top = MakeFullScreenWindow(root, request.title);
         if (g_top)
             WaitForMapped(g_top);
     } else {

@@ -29,6 +29,9 @@ decltype(&XCreatePixmap) g_createPixmap;
 decltype(&XCreatePixmapCursor) g_createPixmapCursor;
 decltype(&XDefineCursor) g_defineCursor;
 decltype(&XCreateBitmapFromData) g_createBitmap;
+decltype(&XGetWindowProperty) g_getWindowProperty;
+decltype(&XQueryTree) g_queryTree;
+decltype(&XFree) g_free;
 decltype(&XGetImage) g_getImage;
 
 // RandR 1.5's monitor, as libXrandr lays it out; its header is not needed.
@@ -79,7 +82,9 @@ bool LoadXlib(void)
            Find(x11, "XCreatePixmap", &g_createPixmap) && Find(x11, "XGetImage", &g_getImage) &&
            Find(x11, "XCreatePixmapCursor", &g_createPixmapCursor) &&
            Find(x11, "XDefineCursor", &g_defineCursor) &&
-           Find(x11, "XCreateBitmapFromData", &g_createBitmap);
+           Find(x11, "XCreateBitmapFromData", &g_createBitmap) &&
+           Find(x11, "XGetWindowProperty", &g_getWindowProperty) &&
+           Find(x11, "XQueryTree", &g_queryTree) && Find(x11, "XFree", &g_free);
 }
 
 std::vector<MonitorArea> ReadMonitors(Display *display, Window root)

@@ -35,6 +35,9 @@ extern decltype(&XCreatePixmap) g_createPixmap;
 extern decltype(&XCreatePixmapCursor) g_createPixmapCursor;
 extern decltype(&XDefineCursor) g_defineCursor;
 extern decltype(&XCreateBitmapFromData) g_createBitmap;
+extern decltype(&XGetWindowProperty) g_getWindowProperty;
+extern decltype(&XQueryTree) g_queryTree;
+extern decltype(&XFree) g_free;
 extern decltype(&XGetImage) g_getImage;
 
 // Opens libX11 and looks up its calls, and libXrandr where it is installed;
