@@ -179,8 +179,8 @@ static void GrabInChild(const PrivateFolder &folder)
     // The window tells the tool the size and the visual; it is never mapped.
     Window window = g_createWindow(display, root, 0, 0, (unsigned)screen.width,
                                    (unsigned)screen.height, 0, black, black);
-    Pixmap pixmap = g_createPixmap(display, window, (unsigned)screen.width,
-                                   (unsigned)screen.height, (unsigned)screen.depth);
+    Pixmap pixmap = g_createPixmap(display, window, (unsigned)screen.width, (unsigned)screen.height,
+                                   (unsigned)screen.depth);
     g_sync(display, False);
     ProgramStart start = {-1, -1, -1, -1, -1};
     pid_t tool = StartProgram(
@@ -190,9 +190,9 @@ static void GrabInChild(const PrivateFolder &folder)
         _exit(STATUS_FAILED);
     XImage *image = g_getImage(display, pixmap, 0, 0, (unsigned)screen.width,
                                (unsigned)screen.height, AllPlanes, ZPixmap);
-    int out = image ? openat(folder.fd, DESKTOP_PICTURE, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                             0600)
-                    : -1;
+    int out =
+        image ? openat(folder.fd, DESKTOP_PICTURE, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)
+              : -1;
     bool saved = out >= 0 && WriteBmp(image, screen.visual, out);
     _exit(out >= 0 && close(out) == 0 && saved ? 0 : STATUS_FAILED);
 }

@@ -125,8 +125,7 @@ int AddToXScreenSaver(void)
     int number = 0;
     if (AddHackEntry(read ? text : NEW_FILE, command, &edited, &number) == ENTRY_THERE)
         return Tell(std::string(PROGRAM) + " is in the programs list of " + path +
-                    " already, as its entry " + std::to_string(number) + ".\n" +
-                    HowToShow(number));
+                    " already, as its entry " + std::to_string(number) + ".\n" + HowToShow(number));
     std::string backup = path + BACKUP_SUFFIX;
     if (read)
         if (int status = WriteWhole(backup, text))

@@ -212,16 +212,16 @@ static int ReadOptions(int argc, char **argv, LauncherOptions *options)
         OPT_WINDOW_ID,
         OPT_ADD_TO_XSCREENSAVER
     };
-    static const option own[] = {{"help", no_argument, NULL, OPT_HELP},
-                                 {"version", no_argument, NULL, OPT_VERSION},
-                                 {"notify", no_argument, NULL, OPT_NOTIFY},
-                                 {"scale", required_argument, NULL, OPT_SCALE},
-                                 {"fullscreen", no_argument, NULL, OPT_FULLSCREEN},
-                                 {"root", no_argument, NULL, OPT_ROOT},
-                                 {"window-id", required_argument, NULL, OPT_WINDOW_ID},
-                                 {"add-to-xscreensaver", no_argument, NULL,
-                                  OPT_ADD_TO_XSCREENSAVER},
-                                 {NULL, 0, NULL, 0}};
+    static const option own[] = {
+        {"help", no_argument, NULL, OPT_HELP},
+        {"version", no_argument, NULL, OPT_VERSION},
+        {"notify", no_argument, NULL, OPT_NOTIFY},
+        {"scale", required_argument, NULL, OPT_SCALE},
+        {"fullscreen", no_argument, NULL, OPT_FULLSCREEN},
+        {"root", no_argument, NULL, OPT_ROOT},
+        {"window-id", required_argument, NULL, OPT_WINDOW_ID},
+        {"add-to-xscreensaver", no_argument, NULL, OPT_ADD_TO_XSCREENSAVER},
+        {NULL, 0, NULL, 0}};
     static const std::vector<option> longOptions = ConvertLongOptions(own);
     DefaultConvertOptions(&options->convert);
     options->shaping = false;
@@ -409,8 +409,8 @@ static size_t CharacterLength(const std::string &text, size_t at)
         value = value << 6 | (next & 0x3f);
     }
     static const unsigned long LEAST[] = {0, 0, 0x80, 0x800, 0x10000};
-    bool character = value >= LEAST[length] && value <= 0x10ffff &&
-                     (value < 0xd800 || value > 0xdfff);
+    bool character =
+        value >= LEAST[length] && value <= 0x10ffff && (value < 0xd800 || value > 0xdfff);
     return character ? length : 0;
 }
 

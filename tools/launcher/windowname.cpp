@@ -162,8 +162,7 @@ void NameDemoWindow(pid_t demo, const std::string &title)
             named = Consider(display, event.xcreatewindow.window, demo);
             if (named)
                 NameWindow(display, named, title);
-        } else if (event.type == PropertyNotify && !named &&
-                   event.xproperty.atom == g_netPid) {
+        } else if (event.type == PropertyNotify && !named && event.xproperty.atom == g_netPid) {
             named = Consider(display, event.xproperty.window, demo);
             if (named)
                 NameWindow(display, named, title);
