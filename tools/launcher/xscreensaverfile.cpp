@@ -23,11 +23,13 @@ static const char *ENTRY_END = "\t\t\t\t    \\n";
 std::string SettingsFilePath(void)
 {
     const char *home = std::getenv("HOME");
-    if (!home || !*home) {
-        const passwd *user = getpwuid(getuid());
-        home = user ? user->pw_dir : "";
-    }
-    return std::string(home) + FILE_NAME;
+    if (home && *home)
+        return std::string(home) + FILE_NAME;
+    passwd entry, *user = NULL;
+    char buf[16384];
+    if (getpwuid_r(getuid(), &entry, buf, sizeof buf, &user) != 0 || !user)
+        return FILE_NAME + 1;
+    return std::string(user->pw_dir) + FILE_NAME;
 }
 
 int ReadSettingsFile(const std::string &path, std::string *text, std::string *why)
@@ -229,7 +231,7 @@ int AddHackEntry(const std::string &text, const std::string &command, std::strin
     if (EndsContinued(end))
         end.pop_back();
     size_t kept = end.find_last_not_of(" \t\r");
-    end = end.substr(0, kept == std::string::npos ? 0 : kept + 1);
+    end.resize(kept == std::string::npos ? 0 : kept + 1);
     bool ended = value.size() >= 2 && value.compare(value.size() - 2, 2, "\\n") == 0;
     lines[last] = end + (value.empty() ? "\t\\" : ended ? "\\" : " \\n\\");
     lines.insert(lines.begin() + (long)last + 1, entryLine);
