@@ -65,7 +65,7 @@ static const char *USAGE_TEXT =
     "                With no PICTURE it shows what XScreenSaver's image settings in\n"
     "                ~/.xscreensaver choose, as its own image hacks do: a random\n"
     "                picture of the folder (chooseRandomImages, imageDirectory),\n"
-    "                or the desktop's image (grabDesktopImages), else its own\n"
+    "                or the desktop's image (grabDesktopImages), else its own one\n"
     "  --notify      also show a refusal on the desktop, for a start from a file\n"
     "                manager, where no terminal shows it\n"
     "  --add-to-xscreensaver\n"
