@@ -139,7 +139,10 @@ static bool WriteBmp(XImage *image, const Visual *visual, int out)
     PutLittle(&bytes, (unsigned long)height, 4);
     PutLittle(&bytes, 1, 2);
     PutLittle(&bytes, 24, 2);
-    PutLittle(&bytes, 0, 24);
+    // Uncompressed, its size, 72 dots an inch, no palette.
+    const unsigned long rest[] = {0, row * (unsigned long)height, 2835, 2835, 0, 0};
+    for (unsigned long value : rest)
+        PutLittle(&bytes, value, 4);
     bool written = write(out, bytes.data(), bytes.size()) == (ssize_t)bytes.size();
     std::vector<unsigned char> line(row, 0);
     for (int y = height - 1; written && y >= 0; y--) {
