@@ -332,9 +332,9 @@ TEST_F(InstalledLauncher, ARefusedPictureEndsWithItsReasonAndNoWindow)
     }
 }
 
-// No window: with no display at all it says so before anything else (a
-// picture it would refuse is not even looked at); when the display refuses
-// the demo, it says which display.
+// No window: with no display at all, or none of X for a show that needs
+// one, it says so before anything else (a picture it would refuse is not
+// even looked at); when the display refuses the demo, it says which display.
 TEST_F(InstalledLauncher, WithoutADisplayItSaysSo)
 {
     WriteBytes(dir + "/notes.txt", Text("not a picture\n"));
@@ -350,6 +350,15 @@ TEST_F(InstalledLauncher, WithoutADisplayItSaysSo)
               std::string::npos)
         << run.errors;
     EXPECT_TRUE(TempFolderIsEmpty());
+    // Full screen and a host's window need X: said before the picture is
+    // looked at.
+    for (const char *show : {"--fullscreen", "-root"}) {
+        run = Run({show, dir + "/notes.txt"});
+        EXPECT_EQ(run.status, 1) << show;
+        EXPECT_EQ(run.errors, "qev-demo: full screen and a host's window are X windows: they "
+                              "need an X display (DISPLAY) and SDL's x11 driver\n");
+        EXPECT_TRUE(TempFolderIsEmpty());
+    }
 }
 
 // On a display that is gone only the launcher's own words are said: the

@@ -20,7 +20,7 @@ static BOOL CALLBACK ReadChild(HWND child, LPARAM param)
 {
     /* The window API hands our pointer back as an integer. */
     struct Contents *c = (struct Contents *)param; /* NOLINT(performance-no-int-to-ptr) */
-    char cls[64], label[128];
+    char cls[64], label[256];
     GetClassNameA(child, cls, sizeof cls);
     GetWindowTextA(child, label, sizeof label);
     if (_stricmp(cls, "Static") == 0 && label[0] && !c->text[0]) {

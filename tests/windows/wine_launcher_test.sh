@@ -151,6 +151,13 @@ usage)
 Drop one picture on qev-demo.exe, or open it alone to see the demo's own." 2 \
         "qev-demo: it shows one picture at a time
 Try 'qev-demo --help' for more information."
+    # XScreenSaver's options are refused before the picture is looked at.
+    launch --root notes.txt
+    expect_box "--root and --window-id are for XScreenSaver, on X; on Windows the screensaver is qev-demo.scr
+
+Drop one picture on qev-demo.exe, or open it alone to see the demo's own." 2 \
+        "qev-demo: --root and --window-id are for XScreenSaver, on X; on Windows the screensaver is qev-demo.scr
+Try 'qev-demo --help' for more information."
     ;;
 *)
     fail "unknown case"

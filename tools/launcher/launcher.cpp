@@ -23,13 +23,18 @@
 #include "inputfile.h"
 #include "optionproblem.h"
 #include "render/render.h"
-#include "windowscale.h"
 
 const char *const PROGRAM = "qev-demo";
 const char *const PICTURE = "qev.pcx";
 // The private folders are named for the launcher that made them, so that a
 // later one can tell those whose launcher is gone.
 static const char *FOLDER_PREFIX = "qev-demo-";
+
+// The most --scale takes, and what a window leaves of the screen for its
+// frame and the desktop's panels.
+static const int MAX_WINDOW_SCALE = 8;
+static const int WINDOW_ROOM_X = 64;
+static const int WINDOW_ROOM_Y = 128;
 
 static const char *USAGE_TEXT =
     "Usage: qev-demo [OPTION]... [PICTURE]\n"
@@ -250,12 +255,58 @@ static int ReadOptions(int argc, char **argv, LauncherOptions *options)
     if (options->scale && (fullscreen || hosted))
         return Usage("--scale is for the demo's own window; full screen and a host's window "
                      "take the largest whole scale that fits");
+    if (hosted && !SHOWS_IN_HOST_WINDOWS)
+        return Usage("--root and --window-id are for XScreenSaver, on X; on Windows the "
+                     "screensaver is qev-demo.scr");
     options->show = fullscreen ? SHOWN_FULL_SCREEN : hosted ? SHOWN_HOSTED : SHOWN_IN_WINDOW;
     if (hosted)
         options->hostWindow = HostWindow(options->hostWindow);
     if (!CheckConvertOptions(&options->convert, &problem))
         return Usage(problem);
     return -1;
+}
+
+// The largest whole scale, 1 to MAX_WINDOW_SCALE, at which the demo's
+// window fits the screen with room for its frame.
+static int LargestFittingScale(int screenWidth, int screenHeight)
+{
+    int scale = 1;
+    while (scale < MAX_WINDOW_SCALE &&
+           (long)(scale + 1) * FRAME_WIDTH + WINDOW_ROOM_X <= screenWidth &&
+           (long)(scale + 1) * FRAME_HEIGHT + WINDOW_ROOM_Y <= screenHeight)
+        scale++;
+    return scale;
+}
+
+// The scale the demo's window is shown at: the one asked for (1: none),
+// else the user's own setting, taken as --scale is, else the largest that
+// fits the screen. A window larger than the screen is refused. Returns 0,
+// or the status to end with, said.
+static int ChooseWindowScale(int asked)
+{
+    ScreenFacts screen;
+    ReadScreenFacts(&screen);
+    std::string named = "--scale " + std::to_string(asked);  // where the scale comes from
+    if (!asked && screen.scaleSet) {
+        named = std::string(screen.scaleSetting) + "=" + screen.scaleSet;
+        if (!ParseNumber(screen.scaleSet, 1, MAX_WINDOW_SCALE, &asked))
+            std::fprintf(stderr,
+                         "%s: %s='%s' is ignored: it takes a whole number from 1 to %d, as "
+                         "--scale does\n",
+                         PROGRAM, screen.scaleSetting, screen.scaleSet, MAX_WINDOW_SCALE);
+    }
+    bool known = screen.width > 0 && screen.height > 0;
+    int scale = screen.unscaled ? 1
+                : asked         ? asked
+                : known         ? LargestFittingScale(screen.width, screen.height)
+                                : 1;
+    if (scale > 1 && known &&
+        ((long)scale * FRAME_WIDTH > screen.width || (long)scale * FRAME_HEIGHT > screen.height))
+        return Usage(named + " makes a window of " + std::to_string(scale * FRAME_WIDTH) + " x " +
+                     std::to_string(scale * FRAME_HEIGHT) + ", larger than the screen (" +
+                     std::to_string(screen.width) + " x " + std::to_string(screen.height) + ")");
+    SetWindowScale(scale, asked != 0, named);
+    return 0;
 }
 
 // Everything between the options and the end: the folder made, the picture
@@ -265,7 +316,7 @@ static int Show(const char *picture, const LauncherOptions &options)
     std::string own;
     if (int status = FindOwnFolder(&own))
         return status;
-    if (int status = CheckDisplay())
+    if (int status = CheckDisplay(options.show))
         return status;
     if (options.show == SHOWN_IN_WINDOW)
         if (int status = ChooseWindowScale(options.scale))

@@ -1,7 +1,10 @@
 // qev-demo's two halves: the policy, written once (launcher.cpp), and what
-// it asks of the system it runs on (launchersystem.cpp for Linux,
-// launchersystem_windows.cpp): process control, messages, the display and
-// the window's scale.
+// it asks of the system it runs on: messages, its own folder, the display
+// and the window's scale, and the demo run and shown. For Windows that is
+// launchersystem_windows.cpp; for Linux, a file for each: launchersystem.cpp
+// (messages, its own folder, the conversion), displayscale.cpp,
+// demoshow.cpp with showwindow.cpp, over childprocesses.cpp and
+// xlibrary.cpp.
 #ifndef QEV_LAUNCHER_H
 #define QEV_LAUNCHER_H
 
@@ -60,12 +63,25 @@ int EndLauncher(int status, const LauncherOptions &options);
 int FindOwnFolder(std::string *own);
 // Where the demo's own picture is, from that folder.
 std::string DefaultPicture(const std::string &own);
-// Whether a window can be opened at all. Returns 0, or the status to end
-// with, said.
-int CheckDisplay(void);
-// Sets the scale the demo's window is shown at. Returns 0, or the status
-// to end with, said.
-int ChooseWindowScale(int asked);
+// Whether the system draws in a screensaver host's window (--root,
+// --window-id).
+extern const bool SHOWS_IN_HOST_WINDOWS;
+// Whether a window of the kind show asks for (SHOWN_...) can be opened at
+// all. Returns 0, or the status to end with, said.
+int CheckDisplay(int show);
+
+// What the system tells of the screen before the window's scale is chosen.
+struct ScreenFacts {
+    int width, height;         // the screen's size; 0 x 0: not known
+    bool unscaled;             // no scale whatever is asked: the display did not answer (said)
+    const char *scaleSetting;  // the name of the user's own setting of the scale, if any
+    const char *scaleSet;      // its value, as set; NULL: not set
+};
+// After CheckDisplay.
+void ReadScreenFacts(ScreenFacts *facts);
+// Shows the demo's window at scale, asked for (as named: "--scale 2") or
+// chosen; says so where the system cannot scale it.
+void SetWindowScale(int scale, bool asked, const std::string &named);
 // The base folder for the private folder, as the system names it; empty,
 // with *problem saying why for the user, when the system names none that
 // can be used.

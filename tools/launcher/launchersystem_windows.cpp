@@ -145,18 +145,28 @@ std::string DefaultPicture(const std::string &own)
     return own + "\\" + PICTURE;
 }
 
-int CheckDisplay(void)
+// The screensaver is qev-demo.scr.
+const bool SHOWS_IN_HOST_WINDOWS = false;
+
+int CheckDisplay(int)
 {
     return 0;
 }
 
-int ChooseWindowScale(int asked)
+// The demo's SDL 1.2 cannot scale its window: the screen is not measured.
+void ReadScreenFacts(ScreenFacts *facts)
 {
-    if (asked > 1)
-        SayOnStandardError(std::string(PROGRAM) + ": --scale " + std::to_string(asked) +
+    facts->width = facts->height = 0;
+    facts->unscaled = false;
+    facts->scaleSetting = facts->scaleSet = NULL;
+}
+
+void SetWindowScale(int scale, bool, const std::string &named)
+{
+    if (scale > 1)
+        SayOnStandardError(std::string(PROGRAM) + ": " + named +
                            " does nothing here: the demo's SDL 1.2 library cannot scale its "
                            "window; it stays 800 x 600\n");
-    return 0;
 }
 
 std::string TempBase(std::string *problem)
@@ -278,9 +288,6 @@ int RunDemo(const std::string &own, const PrivateFolder &folder, const LauncherO
         return RunSaver(0, PathInFolder(folder, PICTURE), CAPTION) == 0
                    ? 0
                    : Fail("cannot open a full-screen window");
-    if (options.show == SHOWN_HOSTED)
-        return Usage("--root and --window-id are for XScreenSaver, on X; on Windows the "
-                     "screensaver is qev-demo.scr");
     std::string demo = own + "\\" + DEMO;
     if (int status = PlaceLibrary(own, folder))
         return status;

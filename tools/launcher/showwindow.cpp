@@ -1,13 +1,11 @@
-// The show's windows through Xlib, opened at run time (see showwindow.h).
+// The show's windows (see showwindow.h), made through libX11 as xlibrary.h
+// loads it.
 // It runs in a child of the launcher of its own, so that a display that
 // goes away, which ends an Xlib program, ends only the watch.
 #include "showwindow.h"
 
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/keysym.h>
-#include <dlfcn.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -16,7 +14,7 @@
 
 #include "render/render.h"
 #include "saverframe.h"
-#include "windowscale.h"
+#include "xlibrary.h"
 
 static const char *NAME = "qev-demo";
 // How long a window manager has to map the full-screen window, and how long
@@ -24,60 +22,11 @@ static const char *NAME = "qev-demo";
 static const int MAP_WAIT_MS = 3000;
 static const int SETTLE_MS = 250;
 
-// Xlib's calls, looked up once the library is open.
-static decltype(&XOpenDisplay) g_openDisplay;
-static decltype(&XInternAtom) g_internAtom;
-static decltype(&XCreateSimpleWindow) g_createWindow;
-static decltype(&XStoreName) g_storeName;
-static decltype(&XSetClassHint) g_setClassHint;
-static decltype(&XSetWMProtocols) g_setProtocols;
-static decltype(&XSetWMNormalHints) g_setNormalHints;
-static decltype(&XChangeProperty) g_changeProperty;
-static decltype(&XSelectInput) g_selectInput;
-static decltype(&XMapWindow) g_mapWindow;
-static decltype(&XMoveWindow) g_moveWindow;
-static decltype(&XGetWindowAttributes) g_getAttributes;
-static decltype(&XQueryPointer) g_queryPointer;
-static decltype(&XPending) g_pending;
-static decltype(&XNextEvent) g_nextEvent;
-static decltype(&XLookupKeysym) g_lookupKeysym;
-static decltype(&XSync) g_sync;
-static decltype(&XConnectionNumber) g_connection;
-static decltype(&XSetErrorHandler) g_setErrorHandler;
-static decltype(&XSetIOErrorHandler) g_setIOErrorHandler;
-
 static Display *g_display;
-static Window g_top;    // the full-screen window, or the host's
-static Window g_child;  // the demo's
-static int g_childWidth, g_childHeight;
+static Window g_top;         // the full-screen window, or the host's
+static Window g_demoWindow;  // the child the demo draws in
+static int g_demoWidth, g_demoHeight;
 static Atom g_protocols, g_deleteWindow;
-
-// Looks up one call; false when libX11 lacks it.
-template <typename Call> static bool Find(void *x11, const char *name, Call *call)
-{
-    *call = (Call)dlsym(x11, name);
-    return *call != NULL;
-}
-
-static bool LoadX11(void)
-{
-    void *x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
-    return x11 && Find(x11, "XOpenDisplay", &g_openDisplay) &&
-           Find(x11, "XInternAtom", &g_internAtom) &&
-           Find(x11, "XCreateSimpleWindow", &g_createWindow) &&
-           Find(x11, "XStoreName", &g_storeName) && Find(x11, "XSetClassHint", &g_setClassHint) &&
-           Find(x11, "XSetWMProtocols", &g_setProtocols) &&
-           Find(x11, "XSetWMNormalHints", &g_setNormalHints) &&
-           Find(x11, "XChangeProperty", &g_changeProperty) &&
-           Find(x11, "XSelectInput", &g_selectInput) && Find(x11, "XMapWindow", &g_mapWindow) &&
-           Find(x11, "XMoveWindow", &g_moveWindow) &&
-           Find(x11, "XGetWindowAttributes", &g_getAttributes) &&
-           Find(x11, "XQueryPointer", &g_queryPointer) && Find(x11, "XPending", &g_pending) &&
-           Find(x11, "XNextEvent", &g_nextEvent) && Find(x11, "XLookupKeysym", &g_lookupKeysym) &&
-           Find(x11, "XSync", &g_sync) && Find(x11, "XConnectionNumber", &g_connection) &&
-           Find(x11, "XSetErrorHandler", &g_setErrorHandler) &&
-           Find(x11, "XSetIOErrorHandler", &g_setIOErrorHandler);
-}
 
 // A request the server refused (the host's window gone under it, say) is
 // seen in what follows; it does not end the watch by itself.
@@ -122,6 +71,20 @@ static FramePlace PlaceChild(int width, int height, bool scaling)
     return place;
 }
 
+// The monitor that holds the point x, y of the screen whose root window is
+// root: its place and size. False when RandR cannot tell, or no monitor
+// holds the point.
+static bool ReadMonitorAt(Window root, int x, int y, MonitorArea *area)
+{
+    for (const MonitorArea &m : ReadMonitors(g_display, root)) {
+        if (x >= m.x && x < m.x + m.width && y >= m.y && y < m.y + m.height) {
+            *area = m;
+            return true;
+        }
+    }
+    return false;
+}
+
 // The full-screen window, black, named and classed as the launcher's, on the
 // monitor the pointer is on (else the whole screen), asked of the window
 // manager as full screen; with none, it covers that monitor as made.
@@ -130,12 +93,13 @@ static Window MakeFullScreenWindow(Window root)
     XWindowAttributes screen;
     if (!g_getAttributes(g_display, root, &screen))
         return 0;
-    int left = 0, top = 0, width = screen.width, height = screen.height;
+    MonitorArea monitor = {0, 0, screen.width, screen.height, false};
     Window under, child;
     int x = 0, y = 0, childX, childY;
     unsigned int buttons;
     if (g_queryPointer(g_display, root, &under, &child, &x, &y, &childX, &childY, &buttons))
-        ReadMonitorAt(g_display, root, x, y, &left, &top, &width, &height);
+        ReadMonitorAt(root, x, y, &monitor);
+    int left = monitor.x, top = monitor.y, width = monitor.width, height = monitor.height;
     unsigned long black = BlackPixelOfScreen(screen.screen);
     Window window = g_createWindow(g_display, root, left, top, (unsigned)width, (unsigned)height, 0,
                                    black, black);
@@ -187,7 +151,7 @@ static void WaitForMapped(Window window)
 
 unsigned long OpenShowWindows(const ShowRequest &request, std::string *problem)
 {
-    if (!LoadX11()) {
+    if (!LoadXlib()) {
         *problem = "libX11, which it draws the window with, cannot be loaded";
         return 0;
     }
@@ -217,22 +181,22 @@ unsigned long OpenShowWindows(const ShowRequest &request, std::string *problem)
         return 0;
     }
     FramePlace place = PlaceChild(area.width, area.height, request.scaling);
-    g_childWidth = place.width;
-    g_childHeight = place.height;
+    g_demoWidth = place.width;
+    g_demoHeight = place.height;
     unsigned long black = BlackPixelOfScreen(area.screen);
-    g_child = g_createWindow(g_display, g_top, place.x, place.y, (unsigned)place.width,
-                             (unsigned)place.height, 0, black, black);
+    g_demoWindow = g_createWindow(g_display, g_top, place.x, place.y, (unsigned)place.width,
+                                  (unsigned)place.height, 0, black, black);
     // Keys come to the child where no window manager gives the focus to
     // the full-screen window; a host's child hears no keys: its host does.
-    g_selectInput(g_display, g_child,
+    g_selectInput(g_display, g_demoWindow,
                   StructureNotifyMask | (request.fullscreen ? KeyPressMask : 0));
-    g_mapWindow(g_display, g_child);
+    g_mapWindow(g_display, g_demoWindow);
     g_sync(g_display, False);
     if (g_lastError) {
         *problem = "the X display refused the window the demo draws in";
         return 0;
     }
-    return g_child;
+    return g_demoWindow;
 }
 
 // Whether the event ends the show; a new size of the area recentres the child.
@@ -248,11 +212,12 @@ static bool EndsShow(XEvent *event)
                (Atom)event->xclient.data.l[0] == g_deleteWindow;
     case ConfigureNotify:
         if (event->xconfigure.window == g_top)
-            g_moveWindow(g_display, g_child, (event->xconfigure.width - g_childWidth) / 2,
-                         (event->xconfigure.height - g_childHeight) / 2);
+            g_moveWindow(g_display, g_demoWindow, (event->xconfigure.width - g_demoWidth) / 2,
+                         (event->xconfigure.height - g_demoHeight) / 2);
         return false;
     case DestroyNotify:
-        return event->xdestroywindow.window == g_top || event->xdestroywindow.window == g_child;
+        return event->xdestroywindow.window == g_top ||
+               event->xdestroywindow.window == g_demoWindow;
     default:
         return false;
     }
