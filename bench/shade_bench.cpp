@@ -111,7 +111,7 @@ void SetLabel(benchmark::State &state)
 
 void BM_ShadeScalar(benchmark::State &state)
 {
-    const Tables &t = BuiltTables();
+    const DemoTables &t = BuiltTables();
     const uint32_t *map = HeightMapWords((int)state.range(0));
     const std::vector<Light> lights = CaseLights((int)state.range(1));
     size_t next = 0;
@@ -134,7 +134,7 @@ void ShadeAtLevel(benchmark::State &state, int level)
         state.SkipWithError("this processor lacks the kernel's instructions");
         return;
     }
-    const Tables &t = BuiltTables();
+    const DemoTables &t = BuiltTables();
     static FastShade fast;
     fast = t.fast;
     fast.level = level;

@@ -111,7 +111,7 @@ std::vector<std::pair<int, int>> LightPositions()
     return lights;
 }
 
-Words Reference(const HeightMap &m, int lightX, int lightY, const Tables &t = BuiltTables())
+Words Reference(const HeightMap &m, int lightX, int lightY, const DemoTables &t = BuiltTables())
 {
     Words out((size_t)m.width * m.height, SENTINEL);
     ShadeFrameScalar(m.words.data(), m.width, m.height, lightX, lightY, t.lightMap, t.blueRamp,
@@ -131,7 +131,7 @@ int LevelOf(int kernel)
 // The kernel set up for map m; bounded: with the map's slopes, as the
 // program runs it. One set-up serves every light on that map.
 const FastShade *Prepared(const HeightMap &m, int kernel, bool bounded,
-                          const Tables &t = BuiltTables())
+                          const DemoTables &t = BuiltTables())
 {
     static FastShade fast;
     fast = t.fast;
@@ -146,7 +146,7 @@ const FastShade *Prepared(const HeightMap &m, int kernel, bool bounded,
 // The frame is written `shift` words into its buffer, so that its rows start
 // at every alignment a vector store may meet.
 Words Fast(const HeightMap &m, int lightX, int lightY, const FastShade *fast, int shift = 0,
-           const Tables &t = BuiltTables())
+           const DemoTables &t = BuiltTables())
 {
     Words buffer((size_t)m.width * m.height + (size_t)shift, SENTINEL);
     ShadeFrame(m.words.data(), m.width, m.height, lightX, lightY, t.lightMap, t.blueRamp, t.redRamp,
@@ -193,7 +193,7 @@ TEST(Sse2Kernel, ComputesTheTablesColoursOnThisTarget)
         GTEST_SKIP() << "this target has no 128-bit kernel";
     EXPECT_TRUE(BuiltTables().fast.sse2Computes);
     EXPECT_FALSE(BuiltTables().fast.swappedRamps);
-    static Tables swapped;
+    static DemoTables swapped;
     BuildLightMap(swapped.lightMap);
     BuildRamps(swapped.blueRamp, swapped.redRamp);
     SwapRampChannels(swapped.blueRamp, swapped.redRamp);
@@ -368,7 +368,7 @@ TEST_P(FastKernel, EqualsTheReferenceAtTheEdgesOfRoughTiles)
 // the kernels still give the plain pass's words.
 TEST_P(FastKernel, EqualsTheReferenceWithSwappedRamps)
 {
-    static Tables swapped;
+    static DemoTables swapped;
     BuildLightMap(swapped.lightMap);
     BuildRamps(swapped.blueRamp, swapped.redRamp);
     SwapRampChannels(swapped.blueRamp, swapped.redRamp);
