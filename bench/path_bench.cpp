@@ -23,10 +23,10 @@ const int ROUNDS = 5;
 struct Kernel {
     const char *name;
     int level;
-    bool computes;  // level SHADE_SSE2: the 128-bit kernel, else the lookup one
+    bool computes;  // level SHADE_128: the 128-bit kernel, else the lookup one
 };
-const Kernel KERNELS[] = {{"lookup", SHADE_SSE2, false},
-                          {"128-bit", SHADE_SSE2, true},
+const Kernel KERNELS[] = {{"lookup", SHADE_128, false},
+                          {"128-bit", SHADE_128, true},
                           {"AVX2", SHADE_AVX2, true},
                           {"AVX-512", SHADE_AVX512, true}};
 const char *const MAPS[] = {"picture", "terrain", "noise"};
@@ -105,13 +105,13 @@ int main(int argc, char **argv)  // NOLINT(bugprone-exception-escape)
                 StartDemoFrames(&demo, maps[m].data(), false);
                 FastShade &fast = demo.tables.fast;
                 fast.level = KERNELS[k].level;
-                fast.sse2Computes = fast.sse2Computes && KERNELS[k].computes;
+                fast.computes128 = fast.computes128 && KERNELS[k].computes;
                 rounds[k][m].push_back(MedianFrame(&demo, frame));
             }
         }
     }
-    std::printf("{\"where\": \"%s\", \"frames\": %d, \"rounds\": %d, \"sse2_computes\": %s,", where,
-                PATH_FRAMES, ROUNDS, BuiltTables().fast.sse2Computes ? "true" : "false");
+    std::printf("{\"where\": \"%s\", \"frames\": %d, \"rounds\": %d, \"computes_128\": %s,", where,
+                PATH_FRAMES, ROUNDS, BuiltTables().fast.computes128 ? "true" : "false");
     std::printf("\n  \"computed_pixels\": {");
     for (int m = 0; m < 3; m++) {
         StartDemoFrames(&demo, maps[m].data(), false);

@@ -65,8 +65,8 @@ TEST(FastShade, TablesTheArithmeticMissesKeepTheLookUpKernel)
         for (int column : {128 - 7, 128 + 7})
             t.lightMap[row * LIGHT_MAP_SIZE + column] -= 20;
     PrepareFastShade(t.lightMap, t.blueRamp, t.redRamp, &t.fast);
-    EXPECT_EQ(t.fast.level, std::min(DetectShadeLevel(), SHADE_SSE2));
-    EXPECT_FALSE(t.fast.sse2Computes);
+    EXPECT_EQ(t.fast.level, std::min(DetectShadeLevel(), SHADE_128));
+    EXPECT_FALSE(t.fast.computes128);
 
     const int W = 40, H = 30;
     std::vector<uint32_t> heights((size_t)W * H, 100 * GREY_WORD);
@@ -277,12 +277,12 @@ class ShadeRules : public ::testing::TestWithParam<int> {
 
 std::string KernelName(const ::testing::TestParamInfo<int> &info)
 {
-    const char *const names[] = {"Scalar", "Sse2", "Avx2", "Avx512"};
+    const char *const names[] = {"Scalar", "Simd128", "Avx2", "Avx512"};
     return names[info.param];
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, ShadeRules,
-                         ::testing::Values(SHADE_SCALAR, SHADE_SSE2, SHADE_AVX2, SHADE_AVX512),
+                         ::testing::Values(SHADE_SCALAR, SHADE_128, SHADE_AVX2, SHADE_AVX512),
                          KernelName);
 
 // Flat ground lit from (400, 300): a red spot, black once an offset reaches

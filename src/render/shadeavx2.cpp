@@ -6,7 +6,6 @@
 #include "fastshade.h"
 #include "shadelit.h"
 
-#ifdef QEV_X86
 #include <immintrin.h>
 
 #include <cmath>
@@ -233,17 +232,8 @@ QEV_AVX2 void ShadeFrameAvx2(const uint32_t *heightMap, int width, int height, i
     }
 }
 
-#else
-
-bool ComputesColoursAvx2(FastShade *)
+bool ProcessorRunsAvx2(void)
 {
-    return false;
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 }
-
-void ShadeFrameAvx2(const uint32_t *heightMap, int width, int height, int lightX, int lightY,
-                    const FastShade *fast, uint32_t *pixels)
-{
-    ShadeFrameSse2(heightMap, width, height, lightX, lightY, fast, pixels);
-}
-
-#endif
