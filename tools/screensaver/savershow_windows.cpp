@@ -277,8 +277,9 @@ static bool PumpMessages(HWND window)
     return IsWindow(window) != 0;
 }
 
-// The demo's frames, presented with GDI in place of SDL. Without a picture
-// it can show, the window stays black.
+// The demo's frames, presented with GDI in place of SDL. The picture is
+// read before the window is made, so that the window answers from its
+// first moment; without a picture it can show, the window stays black.
 int RunSaver(uintptr_t host, const std::string &picture, const wchar_t *caption)
 {
     // NOLINTNEXTLINE(performance-no-int-to-ptr): Windows passes it as an integer
@@ -288,17 +289,17 @@ int RunSaver(uintptr_t host, const std::string &picture, const wchar_t *caption)
     static uint32_t heightMap[FRAME_WIDTH * FRAME_HEIGHT];
     static uint32_t frame[FRAME_WIDTH * FRAME_HEIGHT];
     static DemoFrames demo;
-
-    Places places;
-    HWND window = MakeSaverWindow(parent, &places);
-    if (!window)
-        return 1;
     const unsigned count = FRAME_WIDTH * FRAME_HEIGHT;
     std::string problem;
     bool shown = picture.empty() ? ReadSaverPicture(count, heightMap, &problem)
                                  : ReadPictureFile(picture, count, heightMap, &problem);
     if (shown)
         StartDemoFrames(&demo, heightMap, false);
+
+    Places places;
+    HWND window = MakeSaverWindow(parent, &places);
+    if (!window)
+        return 1;
 
     Pacer pacer;
     StartPacer(&pacer);
