@@ -7,9 +7,8 @@
 #include <cmath>
 
 #include "fastshade.h"
-#include "shadelit.h"
-
 #include "shadeblocks.h"
+#include "shadelit.h"
 #include "simd128.h"
 
 static inline __m128i Load4(const uint32_t *p)

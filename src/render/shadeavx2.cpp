@@ -3,15 +3,14 @@
 // costs more than the arithmetic); PrepareFastShade lets it run only where the
 // arithmetic gives the tables' own colours. Built for AVX2 and FMA through
 // function attributes, so no other code needs the flags.
-#include "fastshade.h"
-#include "shadelit.h"
-
 #include <immintrin.h>
 
 #include <cmath>
 
 #include "clearavx2.h"
+#include "fastshade.h"
 #include "shadeblocks.h"
+#include "shadelit.h"
 
 #define QEV_AVX2 __attribute__((target("avx2,fma")))
 

@@ -4,9 +4,6 @@
 // and a row's last pixels through masks. PrepareFastShade lets it run only
 // where the arithmetic gives the tables' own colours. Built for AVX-512
 // through function attributes, so no other code needs the flags.
-#include "fastshade.h"
-#include "shadelit.h"
-
 // GCC 12's AVX-512 header starts some results from a register it leaves
 // undefined on purpose, and then warns of it wherever they are inlined.
 #if defined(__GNUC__) && !defined(__clang__) && __GNUC__ < 13
@@ -18,7 +15,9 @@
 #include <cmath>
 
 #include "clearavx2.h"
+#include "fastshade.h"
 #include "shadeblocks.h"
+#include "shadelit.h"
 
 #define QEV_AVX512 __attribute__((target("avx512f,avx512bw,avx2,fma")))
 
