@@ -7,8 +7,10 @@
 #include <sys/stat.h>
 
 #include "defaultpicture.h"
+#include "demopicture.h"
 #include "heightfile.h"
 #include "heightmap/pcx.h"
+#include "pcxstream.h"
 #include "testfiles.h"
 
 namespace {
@@ -160,6 +162,52 @@ TEST_F(PcxFile, ReadsBackWhatTheWriterWrites)
         ASSERT_EQ(loadpcx(path.c_str(), count, entries.data()), 1);
         for (unsigned i = 0; i < count; i++)
             ASSERT_EQ(entries[i], picture[i] * GREY_WORD) << "entry " << i;
+    }
+}
+
+// The check for a picture the demo shows as it is reads by the picture
+// library's rules: empty runs (C0 xx) are allowed up to a bound, past which
+// the picture is refused there, however much more of them the file holds;
+// the demo's own reader is not bound.
+TEST_F(PcxFile, DemoPictureCheckStopsAtTheBoundOfEmptyRuns)
+{
+    static uint8_t picture[FRAME_WIDTH * FRAME_HEIGHT];
+    DrawDefaultHeightMap(picture);
+    ASSERT_EQ(WritePcxFile(path.c_str(), picture, FRAME_WIDTH, FRAME_HEIGHT), 1);
+    const Bytes written = ReadBytes(path);
+    const Bytes head(written.begin(), written.begin() + PCX_HEADER_SIZE);
+    const Bytes stream(written.begin() + PCX_HEADER_SIZE, written.end());
+    const unsigned count = FRAME_WIDTH * FRAME_HEIGHT;
+    const long bound = PCX_MOST_EMPTY_RUN_BYTES;
+    struct Case {
+        long emptyBytes;
+        bool shown;
+    } cases[] = {{0, true}, {bound, true}, {bound + 2, false}, {1 << 20, false}};
+    for (const Case &c : cases) {
+        Bytes empty;
+        for (long i = 0; i < c.emptyBytes / 2; i++)
+            empty.insert(empty.end(), {0xC0, 0x00});
+        WriteBytes(path, Cat(Cat(head, empty), stream));
+        FILE *file = std::fopen(path.c_str(), "rb");
+        ASSERT_TRUE(file);
+        static uint32_t entries[FRAME_WIDTH * FRAME_HEIGHT];
+        long dataEnd = 0;
+        std::string problem = DemoPictureProblem(file, entries, &dataEnd);
+        long stopped = std::ftell(file);
+        std::fclose(file);
+        if (c.shown) {
+            EXPECT_EQ(problem, "") << c.emptyBytes;
+            EXPECT_EQ(dataEnd, (long)(written.size() - 769 + c.emptyBytes)) << c.emptyBytes;
+            for (unsigned i = 0; i < count; i++)
+                ASSERT_EQ(entries[i], picture[i] * GREY_WORD) << c.emptyBytes << ", entry " << i;
+        } else {
+            EXPECT_EQ(problem, "its pixel data holds more than 4096 bytes of empty runs")
+                << c.emptyBytes;
+            EXPECT_EQ(stopped, PCX_HEADER_SIZE + bound + 2) << "read on past the bound";
+        }
+        Words demo(count, GUARD);
+        EXPECT_EQ(loadpcx(path.c_str(), count, demo.data()), 1) << c.emptyBytes;
+        EXPECT_EQ(demo[count - 1], picture[count - 1] * GREY_WORD) << c.emptyBytes;
     }
 }
 

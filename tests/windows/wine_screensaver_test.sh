@@ -16,6 +16,9 @@
 #               picture converted as the launcher converts it: the frame at
 #               2x, centred, in a window titled qev-demo; a key ends it with
 #               status 0, no window and no folder left
+#   kept        a kept picture (%APPDATA%\qev-demo\qev.pcx) with the demo's
+#               header and then a gigabyte of empty runs (C0 00): /s answers
+#               a key at once, and shows the default picture in its place
 # Wine shows neither a preview (/p, which needs the control panel's
 # dialog) nor the start on idle.
 # usage: wine_screensaver_test.sh CASE ZIP WINDOWS_BUILD_DIR FRAMEMATCH.exe HOST_HEIGHTMAP
@@ -166,6 +169,30 @@ settings)
     shown=$(frame_number 1 112 84 1024 768 "$work/expected.pcx")
     read -r k _ <<<"$shown"
     echo "the chosen picture shows: frame $k"
+    xdotool key Escape
+    expect_ended "a key"
+    ;;
+kept)
+    appdata=$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')
+    kept=$(winepath -u "$appdata" 2>/dev/null)/qev-demo
+    mkdir -p "$kept"
+    { head -c 128 qev.pcx; python3 -c '
+import sys
+block = b"\xc0\x00" * (1 << 20)
+for _ in range(512):
+    sys.stdout.buffer.write(block)'; } >"$kept/qev.pcx"
+    start_saver /s
+    saver_window "$SAVER" 60 --where >/dev/null || fail "no screensaver window appeared"
+    xdotool key space
+    # Wine takes about 2 s to end the program whatever it shows; reading the
+    # whole picture would take half a minute.
+    ended_within 8 || fail "the screensaver did not answer a key at once"
+    expect_ended "a key"
+    start_saver /s
+    saver_window "$SAVER" 60 --where >/dev/null || fail "no screensaver window appeared"
+    shown=$(frame_number 1 112 84 1024 768 qev.pcx)
+    read -r k _ <<<"$shown"
+    echo "the default picture shows in the kept one's place: frame $k"
     xdotool key Escape
     expect_ended "a key"
     ;;

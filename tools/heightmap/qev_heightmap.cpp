@@ -383,10 +383,10 @@ static int RunPreview(const char *in, const char *out, const ConvertOptions *opt
     const int first = frames.first, last = frames.last, step = frames.step, fps = frames.fps;
     if (ReadPicture(in, options, shaping, heightMap))
         return STATUS_FAILED;
-    static Preview preview;
-    StartPreview(&preview, heightMap);
+    static DemoFrames demo;
+    StartDemoFrames(&demo, heightMap, false);
     if (frames.kind == KIND_PNG) {
-        RenderPreviewFrame(&preview, first, pixels);
+        DrawPreviewFrame(&demo, first, pixels);
         errno = 0;
         return WriteOrFail(WritePngFile(out, pixels, FRAME_WIDTH, FRAME_HEIGHT), out);
     }
@@ -396,11 +396,11 @@ static int RunPreview(const char *in, const char *out, const ConvertOptions *opt
     const bool gif = frames.kind == KIND_GIF;
     static GifWriter writer;
     static WebpClipWriter clip;
-    int ok = gif ? OpenGif(&writer, out, preview.blueRamp, preview.redRamp, centiseconds)
+    int ok = gif ? OpenGif(&writer, out, demo.tables.blueRamp, demo.tables.redRamp, centiseconds)
                  : OpenWebpClip(&clip, out, 10 * centiseconds);
     int total = (last - first) / step + 1, done = 0;
     for (int k = first; ok && k <= last; k += step) {
-        RenderPreviewFrame(&preview, k, pixels);
+        DrawPreviewFrame(&demo, k, pixels);
         ok = gif ? AddGifFrame(&writer, pixels) : AddWebpFrame(&clip, pixels);
         ShowProgress(++done, total);
     }
