@@ -4,13 +4,15 @@
 // gap between two animation frames from the choice to the page's reload on
 // the picture at most 100 ms; and a new choice during that conversion ends
 // its worker at once, the latest choice read in a fresh one and then shown.
+// Served without the reader's script or its program, a choice is refused in
+// words that name the missing file.
 // A screenshot of the page while the picture is read goes to SCREENSHOT.
 // usage: node freeze_test.mjs WEB_BUILD_DIR SCREENSHOT.png
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { checker, launchBrowser, serveFolder } from './browser.mjs';
+import { checker, launchBrowser, serveFolder, TYPES } from './browser.mjs';
 
 const [webDir, screenshot] = process.argv.slice(2);
 const { check, finish } = checker();
@@ -53,7 +55,12 @@ function watchFrames() {
   });
 }
 
-const { origin, server } = await serveFolder(webDir);
+let missing = '';
+const { origin, server } = await serveFolder(webDir, (name, data, response) => {
+  if (name === missing) { response.writeHead(404); response.end(); return; }
+  response.writeHead(200, { 'Content-Type': TYPES[path.extname(name)], 'Content-Length': data.length });
+  response.end(data);
+});
 const browser = await launchBrowser(path.join(work, 'profile'));
 const statusOf = (tab) => tab.evaluate(() => document.getElementById('status').textContent);
 const waitForStatus = (tab, start) =>
@@ -109,6 +116,22 @@ try {
     check(made.length === 2, `and the new choice is read in a fresh worker (${made.length} made) and shown`);
     await tab.close();
   }
+
+  // The reader's files missing.
+  const small = path.join(work, 'small.jpg');
+  execFileSync('convert', ['-size', '64x48', 'gradient:', small]);
+  for (const [name, said] of [['qev_reader.wasm', 'could not be loaded (qev_reader.wasm: 404'],
+                              ['qev_reader.js', 'could not be started (qev_reader.js)']]) {
+    missing = name;
+    const tab = await open();
+    await (await tab.$('#picture')).uploadFile(small);
+    await waitForStatus(tab, 'Cannot show small.jpg');
+    const status = await statusOf(tab);
+    check(status.includes('the picture reader ' + said) && status.endsWith('The demo goes on as it was.'),
+          `without ${name}, a choice is refused: "${status}"`);
+    await tab.close();
+  }
+  missing = '';
 } finally {
   await browser.close();
   server.close();
