@@ -82,7 +82,8 @@ try {
     await (await tab.$('#picture')).uploadFile(big);
     await new Promise((resolve) => setTimeout(resolve, 1000));
     const meanwhile = await statusOf(tab);
-    await tab.screenshot({ path: screenshot });
+    // (A page that froze has by now reloaded on the picture.)
+    await tab.screenshot({ path: screenshot }).catch(() => {});
     await waitForStatus(tab, 'Showing your picture big.jpg');
     const seen = JSON.parse(await tab.evaluate(() => sessionStorage.getItem('qev-test-frames')));
     check(meanwhile === 'Reading big.jpg\u2026' && seen.gap <= MOST_GAP_MS && seen.drawn > 30,
