@@ -10,7 +10,8 @@
 // held to 256 descriptors): hundreds of clients that connect and send
 // nothing leave the page loading, the oldest of them shed, the server's
 // descriptors capped; one that sends nothing, or its request a byte at a
-// time, is dropped within seconds.
+// time, is dropped within seconds; accepts that fail are not retried at
+// once.
 // usage: node serve_test.mjs SOURCE_DIR WEB_BUILD_DIR
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -166,6 +167,34 @@ try {
       'serve = importlib.util.module_from_spec(spec)\nspec.loader.exec_module(serve)\n' +
       'serve.say_where(sys.argv[2], 8000)', SCRIPT, address], { encoding: 'utf8' });
     check(words.test(said), `for ${address} the server says: "${said.trim()}"`);
+  }
+
+  // An accept that fails for want of descriptors, over and over: the
+  // server's loop, given such a listener with a client waiting at it, tries
+  // about ten times a second, not as fast as it can.
+  {
+    let tries = NaN;
+    try {
+      tries = Number(execFileSync('python3', ['-c', `
+import errno, importlib.util, socket, sys, threading, time
+spec = importlib.util.spec_from_file_location("serve", sys.argv[1])
+serve = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(serve)
+tries = [0]
+class OutOfDescriptors(socket.socket):
+    def accept(self):
+        tries[0] += 1
+        raise OSError(errno.EMFILE, "Too many open files")
+listener = OutOfDescriptors(socket.AF_INET, socket.SOCK_STREAM)
+listener.bind(("127.0.0.1", 0))
+listener.listen(8)
+listener.setblocking(False)
+client = socket.create_connection(listener.getsockname())
+threading.Thread(target=serve.serve_forever, args=(listener, "."), daemon=True).start()
+time.sleep(1)
+print(tries[0])`, SCRIPT], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] }));
+    } catch { /* no such loop to try */ }
+    check(tries >= 1 && tries <= 50, `accepts failing with EMFILE are retried ${tries} times in a second, not at once`);
   }
 
   // HEAD: GET's status and headers, no body.
