@@ -3,7 +3,8 @@
 // the picture reader's worker while the demo goes on drawing, the longest
 // gap between two animation frames from the choice to the page's reload on
 // the picture at most 100 ms; and a new choice during that conversion ends
-// its worker at once, the latest choice read in a fresh one and then shown.
+// its worker at once, the latest choice read in a fresh one and then shown,
+// as it is when two choices come before the reader has loaded.
 // Served without the reader's script or its program, a choice is refused in
 // words that name the missing file.
 // A screenshot of the page while the picture is read goes to SCREENSHOT.
@@ -27,7 +28,7 @@ fs.copyFileSync(big, other);
 // called, kept in the tab's storage when the page goes away; and each
 // worker the page ends.
 function watchFrames() {
-  const seen = { gap: 0, drawn: 0, last: 0, watching: false, ended: 0 };
+  const seen = { gap: 0, drawn: 0, last: 0, watching: false, ended: 0, posted: 0 };
   window.qevWatch = () => { seen.watching = true; seen.last = performance.now(); };
   window.qevSeen = seen;
   const tick = (now) => {
@@ -42,6 +43,11 @@ function watchFrames() {
   CanvasRenderingContext2D.prototype.putImageData = function (...args) {
     if (seen.watching && this.canvas.id === 'canvas') seen.drawn++;
     return put.apply(this, args);
+  };
+  const post = Worker.prototype.postMessage;
+  Worker.prototype.postMessage = function (...args) {
+    seen.posted++;
+    return post.apply(this, args);
   };
   const terminate = Worker.prototype.terminate;
   Worker.prototype.terminate = function () {
@@ -115,6 +121,23 @@ try {
           `${gone ? 'gone' : 'NOT gone'}): "${meanwhile}"`);
     await waitForStatus(tab, 'Showing your picture other.jpg');
     check(made.length === 2, `and the new choice is read in a fresh worker (${made.length} made) and shown`);
+    await tab.close();
+  }
+
+  // Two choices before the reader has come (the first of the tab): the
+  // first is dropped unread, the second alone handed to a worker, and shown.
+  {
+    const tab = await open();
+    const input = await tab.$('#picture');
+    await input.uploadFile(big);
+    await input.uploadFile(other);
+    const posted = await tab.evaluate(() => new Promise((resolve) => {
+      const wait = () => (window.qevSeen.posted ? setTimeout(() => resolve(window.qevSeen.posted), 500)
+                                                : setTimeout(wait, 20));
+      wait();
+    }));
+    await waitForStatus(tab, 'Showing your picture other.jpg');
+    check(posted === 1, `two choices while the reader loads: ${posted} handed to a worker, the latest shown`);
     await tab.close();
   }
 
