@@ -18,10 +18,10 @@
 #include <cstring>
 
 #include "convertoptions.h"
-#include "demopicture.h"
 #include "greyimage.h"
 #include "inputfile.h"
 #include "optionproblem.h"
+#include "placepicture.h"
 #include "render/render.h"
 
 const char *const PROGRAM = "qev-demo";
@@ -68,65 +68,48 @@ static const char *USAGE_TEXT =
     "  --version     show the version and exit\n"
     "\n";
 
-// Copies the first `bytes` bytes of in, the file at from (all of it when
-// bytes < 0), into the folder as the demo's picture. Returns 0, or the
-// status to end with, said in a message naming the side that failed.
-static int CopyStart(FILE *in, const std::string &from, const PrivateFolder &folder, long bytes)
+int SayPlacement(int placed, const std::string &from, const PrivateFolder &folder, const char *why)
 {
-    std::string to = PathInFolder(folder, PICTURE);
-    FILE *out = std::fseek(in, 0, SEEK_SET) == 0 ? CreateInFolder(folder, PICTURE) : NULL;
-    if (!out)
-        return Fail("cannot write the picture into " + to + ": " + std::strerror(errno));
-    char buf[65536];
-    long left = bytes;
-    bool readFailed = false, writeFailed = false;
-    while ((bytes < 0 || left > 0) && !StopStatus()) {
-        size_t want = bytes >= 0 && left < (long)sizeof buf ? (size_t)left : sizeof buf;
-        size_t n = std::fread(buf, 1, want, in);
-        if (n == 0) {
-            readFailed = bytes >= 0 || std::ferror(in);
-            break;
-        }
-        if (std::fwrite(buf, 1, n, out) != n) {
-            writeFailed = true;
-            break;
-        }
-        left -= (long)n;
-    }
-    int readErrno = errno;
-    if (std::fclose(out) != 0)
-        writeFailed = true;
-    int writeErrno = errno;
-    if (int stopped = StopStatus())
-        return stopped;
-    if (writeFailed)
-        return Fail("cannot write the picture into " + to + ": " +
-                    std::strerror(writeErrno ? writeErrno : EIO));
-    if (readFailed)
-        return Fail("cannot read " + from + ": " + std::strerror(readErrno ? readErrno : EIO));
+    if (placed == PLACE_REFUSED)
+        return Fail("cannot convert " + from + ": " + why);
+    if (placed == PLACE_UNREAD)
+        return Fail("cannot read " + from + ": " + why);
+    if (placed == PLACE_UNWRITTEN)
+        return Fail("cannot write the picture into " + PathInFolder(folder, PICTURE) + ": " + why);
     return 0;
 }
 
-// Puts the picture into the folder as the demo's: the demo's own, or one it
-// shows as it is, copied; any other converted. Returns 0, or the status to
-// end with when it is refused.
+// Puts the picture into the folder as the demo's: the demo's own copied
+// whole, any other placed (placepicture.h), converted the system's way when
+// it is not shown as it is. Returns 0, or the status to end with, said.
 static int PlacePicture(const std::string &own, const char *picture, const LauncherOptions &options,
                         const PrivateFolder &folder)
 {
     std::string from = picture ? picture : DefaultPicture(own);
-    std::string why;
-    FILE *in = OpenInputFile(from.c_str(), &why);
+    std::string problem;
+    FILE *in = OpenInputFile(from.c_str(), &problem);
     if (!in)
-        return Fail("cannot read " + from + ": " + why);
-    static uint32_t entries[FRAME_WIDTH * FRAME_HEIGHT];
-    long dataEnd = -1;
-    int status = 0;
-    if (!picture || ShownAsItIs(in, options.shaping, entries, &dataEnd))
-        status = CopyStart(in, from, folder, dataEnd);
+        return Fail("cannot read " + from + ": " + problem);
+    char why[WHY_SIZE];
+    FILE *out = CreateInFolder(folder, PICTURE);
+    int placed = PLACE_UNWRITTEN;
+    if (!out)
+        Refuse(why, "%s", std::strerror(errno));
+    else if (picture)
+        placed = PlaceAsItIs(in, options.shaping, out, why);
     else
-        status = ConvertPicture(own, in, picture, options, folder);
+        placed = CopyPictureStart(in, -1, out, why);
+    int status = 0;
+    if (placed == PLACE_TO_CONVERT && !StopStatus())
+        status = ConvertPicture(own, in, out, picture, options, folder);
+    if (out && std::fclose(out) != 0 && placed == PLACED) {
+        placed = PLACE_UNWRITTEN;
+        Refuse(why, "%s", std::strerror(errno));
+    }
     std::fclose(in);
-    return status;
+    if (int stopped = StopStatus())
+        return stopped;
+    return placed == PLACE_TO_CONVERT ? status : SayPlacement(placed, from, folder, why);
 }
 
 // Screensaver hosts write their options with one dash, as X programs do:

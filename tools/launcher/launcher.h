@@ -87,9 +87,15 @@ void SetWindowScale(int scale, bool asked, const std::string &named);
 // can be used.
 std::string TempBase(std::string *problem);
 
-// Converts the image in (the picture at picture, open) into the folder as
-// the demo's picture. Returns 0, or the status to end with, said.
-int ConvertPicture(const std::string &own, FILE *in, const char *picture,
+// Says why a placement (PLACE_..., placepicture.h) of the picture at from
+// into the folder did not place it, why in the words it gave. Returns 0
+// when it placed it, else the status to end with.
+int SayPlacement(int placed, const std::string &from, const PrivateFolder &folder, const char *why);
+// Converts the image in (the picture at picture, open), which the demo does
+// not show as it is, into the folder as the demo's picture: into out, the
+// picture's file there, open and empty, or in its place. Returns 0, or the
+// status to end with, said.
+int ConvertPicture(const std::string &own, FILE *in, FILE *out, const char *picture,
                    const LauncherOptions &options, const PrivateFolder &folder);
 // Runs the demo in the folder, shown as options.show asks, and waits for
 // it. Returns its status, any failure to start or crash said; a full-screen

@@ -159,7 +159,8 @@ std::string TempBase(std::string *)
     return base && *base ? base : "/tmp";
 }
 
-int ConvertPicture(const std::string &own, FILE *, const char *picture,
+// The tool writes the picture in the place of the empty file.
+int ConvertPicture(const std::string &own, FILE *, FILE *, const char *picture,
                    const LauncherOptions &options, const PrivateFolder &folder)
 {
     std::vector<std::string> args = {own + "/" + TOOL, "convert"};

@@ -13,9 +13,8 @@
 #include <cstring>
 
 #include "greyimage.h"
-#include "heightfile.h"
 #include "launcher.h"
-#include "readconvert.h"
+#include "placepicture.h"
 #include "render/render.h"
 #include "savershow.h"
 #include "systemerror.h"
@@ -124,14 +123,10 @@ static std::string SystemMessage(DWORD error)
 
 int FindOwnFolder(std::string *own)
 {
-    wchar_t path[MAX_PATH * 2];
-    DWORD n = GetModuleFileNameW(NULL, path, MAX_PATH * 2);
-    std::string text = n > 0 && n < MAX_PATH * 2 ? WideToUtf8(path) : "";
-    size_t slash = text.find_last_of("\\/");
-    if (slash == std::string::npos)
+    *own = ProgramFolder();
+    if (own->empty())
         return Fail("cannot tell which folder it was started from, so it will not look for " +
                     std::string(DEMO) + " anywhere");
-    *own = text.substr(0, slash);
     std::wstring demo;
     DWORD a = Utf8ToWide((*own + "\\" + DEMO).c_str(), &demo) ? GetFileAttributesW(demo.c_str())
                                                               : INVALID_FILE_ATTRIBUTES;
@@ -178,19 +173,12 @@ std::string TempBase(std::string *problem)
     return base;
 }
 
-int ConvertPicture(const std::string &, FILE *in, const char *picture,
+int ConvertPicture(const std::string &, FILE *in, FILE *out, const char *picture,
                    const LauncherOptions &options, const PrivateFolder &folder)
 {
     char why[WHY_SIZE];
-    static uint8_t heights[FRAME_WIDTH * FRAME_HEIGHT];
-    if (!ReadAndConvert(in, &options.convert, heights, why))
-        return Fail(std::string("cannot convert ") + picture + ": " + why);
-    std::string target = PathInFolder(folder, PICTURE);
-    errno = 0;
-    if (!WritePcxFile(target.c_str(), heights, FRAME_WIDTH, FRAME_HEIGHT))
-        return Fail("cannot write the picture into " + target + ": " +
-                    std::strerror(errno ? errno : EIO));
-    return 0;
+    return SayPlacement(WriteConvertedPicture(in, &options.convert, out, why), picture, folder,
+                        why);
 }
 
 // A job that ends whatever is in it when its last handle closes: the
