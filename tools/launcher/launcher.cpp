@@ -26,8 +26,8 @@
 
 const char *const PROGRAM = "qev-demo";
 const char *const PICTURE = "qev.pcx";
-// The private folders are named for the launcher that made them, so that a
-// later one can tell those whose launcher is gone.
+// The private folders' names start so, for a later launcher to find those
+// a launcher that was ended could not remove.
 static const char *FOLDER_PREFIX = "qev-demo-";
 
 // The most --scale takes, and what a window leaves of the screen for its

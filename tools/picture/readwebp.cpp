@@ -82,7 +82,7 @@ static uint8_t *ReadHead(FILE *file, uint64_t fileBytes, size_t *length,
             return NULL;
         }
         if (room >= WEBP_MAX_HEAD) {
-            Refuse(why, "its WebP headers take more than %zu MB", WEBP_MAX_HEAD >> 20);
+            Refuse(why, "its WebP headers take more than %d MB", (int)(WEBP_MAX_HEAD >> 20));
             std::free(data);
             return NULL;
         }
