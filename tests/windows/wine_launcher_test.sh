@@ -17,7 +17,9 @@
 #             and leaves no folder
 #   ended     the launcher ended from outside (killed) while the demo runs:
 #             the demo ends with it; the next launcher removes the folder
-#             the killed one left
+#             the killed one left, even named for a process id that runs
+#             (that of another launcher, showing a refusal), and leaves
+#             that live launcher's own
 #   no-dll    SDL.dll gone from beside the demo: the box and standard error
 #             say that a DLL is missing, the status is 1
 #   crash     the demo crashes (the stand-in SDL.dll ends it with an access
@@ -112,9 +114,16 @@ refused)
     expect_refusal
     ;;
 ended)
+    # Another launcher holds its folder meanwhile, showing its refusal.
+    launch notes.txt
+    refusing=$demo_pid
+    box 60 >/dev/null || fail "no \"qev-demo\" box appeared"
+    alive=$(wine "$probes/windowprobe.exe" '#32770' 10 --pid 2>/dev/null | tr -d '\r')
+    held=$(folders)
+    [ -n "$held" ] || fail "the refusing launcher holds no folder"
     launch "$picture"
     window 60 --where >/dev/null || fail "no window of SDL's class appeared"
-    [ -n "$(folders)" ] || fail "the launcher made no folder"
+    left=$(folders | grep -v -F "$held") || fail "the launcher made no folder"
     kill -KILL "$demo_pid"
     wait "$demo_pid" 2>/dev/null || true
     demo_pid=
@@ -124,8 +133,22 @@ ended)
         sleep 0.1
     done
     [ -n "$gone" ] || fail "the demo's window stayed after the launcher was ended"
-    launch notes.txt
-    expect_refusal
+    # The killed launcher's folder, named for a process id that runs: the
+    # refusing launcher's. The next launcher removes it, not the live one's.
+    reused="$(dirname "$left")/qev-demo-$alive-left"
+    mv "$left" "$reused"
+    launch "$picture"
+    window 60 --where >/dev/null || fail "no window of SDL's class appeared"
+    [ ! -e "$reused" ] || fail "the killed launcher's folder stayed, named for a live process"
+    [ -n "$(folders | grep -F "$held")" ] || fail "the live launcher's folder went"
+    window 10 --close >/dev/null || fail "the window went away before it was closed"
+    wait_demo
+    [ "$status" = "0" ] || fail "exit status $status instead of 0 ($(cat "$work/stderr.txt"))"
+    demo_pid=$refusing
+    box 10 --press >/dev/null || fail "the box went away before OK was pressed"
+    wait_demo
+    [ "$status" = "1" ] || fail "the refusing launcher's status is $status, not 1"
+    [ -z "$(folders)" ] || fail "a folder is left: $(folders)"
     ;;
 no-dll)
     rm "$programs/SDL.dll"
