@@ -359,19 +359,20 @@ static int ReadPicture(const char *in, const ConvertOptions *options, bool shapi
 }
 
 // On a terminal, how far a long preview has come, on one line rewritten in
-// place; cleared at the end.
+// place; cleared at the end. errno stays as the writing left it, for the
+// message of a write that failed (isatty sets it where there is none).
 static void ShowProgress(int done, int total)
 {
+    int writing = errno;
     static const bool terminal = isatty(2);
-    if (!terminal || total <= PROGRESS_FRAMES)
-        return;
-    if (done < total && done % 10 != 0)
-        return;
-    if (done < total)
-        std::fprintf(stderr, "\r%s: frame %d of %d", PROGRAM, done, total);
-    else
-        std::fprintf(stderr, "\r\033[K");
-    std::fflush(stderr);
+    if (terminal && total > PROGRESS_FRAMES && (done == total || done % 10 == 0)) {
+        if (done < total)
+            std::fprintf(stderr, "\r%s: frame %d of %d", PROGRAM, done, total);
+        else
+            std::fprintf(stderr, "\r\033[K");
+        std::fflush(stderr);
+    }
+    errno = writing;
 }
 
 // What to render: frames first to last, every step-th, into a PNG, a GIF or
