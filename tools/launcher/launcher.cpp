@@ -50,23 +50,11 @@ static const char *USAGE_TEXT =
     "                and 255 (drawn black) stay as they are; with the band, the\n"
     "                default, the flat white and black of a page or a logo lie\n"
     "                inside the lit range, and the light shows them\n"
-    "\n"
-    "  --scale N     show the window N times its size (N x 800 x 600), N from 1 to\n"
-    "                8; --scale 1 turns scaling off. By default: the largest\n"
-    "                whole scale at which the window and its frame fit the\n"
-    "                screen, where it can be read (else 1)\n"
-    "  --fullscreen  show it full screen, at the largest whole scale that fits the\n"
-    "                monitor, centred on black; Escape, F11 or q ends it\n"
-    "  --root, --window-id ID\n"
-    "                run as an XScreenSaver hack (also -root, -window-id): draw\n"
-    "                in $XSCREENSAVER_WINDOW when it is set, else in window ID,\n"
-    "                else in the whole screen, at the largest whole scale that\n"
-    "                fits, centred (a smaller window gets the frame scaled down)\n"
-    "  --notify      also show a refusal on the desktop, for a start from a file\n"
-    "                manager, where no terminal shows it\n"
-    "  --help        show this help and exit\n"
-    "  --version     show the version and exit\n"
     "\n";
+// After the system's own options.
+static const char *HELP_OPTIONS = "  --help        show this help and exit\n"
+                                  "  --version     show the version and exit\n"
+                                  "\n";
 
 int SayPlacement(int placed, const std::string &from, const PrivateFolder &folder, const char *why)
 {
@@ -180,6 +168,7 @@ static int ReadOptions(int argc, char **argv, LauncherOptions *options)
     DefaultConvertOptions(&options->convert);
     options->shaping = false;
     options->notify = false;
+    options->picture = NULL;
     options->scale = 0;
     options->show = SHOWN_IN_WINDOW;
     options->root = false;
@@ -192,7 +181,7 @@ static int ReadOptions(int argc, char **argv, LauncherOptions *options)
     while ((c = getopt_long(argc, argv, ":", longOptions.data(), &index)) != -1) {
         switch (c) {
         case OPT_HELP:
-            return Tell(std::string(USAGE_TEXT) + SYSTEM_USAGE);
+            return TellHelp(std::string(USAGE_TEXT) + SYSTEM_OPTIONS + HELP_OPTIONS + SYSTEM_USAGE);
         case OPT_VERSION:
             return Tell(std::string(PROGRAM) + " " + QEV_VERSION + "\n");
         case OPT_NOTIFY:
@@ -334,7 +323,8 @@ int main(int argc, char *argv[])
     int status = ReadOptions(argc, argv, &options);
     if (status < 0) {
         StartLauncher();
-        status = Show(optind < argc ? argv[optind] : NULL, options);
+        options.picture = optind < argc ? argv[optind] : NULL;
+        status = Show(options.picture, options);
     }
     return EndLauncher(status, options);
 }

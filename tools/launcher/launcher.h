@@ -30,6 +30,7 @@ struct LauncherOptions {
     int show;                          // SHOWN_...: how the frame is shown
     bool root;                         // --root: XScreenSaver's whole-screen window
     unsigned long hostWindow;          // --window-id: the window to draw in; 0: none named
+    const char *picture;               // the picture named; NULL: the demo's own
 };
 
 // Where the demo's frame goes: its own window, a full-screen one the
@@ -37,8 +38,10 @@ struct LauncherOptions {
 // (--root, --window-id).
 enum { SHOWN_IN_WINDOW, SHOWN_FULL_SCREEN, SHOWN_HOSTED };
 
-// The part of the help that differs by system: where the folder is made,
-// how messages are shown, the window's scale and the exit statuses.
+// The parts of the help that differ by system: the options only it has,
+// written as the conversion's are; and where the folder is made, how
+// messages are shown, the window's scale and the exit statuses.
+extern const char *const SYSTEM_OPTIONS;
 extern const char *const SYSTEM_USAGE;
 // How the temporary folder's base is named in messages (" ($TMPDIR)").
 extern const char *const TEMP_BASE_NAMED;
@@ -49,6 +52,9 @@ int Fail(const std::string &message, int status = STATUS_FAILED);
 int Usage(const std::string &problem);
 // Text asked for (--help, --version). Returns 0.
 int Tell(const std::string &text);
+// The help, as Tell says it where it goes to a terminal or a file;
+// elsewhere as this system has it written for there. Returns 0.
+int TellHelp(const std::string &help);
 
 // Before the work starts: stop signals caught where there are any.
 void StartLauncher(void);
