@@ -119,6 +119,9 @@ std::vector<Refusal> Refusals()
     // A RIFF header that says the file goes on to 4 GB.
     Bytes longWebp = webp;
     PutLe(&longWebp, 4, 0xFFFFFFF0u, 4);
+    // One whose size, padded and with the RIFF header, passes 4 GB.
+    Bytes wrappingWebp = webp;
+    PutLe(&wrappingWebp, 4, 0xFFFFFFF7u, 4);
     Bytes damagedWebp = webp;
     for (size_t i = 40; i < 60; i++)
         damagedWebp[i] = 0xFF;
@@ -127,6 +130,7 @@ std::vector<Refusal> Refusals()
         {"cut.webp", Cut(webp, webp.size() / 2), "WebP data ends early"},
         {"huge.webp", hugeWebp, "more than 64000000 in all"},
         {"long.webp", longWebp, "more than a 64 x 48 picture can"},
+        {"wrapping.webp", wrappingWebp, "WebP headers are damaged"},
         {"damaged.webp", damagedWebp, "WebP data is damaged"},
         {"animated.webp", AnimatedWebpFile(16, 16, {0, 90, 200}, 40),
          "it is an animated WebP; only still pictures are read"},

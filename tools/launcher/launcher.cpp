@@ -18,16 +18,16 @@
 #include <cstring>
 
 #include "convertoptions.h"
-#include "demopicture.h"
 #include "greyimage.h"
 #include "inputfile.h"
 #include "optionproblem.h"
+#include "placepicture.h"
 #include "render/render.h"
 
 const char *const PROGRAM = "qev-demo";
 const char *const PICTURE = "qev.pcx";
-// The private folders are named for the launcher that made them, so that a
-// later one can tell those whose launcher is gone.
+// The private folders' names start so, for a later launcher to find those
+// a launcher that was ended could not remove.
 static const char *FOLDER_PREFIX = "qev-demo-";
 
 // The most --scale takes, and what a window leaves of the screen for its
@@ -50,83 +50,54 @@ static const char *USAGE_TEXT =
     "                and 255 (drawn black) stay as they are; with the band, the\n"
     "                default, the flat white and black of a page or a logo lie\n"
     "                inside the lit range, and the light shows them\n"
-    "\n"
-    "  --scale N     show the window N times its size (N x 800 x 600), N from 1 to\n"
-    "                8; --scale 1 turns scaling off. By default: the largest\n"
-    "                whole scale at which the window and its frame fit the\n"
-    "                screen, where it can be read (else 1)\n"
-    "  --fullscreen  show it full screen, at the largest whole scale that fits the\n"
-    "                monitor, centred on black; Escape, F11 or q ends it\n"
-    "  --root, --window-id ID\n"
-    "                run as an XScreenSaver hack (also -root, -window-id): draw\n"
-    "                in $XSCREENSAVER_WINDOW when it is set, else in window ID,\n"
-    "                else in the whole screen, at the largest whole scale that\n"
-    "                fits, centred (a smaller window gets the frame scaled down)\n"
-    "  --notify      also show a refusal on the desktop, for a start from a file\n"
-    "                manager, where no terminal shows it\n"
-    "  --help        show this help and exit\n"
-    "  --version     show the version and exit\n"
     "\n";
+// After the system's own options.
+static const char *HELP_OPTIONS = "  --help        show this help and exit\n"
+                                  "  --version     show the version and exit\n"
+                                  "\n";
 
-// Copies the first `bytes` bytes of in, the file at from (all of it when
-// bytes < 0), into the folder as the demo's picture. Returns 0, or the
-// status to end with, said in a message naming the side that failed.
-static int CopyStart(FILE *in, const std::string &from, const PrivateFolder &folder, long bytes)
+int SayPlacement(int placed, const std::string &from, const PrivateFolder &folder, const char *why)
 {
-    std::string to = PathInFolder(folder, PICTURE);
-    FILE *out = std::fseek(in, 0, SEEK_SET) == 0 ? CreateInFolder(folder, PICTURE) : NULL;
-    if (!out)
-        return Fail("cannot write the picture into " + to + ": " + std::strerror(errno));
-    char buf[65536];
-    long left = bytes;
-    bool readFailed = false, writeFailed = false;
-    while ((bytes < 0 || left > 0) && !StopStatus()) {
-        size_t want = bytes >= 0 && left < (long)sizeof buf ? (size_t)left : sizeof buf;
-        size_t n = std::fread(buf, 1, want, in);
-        if (n == 0) {
-            readFailed = bytes >= 0 || std::ferror(in);
-            break;
-        }
-        if (std::fwrite(buf, 1, n, out) != n) {
-            writeFailed = true;
-            break;
-        }
-        left -= (long)n;
-    }
-    int readErrno = errno;
-    if (std::fclose(out) != 0)
-        writeFailed = true;
-    int writeErrno = errno;
-    if (int stopped = StopStatus())
-        return stopped;
-    if (writeFailed)
-        return Fail("cannot write the picture into " + to + ": " +
-                    std::strerror(writeErrno ? writeErrno : EIO));
-    if (readFailed)
-        return Fail("cannot read " + from + ": " + std::strerror(readErrno ? readErrno : EIO));
+    if (placed == PLACE_REFUSED)
+        return Fail("cannot convert " + from + ": " + why);
+    if (placed == PLACE_UNREAD)
+        return Fail("cannot read " + from + ": " + why);
+    if (placed == PLACE_UNWRITTEN)
+        return Fail("cannot write the picture into " + PathInFolder(folder, PICTURE) + ": " + why);
     return 0;
 }
 
-// Puts the picture into the folder as the demo's: the demo's own, or one it
-// shows as it is, copied; any other converted. Returns 0, or the status to
-// end with when it is refused.
+// Puts the picture into the folder as the demo's: the demo's own copied
+// whole, any other placed (placepicture.h), converted the system's way when
+// it is not shown as it is. Returns 0, or the status to end with, said.
 static int PlacePicture(const std::string &own, const char *picture, const LauncherOptions &options,
                         const PrivateFolder &folder)
 {
     std::string from = picture ? picture : DefaultPicture(own);
-    std::string why;
-    FILE *in = OpenInputFile(from.c_str(), &why);
+    std::string problem;
+    FILE *in = OpenInputFile(from.c_str(), &problem);
     if (!in)
-        return Fail("cannot read " + from + ": " + why);
-    static uint32_t entries[FRAME_WIDTH * FRAME_HEIGHT];
-    long dataEnd = -1;
-    int status = 0;
-    if (!picture || ShownAsItIs(in, options.shaping, entries, &dataEnd))
-        status = CopyStart(in, from, folder, dataEnd);
+        return Fail("cannot read " + from + ": " + problem);
+    char why[WHY_SIZE];
+    FILE *out = CreateInFolder(folder, PICTURE);
+    int placed = PLACE_UNWRITTEN;
+    if (!out)
+        Refuse(why, "%s", std::strerror(errno));
+    else if (picture)
+        placed = PlaceAsItIs(in, options.shaping, out, why);
     else
-        status = ConvertPicture(own, in, picture, options, folder);
+        placed = CopyPictureStart(in, -1, out, why);
+    int status = 0;
+    if (placed == PLACE_TO_CONVERT && !StopStatus())
+        status = ConvertPicture(own, in, out, picture, options, folder);
+    if (out && std::fclose(out) != 0 && placed == PLACED) {
+        placed = PLACE_UNWRITTEN;
+        Refuse(why, "%s", std::strerror(errno));
+    }
     std::fclose(in);
-    return status;
+    if (int stopped = StopStatus())
+        return stopped;
+    return placed == PLACE_TO_CONVERT ? status : SayPlacement(placed, from, folder, why);
 }
 
 // Screensaver hosts write their options with one dash, as X programs do:
@@ -197,6 +168,7 @@ static int ReadOptions(int argc, char **argv, LauncherOptions *options)
     DefaultConvertOptions(&options->convert);
     options->shaping = false;
     options->notify = false;
+    options->picture = NULL;
     options->scale = 0;
     options->show = SHOWN_IN_WINDOW;
     options->root = false;
@@ -209,7 +181,7 @@ static int ReadOptions(int argc, char **argv, LauncherOptions *options)
     while ((c = getopt_long(argc, argv, ":", longOptions.data(), &index)) != -1) {
         switch (c) {
         case OPT_HELP:
-            return Tell(std::string(USAGE_TEXT) + SYSTEM_USAGE);
+            return TellHelp(std::string(USAGE_TEXT) + SYSTEM_OPTIONS + HELP_OPTIONS + SYSTEM_USAGE);
         case OPT_VERSION:
             return Tell(std::string(PROGRAM) + " " + QEV_VERSION + "\n");
         case OPT_NOTIFY:
@@ -351,7 +323,8 @@ int main(int argc, char *argv[])
     int status = ReadOptions(argc, argv, &options);
     if (status < 0) {
         StartLauncher();
-        status = Show(optind < argc ? argv[optind] : NULL, options);
+        options.picture = optind < argc ? argv[optind] : NULL;
+        status = Show(options.picture, options);
     }
     return EndLauncher(status, options);
 }
