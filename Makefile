@@ -138,11 +138,16 @@ web: build
 	cmake --build --preset web
 
 # A page must come over HTTP, not from a file: serves the page's own files at
-# WEB_PORT, on this machine only unless HOST is given on make's command line
-# (make serve HOST=0.0.0.0 for a phone on the same network; a HOST that
-# merely lies in the environment is not taken). A built page is brought up
-# to date and served at once; only the first time is the whole web build made.
-SERVE_HOST = $(if $(filter command line,$(origin HOST)),$(HOST),127.0.0.1)
+# WEB_PORT, on this machine only unless HOST is typed on this make's own
+# command line (make serve HOST=0.0.0.0 for a phone on the same network). A
+# HOST in the environment is not taken, nor one in MAKEFLAGS or GNUMAKEFLAGS
+# (from a parent make, a profile, a CI job), which make counts as its command
+# line's too: the HOST= among make's own arguments (/proc/PID/cmdline, PID
+# the make that runs $(shell)) must be the one make took. A built page is
+# brought up to date and served at once; only the first time is the whole
+# web build made.
+TYPED_HOST = $(lastword $(shell tr '\0' '\n' </proc/$$PPID/cmdline 2>/dev/null | sed -n 's/^HOST=//p'))
+SERVE_HOST = $(if $(and $(filter command line,$(origin HOST)),$(filter $(TYPED_HOST),$(HOST))),$(HOST),127.0.0.1)
 serve:
 	@[ -f build-web/build.ninja ] || $(MAKE) --no-print-directory web
 	@cmake --build --preset web >/dev/null

@@ -23,10 +23,10 @@ const int ROUNDS = 5;
 struct Kernel {
     const char *name;
     int level;
-    bool computes;  // level SHADE_SSE2: the 128-bit kernel, else the lookup one
+    bool computes;  // level SHADE_128: the 128-bit kernel, else the lookup one
 };
-const Kernel KERNELS[] = {{"lookup", SHADE_SSE2, false},
-                          {"128-bit", SHADE_SSE2, true},
+const Kernel KERNELS[] = {{"lookup", SHADE_128, false},
+                          {"128-bit", SHADE_128, true},
                           {"AVX2", SHADE_AVX2, true},
                           {"AVX-512", SHADE_AVX512, true}};
 const char *const MAPS[] = {"picture", "terrain", "noise"};
@@ -53,20 +53,14 @@ double Median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// One round of one kernel on one map: the median frame, in microseconds.
-double MedianFrame(const std::vector<uint32_t> &map, const FastShade *fast,
-                   std::vector<uint32_t> &frame)
+// One round of one kernel: the demo's first frames, the median of them,
+// in microseconds (each time takes in the light's step, well under one).
+double MedianFrame(DemoFrames *demo, std::vector<uint32_t> &frame)
 {
-    const Tables &t = BuiltTables();
-    LightPath path;
-    InitLightPath(&path);
     std::vector<double> times;
     for (int f = 0; f < PATH_FRAMES; f++) {
-        int x, y;
-        AdvanceLight(&path, FRAME_WIDTH, FRAME_HEIGHT, &x, &y);
         auto start = std::chrono::steady_clock::now();
-        ShadeFrame(map.data(), FRAME_WIDTH, FRAME_HEIGHT, x, y, t.lightMap, t.blueRamp, t.redRamp,
-                   fast, frame.data());
+        NextDemoFrame(demo, frame.data());
         auto end = std::chrono::steady_clock::now();
         times.push_back(std::chrono::duration<double, std::micro>(end - start).count());
     }
@@ -75,22 +69,20 @@ double MedianFrame(const std::vector<uint32_t> &map, const FastShade *fast,
 
 // The pixels a frame computes, the mean along the path: those of the runs
 // of tiles within the light's reach (before their widening to whole blocks).
-double ComputedPixels(const std::vector<uint32_t> &map, const FastShade *fast)
+double ComputedPixels(DemoFrames *demo)
 {
-    LightPath path;
-    InitLightPath(&path);
     double pixels = 0;
     for (int f = 0; f < PATH_FRAMES; f++) {
-        int x, y;
-        AdvanceLight(&path, FRAME_WIDTH, FRAME_HEIGHT, &x, &y);
         LitRuns runs;
         runs.count = 0;
         for (int row = 1; row < FRAME_HEIGHT - 1; row++) {
             if (row == 1 || row % TILE_HEIGHT == 0)
-                FindLitRuns(fast, map.data(), row, FRAME_WIDTH, FRAME_HEIGHT, x, y, &runs);
+                FindLitRuns(&demo->tables.fast, demo->heightMap, row, FRAME_WIDTH, FRAME_HEIGHT,
+                            demo->lightX, demo->lightY, &runs);
             for (int i = 0; i < runs.count; i++)
                 pixels += runs.last[i] - runs.first[i] + 1;
         }
+        SkipDemoFrame(demo);
     }
     return pixels / PATH_FRAMES;
 }
@@ -101,7 +93,7 @@ double ComputedPixels(const std::vector<uint32_t> &map, const FastShade *fast)
 int main(int argc, char **argv)  // NOLINT(bugprone-exception-escape)
 {
     const char *where = argc > 1 ? argv[1] : "native";
-    static FastShade fast;
+    static DemoFrames demo;
     std::vector<uint32_t> frame(N);
     std::vector<double> rounds[4][3];
     std::vector<uint32_t> maps[3] = {MapWords(0), MapWords(1), MapWords(2)};
@@ -110,21 +102,20 @@ int main(int argc, char **argv)  // NOLINT(bugprone-exception-escape)
             for (int k = 0; k < 4; k++) {
                 if (KERNELS[k].level > DetectShadeLevel())
                     continue;
-                fast = BuiltTables().fast;
+                StartDemoFrames(&demo, maps[m].data(), false);
+                FastShade &fast = demo.tables.fast;
                 fast.level = KERNELS[k].level;
-                fast.sse2Computes = fast.sse2Computes && KERNELS[k].computes;
-                PrepareSlopes(maps[m].data(), FRAME_WIDTH, FRAME_HEIGHT, &fast);
-                rounds[k][m].push_back(MedianFrame(maps[m], &fast, frame));
+                fast.computes128 = fast.computes128 && KERNELS[k].computes;
+                rounds[k][m].push_back(MedianFrame(&demo, frame));
             }
         }
     }
-    std::printf("{\"where\": \"%s\", \"frames\": %d, \"rounds\": %d, \"sse2_computes\": %s,", where,
-                PATH_FRAMES, ROUNDS, BuiltTables().fast.sse2Computes ? "true" : "false");
-    fast = BuiltTables().fast;
+    std::printf("{\"where\": \"%s\", \"frames\": %d, \"rounds\": %d, \"computes_128\": %s,", where,
+                PATH_FRAMES, ROUNDS, BuiltTables().fast.computes128 ? "true" : "false");
     std::printf("\n  \"computed_pixels\": {");
     for (int m = 0; m < 3; m++) {
-        PrepareSlopes(maps[m].data(), FRAME_WIDTH, FRAME_HEIGHT, &fast);
-        std::printf("%s\"%s\": %.0f", m ? ", " : "", MAPS[m], ComputedPixels(maps[m], &fast));
+        StartDemoFrames(&demo, maps[m].data(), false);
+        std::printf("%s\"%s\": %.0f", m ? ", " : "", MAPS[m], ComputedPixels(&demo));
     }
     std::printf("},\n  \"kernels\": [");
     bool first = true;

@@ -173,7 +173,7 @@ bool ParseOptions(int argc, char **argv, Options *o)
 
 const char *KernelName(int level)
 {
-    const char *const names[] = {"plain", "SSE2", "AVX2", "AVX-512"};
+    const char *const names[] = {"plain", "128-bit", "AVX2", "AVX-512"};
     return names[level];
 }
 

@@ -111,7 +111,7 @@ void SetLabel(benchmark::State &state)
 
 void BM_ShadeScalar(benchmark::State &state)
 {
-    const Tables &t = BuiltTables();
+    const DemoTables &t = BuiltTables();
     const uint32_t *map = HeightMapWords((int)state.range(0));
     const std::vector<Light> lights = CaseLights((int)state.range(1));
     size_t next = 0;
@@ -134,7 +134,7 @@ void ShadeAtLevel(benchmark::State &state, int level)
         state.SkipWithError("this processor lacks the kernel's instructions");
         return;
     }
-    const Tables &t = BuiltTables();
+    const DemoTables &t = BuiltTables();
     static FastShade fast;
     fast = t.fast;
     fast.level = level;
@@ -155,9 +155,9 @@ void ShadeAtLevel(benchmark::State &state, int level)
     SetLabel(state);
 }
 
-void BM_ShadeSse2(benchmark::State &state)
+void BM_Shade128(benchmark::State &state)
 {
-    ShadeAtLevel(state, SHADE_SSE2);
+    ShadeAtLevel(state, SHADE_128);
 }
 
 void BM_ShadeAvx2(benchmark::State &state)
@@ -196,7 +196,7 @@ double Fastest(const std::vector<double> &times)
 #define SHADE_ARGS                                                                                 \
     ArgsProduct({{MAP_PICTURE, MAP_TERRAIN, MAP_NOISE}, {0, 1, 2, ON_THE_PATH}, {0, 1}})
 BENCHMARK(BM_ShadeScalar)->SHADE_ARGS->ComputeStatistics("min", Fastest);
-BENCHMARK(BM_ShadeSse2)->SHADE_ARGS->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_Shade128)->SHADE_ARGS->ComputeStatistics("min", Fastest);
 BENCHMARK(BM_ShadeAvx2)->SHADE_ARGS->ComputeStatistics("min", Fastest);
 BENCHMARK(BM_ShadeAvx512)->SHADE_ARGS->ComputeStatistics("min", Fastest);
 BENCHMARK(BM_CopyFrame)->Arg(0)->Arg(1)->ComputeStatistics("min", Fastest);

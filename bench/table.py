@@ -67,7 +67,7 @@ def program_figures(path):
     return runs, medians
 
 
-KERNELS = {"plain": "Scalar", "SSE2": "Sse2", "AVX2": "Avx2", "AVX-512": "Avx512"}
+KERNELS = {"plain": "Scalar", "128-bit": "128", "AVX2": "Avx2", "AVX-512": "Avx512"}
 MAP_ARGS = {"picture": 0, "noise": 1, "terrain": 2}
 ON_THE_PATH = 3
 
@@ -147,15 +147,15 @@ def main():
               f"| {medians[name, 'none'][1]:.0f} |")
 
     print("\nshade_bench alone, every kernel, at three lights and along the path:\n")
-    print("| height map, light | plain pass | SSE2 | AVX2 hot | AVX2 presented | AVX-512 hot "
+    print("| height map, light | plain pass | 128-bit | AVX2 hot | AVX2 presented | AVX-512 hot "
           "| AVX-512 presented | presented ÷ copy |")
     print("|---|---|---|---|---|---|---|---|")
     for name, _ in MAPS:
         for light in range(4):
-            b = figures[f"BM_ShadeSse2/{MAP_ARGS[name]}/{light}/0"]
+            b = figures[f"BM_Shade128/{MAP_ARGS[name]}/{light}/0"]
             label = b.get("label", "").replace(" light ", ", ").replace(" hot", "")
             row = [shade_ms(figures, "Scalar", name, light, 1),
-                   shade_ms(figures, "Sse2", name, light, 1),
+                   shade_ms(figures, "128", name, light, 1),
                    shade_ms(figures, "Avx2", name, light, 0),
                    shade_ms(figures, "Avx2", name, light, 1),
                    shade_ms(figures, "Avx512", name, light, 0),
@@ -163,7 +163,7 @@ def main():
             ratio = shade_ms(figures, kernel, name, light, 1) / copy["presented"]
             print(f"| {label} | {shown(row[0], 2)} | "
                   + " | ".join(shown(t) for t in row[1:]) + f" | {ratio:.2f}× |")
-    print(f"\nThe plain pass and SSE2 columns are presented; the ratio is the "
+    print(f"\nThe plain pass and 128-bit columns are presented; the ratio is the "
           f"{program['kernel']} kernel's.")
     if len(sys.argv) == 5:
         path_table(sys.argv[3], sys.argv[4])

@@ -88,7 +88,7 @@ fi
 
 # arm64, cross-built and tried under emulation: the cross compiler, qemu, and
 # the arm64 development packages beside this machine's own (multiarch). SIMDe
-# maps the SSE2 kernel's intrinsics onto NEON.
+# maps the 128-bit kernel's SSE2 intrinsics onto NEON.
 arm64=
 if [ "${1:-}" = "--arm64" ] || [ "${1:-}" = "--test" ]; then
     want_lean g++-aarch64-linux-gnu

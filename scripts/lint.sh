@@ -29,6 +29,9 @@ tidy)
     compiler=$4
     target=$("$compiler" -dumpmachine)
     args=(-extra-arg=--target="$target")
+    # em++ turns -msse2 (beside -msimd128) into the macros of SSE2, for its
+    # SSE2 headers over WebAssembly SIMD; clang-tidy's clang does not.
+    case "$target" in wasm32-*) args+=(-extra-arg=-D__SSE__=1 -extra-arg=-D__SSE2__=1) ;; esac
     # The compiler's include folders, which clang does not know for a cross
     # compiler; not GCC's own headers (its intrinsics, its fixed headers),
     # nor clang's: clang-tidy has its own.

@@ -1,34 +1,26 @@
 // The renderer's start-up tables, built once per test or benchmark process,
-// as the program builds them; and the plain pass's frames over them, the
-// references that tests hold the program and the tools to.
+// as the demo's run of frames builds them; and the plain pass's frames over
+// them, the references that tests hold the program and the tools to.
 #ifndef QEV_BUILTTABLES_H
 #define QEV_BUILTTABLES_H
 
 #include <vector>
 
-#include "render/fastshade.h"
+#include "render/demoframes.h"
 
-struct Tables {
-    int lightMap[LIGHT_MAP_SIZE * LIGHT_MAP_SIZE];
-    uint32_t blueRamp[RAMP_SIZE];
-    uint32_t redRamp[RAMP_SIZE];
-    FastShade fast;  // without slopes: PrepareFastShade only
-};
-
-inline const Tables &BuiltTables()
+inline const DemoTables &BuiltTables()
 {
-    static Tables t;  // NOLINT(bugprone-dynamic-static-initializers): built once, on first use
+    static DemoTables t;  // NOLINT(bugprone-dynamic-static-initializers): built once, on first use
     static bool built = false;
     if (!built) {
-        BuildLightMap(t.lightMap);
-        BuildRamps(t.blueRamp, t.redRamp);
-        PrepareFastShade(t.lightMap, t.blueRamp, t.redRamp, &t.fast);
+        BuildDemoTables(&t, false);
         built = true;
     }
     return t;
 }
 
-// The light's position after k steps along its path, as frame k has it.
+// The light's position after k steps along its path, as frame k has it: the
+// path itself, the reference the run of frames is held to.
 inline void LightAfter(int k, int *lightX, int *lightY)
 {
     LightPath path;
@@ -43,7 +35,7 @@ inline void LightAfter(int k, int *lightX, int *lightY)
 inline std::vector<uint32_t> PlainFrame(const uint32_t *heightMap, int lightX, int lightY,
                                         uint32_t before)
 {
-    const Tables &t = BuiltTables();
+    const DemoTables &t = BuiltTables();
     std::vector<uint32_t> frame((size_t)FRAME_WIDTH * FRAME_HEIGHT, before);
     ShadeFrameScalar(heightMap, FRAME_WIDTH, FRAME_HEIGHT, lightX, lightY, t.lightMap, t.blueRamp,
                      t.redRamp, frame.data());

@@ -10,6 +10,7 @@
 //                     red and blue swapped (canvas: with an alpha byte), or
 //                     rows padded
 //   SAVE_FRAME=K, SAVE_PATH=path   save frame K as 800 x 600 words 0x00RRGGBB
+//   SAVE_EVERY=1      with SAVE_FRAME=K, save frames 1..K, one after another
 //   HOLD_READY=path, HOLD_RELEASE=path   after frame SAVE_FRAME, write the
 //                     program's process id to the first and wait (up to a
 //                     minute) for the second to exist
@@ -207,9 +208,9 @@ extern "C" void SDL_UnlockSurface(SDL_Surface *surface)
     Real<void (*)(SDL_Surface *)>("SDL_UnlockSurface")(surface);
 }
 
-static void SaveFrame(SDL_Surface *s, const char *path)
+static void SaveFrame(SDL_Surface *s, const char *path, const char *mode)
 {
-    FILE *f = std::fopen(path, "wb");
+    FILE *f = std::fopen(path, mode);
     if (!f)
         return;
     for (int y = 0; y < s->h; y++) {
@@ -269,12 +270,13 @@ extern "C" void SDL_UpdateRect(SDL_Surface *screen, Sint32 x, Sint32 y, Uint32 w
     g_lastFrameTime = Now();
     if (g_frames == 1)
         g_firstFrameTime = g_lastFrameTime;
-    if (g_frames == DoubleSettingNumber("SAVE_FRAME", -1)) {
-        const char *path = DoubleSetting("SAVE_PATH");
-        if (path)
-            SaveFrame(screen, path);
+    const int saved = DoubleSettingNumber("SAVE_FRAME", -1);
+    const bool every = DoubleSettingIs("SAVE_EVERY", "1");
+    const char *path = DoubleSetting("SAVE_PATH");
+    if (path && (g_frames == saved || (every && g_frames < saved)))
+        SaveFrame(screen, path, every && g_frames > 1 ? "ab" : "wb");
+    if (g_frames == saved)
         HoldUntilReleased();
-    }
     if (g_frames == DoubleQuitAfter())
         PushQuit();
     else if (DoubleSettingIs("KEYS", "1"))

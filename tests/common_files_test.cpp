@@ -112,11 +112,12 @@ TEST_F(CommonFiles, WhatIsNotARegularFileIsRefusedByItsKind)
         if (in)
             std::fclose(in);
         why.clear();
-        EXPECT_EQ(CanWriteOutput(c.path.c_str(), &why), 0);
+        OutputCheck check;
+        EXPECT_EQ(CanWriteOutput(c.path.c_str(), &check, &why), 0);
         EXPECT_EQ(why, c.output);
         OutputFile out;
         errno = 0;
-        EXPECT_EQ(OpenOutputFile(c.path.c_str(), &out), 0);
+        EXPECT_EQ(OpenOutputFile(c.path.c_str(), &out, &check), 0);
         EXPECT_EQ(errno, c.error);
     }
     EXPECT_EQ(FolderListing(dir),
@@ -130,15 +131,46 @@ TEST_F(CommonFiles, AnOutputIsWrittenWholeUnderItsName)
     std::string path = dir + "/out.pcx";
     WriteBytes(path, {9, 9});
     std::string why;
-    ASSERT_EQ(CanWriteOutput(path.c_str(), &why), 1) << why;
+    OutputCheck check;
+    ASSERT_EQ(CanWriteOutput(path.c_str(), &check, &why), 1) << why;
     OutputFile out;
-    ASSERT_EQ(OpenOutputFile(path.c_str(), &out), 1);
+    ASSERT_EQ(OpenOutputFile(path.c_str(), &out, &check), 1);
+    EXPECT_EQ(check.folder, -1) << "the open takes the check's folder";
     EXPECT_EQ(out.target, path);
     EXPECT_EQ(std::fwrite("new", 1, 3, out.file), 3u);
     EXPECT_EQ(FolderListing(dir), std::vector<std::string>{"out.pcx"});
     ASSERT_EQ(FinishOutputFile(&out, 1), 1);
     EXPECT_EQ(ReadBytes(path), (std::vector<uint8_t>{'n', 'e', 'w'}));
     EXPECT_EQ(FolderListing(dir), std::vector<std::string>{"out.pcx"});
+}
+
+// Each check is a value of its own: two paths checked, then their folders
+// swapped for others, each open goes on from the folder its own check found.
+TEST_F(CommonFiles, EachOpenGoesOnFromItsOwnCheck)
+{
+    const char *const names[] = {"one", "two"};
+    OutputCheck checks[2];
+    std::string why;
+    for (int i = 0; i < 2; i++) {
+        ASSERT_EQ(mkdir((dir + "/" + names[i]).c_str(), 0755), 0);
+        std::string path = dir + "/" + names[i] + "/out.pcx";
+        ASSERT_EQ(CanWriteOutput(path.c_str(), &checks[i], &why), 1) << why;
+    }
+    for (const char *name : names) {
+        std::string folder = dir + "/" + name;
+        ASSERT_EQ(rename(folder.c_str(), (folder + "-checked").c_str()), 0);
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    }
+    for (int i = 0; i < 2; i++) {
+        std::string path = dir + "/" + names[i] + "/out.pcx";
+        OutputFile out;
+        ASSERT_EQ(OpenOutputFile(path.c_str(), &out, &checks[i]), 1);
+        ASSERT_EQ(FinishOutputFile(&out, std::fputs(names[i], out.file) >= 0), 1);
+        std::string checked = dir + "/" + names[i] + "-checked/out.pcx";
+        std::vector<uint8_t> written(names[i], names[i] + std::strlen(names[i]));
+        EXPECT_EQ(ReadBytes(checked), written) << "not in the folder its check found";
+        EXPECT_EQ(FolderListing(dir + "/" + names[i]), std::vector<std::string>());
+    }
 }
 
 TEST(OutputFolders, AreTheFoldersTheNamesGoIn)

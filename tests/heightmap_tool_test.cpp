@@ -520,6 +520,32 @@ TEST_F(HeightmapTool, RefusalsSayWhyAndLeaveNoFileBehind)
     }
 }
 
+// A preview that cannot be written says the system's reason, whatever its
+// kind. As root the tool runs as nobody, for whom the folder is closed.
+TEST_F(HeightmapTool, APreviewThatCannotBeOpenedSaysWhy)
+{
+    Bytes heights((size_t)W * H, 100);
+    ASSERT_TRUE(WritePcxFile(In("qev.pcx").c_str(), heights.data(), W, H));
+    ASSERT_EQ(mkdir(In("closed").c_str(), 0555), 0);
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(In("qev.pcx").c_str(), 0644), 0);
+    for (const char *name : {"p.png", "p.gif", "p.webp"}) {
+        ChildCommand tool;
+        tool.program = QEV_TOOL_PATH;
+        tool.args = {"preview", In("qev.pcx"), In("closed/") + name};
+        if (geteuid() == 0) {
+            tool.args.insert(tool.args.begin(),
+                             {"--reuid=65534", "--regid=65534", "--clear-groups", tool.program});
+            tool.program = "/usr/bin/setpriv";
+        }
+        tool.mergeErrors = true;
+        ChildResult run = RunChild(tool);
+        EXPECT_EQ(run.status, 1) << name;
+        EXPECT_EQ(run.output,
+                  "qev_heightmap: cannot write " + In("closed/") + name + ": Permission denied\n");
+    }
+}
+
 TEST_F(HeightmapTool, HelpExplainsTheOptions)
 {
     ToolRun run = Run({"--help"});

@@ -12,6 +12,7 @@
 #include "imagefixtures.h"
 #include "imageread.h"
 #include "imagereaders.h"
+#include "pcxstream.h"
 #include "toolrun.h"
 
 #include <webp/decode.h>
@@ -96,6 +97,11 @@ std::vector<Refusal> Refusals()
     Bytes paletteOnly = Cut(PcxFile(16, 16, 1, Bytes(256, 1), {}), 128);
     paletteOnly.push_back(PCX_PALETTE_MARK);
     paletteOnly.insert(paletteOnly.end(), colours.begin(), colours.end());
+    // More empty runs (C0 00) after the header than the reader allows.
+    Bytes emptyRuns = Cut(pcx, PCX_HEADER_SIZE);
+    for (long i = 0; i < PCX_MOST_EMPTY_RUN_BYTES / 2 + 1; i++)
+        emptyRuns.insert(emptyRuns.end(), {0xC0, 0x00});
+    emptyRuns.insert(emptyRuns.end(), pcx.begin() + PCX_HEADER_SIZE, pcx.end());
     // One pixel behind a header that says 23000 x 23000.
     Bytes hugePcx = PcxFile(1, 1, 1, {0}, colours);
     PcxHeader huge = GreyPcxHeader(23000, 23000);
@@ -113,6 +119,9 @@ std::vector<Refusal> Refusals()
     // A RIFF header that says the file goes on to 4 GB.
     Bytes longWebp = webp;
     PutLe(&longWebp, 4, 0xFFFFFFF0u, 4);
+    // One whose size, padded and with the RIFF header, passes 4 GB.
+    Bytes wrappingWebp = webp;
+    PutLe(&wrappingWebp, 4, 0xFFFFFFF7u, 4);
     Bytes damagedWebp = webp;
     for (size_t i = 40; i < 60; i++)
         damagedWebp[i] = 0xFF;
@@ -121,6 +130,7 @@ std::vector<Refusal> Refusals()
         {"cut.webp", Cut(webp, webp.size() / 2), "WebP data ends early"},
         {"huge.webp", hugeWebp, "more than 64000000 in all"},
         {"long.webp", longWebp, "more than a 64 x 48 picture can"},
+        {"wrapping.webp", wrappingWebp, "WebP headers are damaged"},
         {"damaged.webp", damagedWebp, "WebP data is damaged"},
         {"animated.webp", AnimatedWebpFile(16, 16, {0, 90, 200}, 40),
          "it is an animated WebP; only still pictures are read"},
@@ -168,6 +178,7 @@ std::vector<Refusal> Refusals()
         {"4plane.pcx", PcxFile(64, 48, 4, Bytes(64 * 48 * 4, 1), {}), "4 plane(s)"},
         {"short.pcx", PcxFile(64, 48, 1, noise, colours, 60), "lines are 60 bytes for 64"},
         {"huge.pcx", hugePcx, "more than 16384 a side"},
+        {"emptyruns.pcx", emptyRuns, "holds more than 4096 bytes of empty runs, by line 1"},
     };
 }
 

@@ -537,7 +537,8 @@ TEST_F(InstalledLauncher, StoppedByASignalItEndsTheDemoAndRemovesTheFolder)
 }
 
 // Killed outright, the launcher takes the demo with it; its folder, which it
-// could not remove, goes when the next launcher starts.
+// could not remove, goes when the next launcher starts, even when a live
+// process (this test's) has the id it is named for.
 TEST_F(InstalledLauncher, KilledItLeavesNoDemoAndTheNextOneTidiesUp)
 {
     Child launcher = Start({}, true);
@@ -547,7 +548,10 @@ TEST_F(InstalledLauncher, KilledItLeavesNoDemoAndTheNextOneTidiesUp)
     Finish(launcher);
     WriteBytes(dir + "/release", {});
     EXPECT_TRUE(Ends(demo)) << "the demo outlived its launcher";
-    EXPECT_FALSE(TempFolderIsEmpty()) << "a killed launcher cannot remove its folder";
+    std::vector<std::string> left = FolderListing(TempFolder());
+    ASSERT_EQ(left.size(), 1u) << "a killed launcher cannot remove its folder";
+    std::string reused = TempFolder() + "/qev-demo-" + std::to_string(getpid()) + "-left";
+    ASSERT_EQ(rename((TempFolder() + "/" + left[0]).c_str(), reused.c_str()), 0);
     std::remove((dir + "/release").c_str());
     std::remove((dir + "/ready").c_str());
     LauncherRun run = Run({});

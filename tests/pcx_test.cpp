@@ -1,14 +1,24 @@
 // The PCX height-map reader: stream rules, what it ignores, what it refuses,
-// and that it reads back exactly what the project's writer writes.
+// and that it reads back exactly what the project's writer writes; and the
+// placement of a picture as the demo's, which copies such a PCX byte for
+// byte and converts any other.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "defaultpicture.h"
+#include "demopicture.h"
 #include "heightfile.h"
 #include "heightmap/pcx.h"
+#include "heightmap/pcxwrite.h"
+#include "pcxstream.h"
+#include "placepicture.h"
+#include "readconvert.h"
 #include "testfiles.h"
 
 namespace {
@@ -163,6 +173,52 @@ TEST_F(PcxFile, ReadsBackWhatTheWriterWrites)
     }
 }
 
+// The check for a picture the demo shows as it is reads by the picture
+// library's rules: empty runs (C0 xx) are allowed up to a bound, past which
+// the picture is refused there, however much more of them the file holds;
+// the demo's own reader is not bound.
+TEST_F(PcxFile, DemoPictureCheckStopsAtTheBoundOfEmptyRuns)
+{
+    static uint8_t picture[FRAME_WIDTH * FRAME_HEIGHT];
+    DrawDefaultHeightMap(picture);
+    ASSERT_EQ(WritePcxFile(path.c_str(), picture, FRAME_WIDTH, FRAME_HEIGHT), 1);
+    const Bytes written = ReadBytes(path);
+    const Bytes head(written.begin(), written.begin() + PCX_HEADER_SIZE);
+    const Bytes stream(written.begin() + PCX_HEADER_SIZE, written.end());
+    const unsigned count = FRAME_WIDTH * FRAME_HEIGHT;
+    const long bound = PCX_MOST_EMPTY_RUN_BYTES;
+    struct Case {
+        long emptyBytes;
+        bool shown;
+    } cases[] = {{0, true}, {bound, true}, {bound + 2, false}, {1 << 20, false}};
+    for (const Case &c : cases) {
+        Bytes empty;
+        for (long i = 0; i < c.emptyBytes / 2; i++)
+            empty.insert(empty.end(), {0xC0, 0x00});
+        WriteBytes(path, Cat(Cat(head, empty), stream));
+        FILE *file = std::fopen(path.c_str(), "rb");
+        ASSERT_TRUE(file);
+        static uint32_t entries[FRAME_WIDTH * FRAME_HEIGHT];
+        long dataEnd = 0;
+        std::string problem = DemoPictureProblem(file, entries, &dataEnd);
+        long stopped = std::ftell(file);
+        std::fclose(file);
+        if (c.shown) {
+            EXPECT_EQ(problem, "") << c.emptyBytes;
+            EXPECT_EQ(dataEnd, (long)(written.size() - 769 + c.emptyBytes)) << c.emptyBytes;
+            for (unsigned i = 0; i < count; i++)
+                ASSERT_EQ(entries[i], picture[i] * GREY_WORD) << c.emptyBytes << ", entry " << i;
+        } else {
+            EXPECT_EQ(problem, "its pixel data holds more than 4096 bytes of empty runs")
+                << c.emptyBytes;
+            EXPECT_EQ(stopped, PCX_HEADER_SIZE + bound + 2) << "read on past the bound";
+        }
+        Words demo(count, GUARD);
+        EXPECT_EQ(loadpcx(path.c_str(), count, demo.data()), 1) << c.emptyBytes;
+        EXPECT_EQ(demo[count - 1], picture[count - 1] * GREY_WORD) << c.emptyBytes;
+    }
+}
+
 TEST_F(PcxFile, WriterGivesAProperHeaderAndGreyPalette)
 {
     static uint8_t picture[FRAME_WIDTH * FRAME_HEIGHT];
@@ -216,6 +272,107 @@ TEST_F(PcxFile, WriterThatCannotWriteLeavesTheOldPictureAndNothingElse)
 
     std::string elsewhere = dir + "/no-such-folder/out.pcx";
     EXPECT_EQ(WritePcxFile(elsewhere.c_str(), picture, 2, 2), 0);
+}
+
+// What a placement of the file at path wrote, and its outcome and words.
+struct Placement {
+    int outcome;
+    Bytes written;
+    std::string why;
+};
+
+Placement Place(const std::string &path, bool reshaping, bool convert)
+{
+    FILE *in = std::fopen(path.c_str(), "rb");
+    FILE *out = std::tmpfile();
+    EXPECT_TRUE(in && out);
+    ConvertOptions options;
+    DefaultConvertOptions(&options);
+    char why[WHY_SIZE] = "";
+    Placement p;
+    p.outcome = convert ? PlaceDemoPicture(in, &options, reshaping, out, why)
+                        : PlaceAsItIs(in, reshaping, out, why);
+    p.why = why;
+    std::rewind(out);
+    for (int c; (c = std::fgetc(out)) != EOF;)
+        p.written.push_back((uint8_t)c);
+    std::fclose(in);
+    std::fclose(out);
+    return p;
+}
+
+// The PCX the conversion makes of the file at path, with the defaults.
+Bytes Converted(const std::string &path)
+{
+    static uint8_t heights[FRAME_WIDTH * FRAME_HEIGHT];
+    FILE *in = std::fopen(path.c_str(), "rb");
+    ConvertOptions options;
+    DefaultConvertOptions(&options);
+    char why[WHY_SIZE];
+    EXPECT_EQ(ReadAndConvert(in, &options, heights, why), 1) << why;
+    std::fclose(in);
+    Bytes pcx(PcxMaxFileSize(FRAME_WIDTH, FRAME_HEIGHT));
+    pcx.resize(EncodePcx(heights, FRAME_WIDTH, FRAME_HEIGHT, pcx.data()));
+    return pcx;
+}
+
+// A PCX the demo shows as it is is copied byte for byte up to the end of its
+// pixel data, whatever follows (its palette, or more); reshaped, or
+// of another kind, it is converted, and the decision alone then writes
+// nothing; what no reader takes is refused with the reader's words.
+TEST_F(PcxFile, ThePlacementCopiesWhatTheDemoShowsAsItIsAndConvertsTheRest)
+{
+    static uint8_t picture[FRAME_WIDTH * FRAME_HEIGHT];
+    DrawCodeTestPicture(picture, FRAME_WIDTH, FRAME_HEIGHT);
+    ASSERT_EQ(WritePcxFile(path.c_str(), picture, FRAME_WIDTH, FRAME_HEIGHT), 1);
+    Bytes demo = ReadBytes(path);
+    Bytes pixelData(demo.begin(), demo.end() - 769);
+    std::string padded = dir + "/padded.pcx", small = dir + "/small.pcx", text = dir + "/notes.txt";
+    WriteBytes(padded, Cat(demo, Bytes(5000, 0xC1)));
+    static uint8_t tiny[10 * 10];
+    ASSERT_EQ(WritePcxFile(small.c_str(), tiny, 10, 10), 1);
+    WriteBytes(text, Bytes(100, 'x'));
+    struct Case {
+        const std::string *file;
+        bool reshaping;
+        int asItIs;  // PlaceAsItIs's outcome; PlaceDemoPicture's is PLACED but for the text
+        Bytes written;
+    } cases[] = {
+        {&path, false, PLACED, pixelData},
+        {&padded, false, PLACED, pixelData},
+        {&path, true, PLACE_TO_CONVERT, Converted(path)},
+        {&small, false, PLACE_TO_CONVERT, Converted(small)},
+        {&text, false, PLACE_TO_CONVERT, {}},
+    };
+    for (const Case &c : cases) {
+        Placement decided = Place(*c.file, c.reshaping, false);
+        EXPECT_EQ(decided.outcome, c.asItIs) << *c.file;
+        EXPECT_EQ(decided.written, c.asItIs == PLACED ? c.written : Bytes()) << *c.file;
+        Placement placed = Place(*c.file, c.reshaping, true);
+        EXPECT_EQ(placed.outcome, c.file == &text ? PLACE_REFUSED : PLACED) << *c.file;
+        EXPECT_TRUE(placed.written == c.written) << *c.file;
+    }
+    EXPECT_EQ(Place(text, false, true).why, NOT_AN_IMAGE);
+}
+
+// A placement that cannot write says so in the system's words, for both acts.
+TEST_F(PcxFile, APlacementThatCannotWriteSaysWhy)
+{
+    static uint8_t picture[FRAME_WIDTH * FRAME_HEIGHT];
+    DrawCodeTestPicture(picture, FRAME_WIDTH, FRAME_HEIGHT);
+    ASSERT_EQ(WritePcxFile(path.c_str(), picture, FRAME_WIDTH, FRAME_HEIGHT), 1);
+    for (bool reshaping : {false, true}) {
+        FILE *in = std::fopen(path.c_str(), "rb");
+        FILE *full = std::fopen("/dev/full", "wb");
+        ASSERT_TRUE(in && full);
+        ConvertOptions options;
+        DefaultConvertOptions(&options);
+        char why[WHY_SIZE] = "";
+        EXPECT_EQ(PlaceDemoPicture(in, &options, reshaping, full, why), PLACE_UNWRITTEN);
+        EXPECT_STREQ(why, std::strerror(ENOSPC));
+        std::fclose(in);
+        std::fclose(full);
+    }
 }
 
 }  // namespace

@@ -7,12 +7,13 @@
 #include <algorithm>
 #include <sstream>
 
+#include "benchmaps.h"
 #include "builttables.h"
 #include "childrun.h"
 #include "defaultpicture.h"
 #include "heightfile.h"
 #include "heightmap/pcx.h"
-#include "render/render.h"
+#include "render/demoframes.h"
 #include "sdlhook.h"
 #include "shell/unseendriver.h"
 #include "testfiles.h"
@@ -39,6 +40,12 @@ class Program : public InScratchFolder {
     {
         static uint8_t heights[FRAME_WIDTH * FRAME_HEIGHT];
         DrawDefaultHeightMap(heights);
+        return WritePicture(heights);
+    }
+
+    // heights (FRAME_WIDTH * FRAME_HEIGHT) as qev.pcx; returns them as words.
+    Words WritePicture(const uint8_t *heights)
+    {
         std::string path = dir + "/qev.pcx";
         EXPECT_EQ(WritePcxFile(path.c_str(), heights, FRAME_WIDTH, FRAME_HEIGHT), 1);
         Words map(FRAME_WORDS);
@@ -170,6 +177,51 @@ TEST_F(Program, FrameKIsTheRenderersFrameForTheKthLightPosition)
         EXPECT_EQ(Count(run.log, "SDL_UpdateRect"), k);
         EXPECT_TRUE(SameFrame(SavedFrame(), RendererFrame(map, k, HOOK_SENTINEL_WORD)))
             << "frame " << k;
+    }
+}
+
+// The demo's run of frames, which the shows without SDL draw by, is the
+// program's own, frame for frame from the first, on each kind of map the
+// tests shade, and in the canvas's channel order.
+TEST_F(Program, DemoFramesAreTheProgramsFrames)
+{
+    const int FRAMES = 12;
+    std::vector<uint8_t> terrain(FRAME_WORDS), noise(FRAME_WORDS), flat(FRAME_WORDS, 0),
+        picture(FRAME_WORDS);
+    DrawRoughTerrain(terrain.data());
+    DrawNoiseMap(noise.data());
+    DrawDefaultHeightMap(picture.data());
+    const struct {
+        const char *name;
+        const std::vector<uint8_t> &heights;
+        bool canvas;
+    } cases[] = {{"rough terrain", terrain, false},
+                 {"noise", noise, false},
+                 {"flat ground", flat, false},
+                 {"default picture", picture, false},
+                 {"default picture on a canvas", picture, true}};
+    static DemoFrames demo;
+    for (const auto &c : cases) {
+        Words map = WritePicture(c.heights.data());
+        const std::string K = std::to_string(FRAMES);
+        Lines settings = {"SENTINEL=1", "SAVE_FRAME=" + K, "SAVE_EVERY=1", "SAVE_PATH=frame.bin",
+                          "QUIT_AFTER=" + K};
+        if (c.canvas)
+            settings.push_back("FOREIGN=canvas");
+        RunResult run = Start(settings);
+        EXPECT_EQ(run.status, 0) << c.name;
+        Words saved = SavedFrame();
+        ASSERT_EQ(saved.size(), FRAMES * FRAME_WORDS) << c.name;
+        StartDemoFrames(&demo, map.data(), c.canvas);
+        Words frame(FRAME_WORDS, c.canvas ? SwapRedBlue(HOOK_SENTINEL_WORD) : HOOK_SENTINEL_WORD);
+        for (int k = 1; k <= FRAMES; k++) {
+            NextDemoFrame(&demo, frame.data());
+            Words shown = frame;
+            if (c.canvas)
+                std::transform(shown.begin(), shown.end(), shown.begin(), SwapRedBlue);
+            Words main(saved.begin() + (k - 1) * FRAME_WORDS, saved.begin() + k * FRAME_WORDS);
+            EXPECT_TRUE(SameFrame(main, shown)) << c.name << ", frame " << k;
+        }
     }
 }
 

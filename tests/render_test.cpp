@@ -40,7 +40,7 @@ TEST(FastShade, BuiltTablesAllowTheFastKernels)
 
 TEST(FastShade, TablesWithoutTheSymmetryKeepThePlainPass)
 {
-    static Tables t;
+    static DemoTables t;
     BuildLightMap(t.lightMap);
     BuildRamps(t.blueRamp, t.redRamp);
     t.lightMap[(128 - 5) * LIGHT_MAP_SIZE + 128 + 7]++;
@@ -58,15 +58,15 @@ TEST(FastShade, TablesWithoutTheSymmetryKeepThePlainPass)
 // pass's.
 TEST(FastShade, TablesTheArithmeticMissesKeepTheLookUpKernel)
 {
-    static Tables t;
+    static DemoTables t;
     BuildLightMap(t.lightMap);
     BuildRamps(t.blueRamp, t.redRamp);
     for (int row : {128 - 5, 128 + 5})
         for (int column : {128 - 7, 128 + 7})
             t.lightMap[row * LIGHT_MAP_SIZE + column] -= 20;
     PrepareFastShade(t.lightMap, t.blueRamp, t.redRamp, &t.fast);
-    EXPECT_EQ(t.fast.level, std::min(DetectShadeLevel(), SHADE_SSE2));
-    EXPECT_FALSE(t.fast.sse2Computes);
+    EXPECT_EQ(t.fast.level, std::min(DetectShadeLevel(), SHADE_128));
+    EXPECT_FALSE(t.fast.computes128);
 
     const int W = 40, H = 30;
     std::vector<uint32_t> heights((size_t)W * H, 100 * GREY_WORD);
@@ -101,7 +101,7 @@ TEST(Ramps, ThreeBandsFromBlackThroughFullChannelTowardsWhite)
         {65, 0x000004, 0x040000},  {127, 0x0000FC, 0xFC0000}, {128, 0x0000FF, 0xFF0000},
         {129, 0x0202FF, 0xFF0202}, {226, 0xC4C4FF, 0xFFC4C4}, {255, 0xFEFEFF, 0xFFFEFE},
     };
-    const Tables &t = BuiltTables();
+    const DemoTables &t = BuiltTables();
     for (const Case &c : cases) {
         EXPECT_EQ(t.blueRamp[c.index], c.blue) << "blue " << c.index;
         EXPECT_EQ(t.redRamp[c.index], c.red) << "red " << c.index;
@@ -112,7 +112,7 @@ TEST(Ramps, ThreeBandsFromBlackThroughFullChannelTowardsWhite)
 // places, and the fast kernels still take the tables.
 TEST(Ramps, SwappedChannelsKeepTheFastShape)
 {
-    static Tables t;
+    static DemoTables t;
     BuildLightMap(t.lightMap);
     BuildRamps(t.blueRamp, t.redRamp);
     SwapRampChannels(t.blueRamp, t.redRamp);
@@ -265,7 +265,7 @@ class ShadeRules : public ::testing::TestWithParam<int> {
     }
     void Shade(SmallFrame &f, int lightX, int lightY)
     {
-        const Tables &t = BuiltTables();
+        const DemoTables &t = BuiltTables();
         static FastShade fast;
         fast = t.fast;
         fast.level = GetParam();
@@ -277,12 +277,12 @@ class ShadeRules : public ::testing::TestWithParam<int> {
 
 std::string KernelName(const ::testing::TestParamInfo<int> &info)
 {
-    const char *const names[] = {"Scalar", "Sse2", "Avx2", "Avx512"};
+    const char *const names[] = {"Scalar", "Simd128", "Avx2", "Avx512"};
     return names[info.param];
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, ShadeRules,
-                         ::testing::Values(SHADE_SCALAR, SHADE_SSE2, SHADE_AVX2, SHADE_AVX512),
+                         ::testing::Values(SHADE_SCALAR, SHADE_128, SHADE_AVX2, SHADE_AVX512),
                          KernelName);
 
 // Flat ground lit from (400, 300): a red spot, black once an offset reaches

@@ -111,7 +111,7 @@ std::vector<std::pair<int, int>> LightPositions()
     return lights;
 }
 
-Words Reference(const HeightMap &m, int lightX, int lightY, const Tables &t = BuiltTables())
+Words Reference(const HeightMap &m, int lightX, int lightY, const DemoTables &t = BuiltTables())
 {
     Words out((size_t)m.width * m.height, SENTINEL);
     ShadeFrameScalar(m.words.data(), m.width, m.height, lightX, lightY, t.lightMap, t.blueRamp,
@@ -119,25 +119,25 @@ Words Reference(const HeightMap &m, int lightX, int lightY, const Tables &t = Bu
     return out;
 }
 
-// Level SHADE_SSE2 with its lookup kernel, which stands in for the 128-bit
+// Level SHADE_128 with its lookup kernel, which stands in for the 128-bit
 // one where that one's arithmetic misses the tables.
 const int LOOKUP = SHADE_AVX512 + 1;
 
 int LevelOf(int kernel)
 {
-    return kernel == LOOKUP ? SHADE_SSE2 : kernel;
+    return kernel == LOOKUP ? SHADE_128 : kernel;
 }
 
 // The kernel set up for map m; bounded: with the map's slopes, as the
 // program runs it. One set-up serves every light on that map.
 const FastShade *Prepared(const HeightMap &m, int kernel, bool bounded,
-                          const Tables &t = BuiltTables())
+                          const DemoTables &t = BuiltTables())
 {
     static FastShade fast;
     fast = t.fast;
     fast.level = LevelOf(kernel);
     if (kernel == LOOKUP)
-        fast.sse2Computes = false;
+        fast.computes128 = false;
     if (bounded)
         PrepareSlopes(m.words.data(), m.width, m.height, &fast);
     return &fast;
@@ -146,7 +146,7 @@ const FastShade *Prepared(const HeightMap &m, int kernel, bool bounded,
 // The frame is written `shift` words into its buffer, so that its rows start
 // at every alignment a vector store may meet.
 Words Fast(const HeightMap &m, int lightX, int lightY, const FastShade *fast, int shift = 0,
-           const Tables &t = BuiltTables())
+           const DemoTables &t = BuiltTables())
 {
     Words buffer((size_t)m.width * m.height + (size_t)shift, SENTINEL);
     ShadeFrame(m.words.data(), m.width, m.height, lightX, lightY, t.lightMap, t.blueRamp, t.redRamp,
@@ -175,30 +175,30 @@ class FastKernel : public ::testing::TestWithParam<int> {
 
 std::string KernelName(const ::testing::TestParamInfo<int> &info)
 {
-    const char *const names[] = {"Scalar", "Sse2", "Avx2", "Avx512", "Lookup"};
+    const char *const names[] = {"Scalar", "Simd128", "Avx2", "Avx512", "Lookup"};
     return names[info.param];
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, FastKernel,
-                         ::testing::Values(LOOKUP, SHADE_SSE2, SHADE_AVX2, SHADE_AVX512),
+                         ::testing::Values(LOOKUP, SHADE_128, SHADE_AVX2, SHADE_AVX512),
                          KernelName);
 
 // On every target the build makes (x86, arm64 through SIMDe's NEON,
 // WebAssembly SIMD) the 128-bit kernel's arithmetic gives the tables'
-// colours, in either byte order of the ramps, so that level SHADE_SSE2
+// colours, in either byte order of the ramps, so that level SHADE_128
 // computes them rather than looking them up.
-TEST(Sse2Kernel, ComputesTheTablesColoursOnThisTarget)
+TEST(Kernel128, ComputesTheTablesColoursOnThisTarget)
 {
-    if (DetectShadeLevel() < SHADE_SSE2)
+    if (DetectShadeLevel() < SHADE_128)
         GTEST_SKIP() << "this target has no 128-bit kernel";
-    EXPECT_TRUE(BuiltTables().fast.sse2Computes);
+    EXPECT_TRUE(BuiltTables().fast.computes128);
     EXPECT_FALSE(BuiltTables().fast.swappedRamps);
-    static Tables swapped;
+    static DemoTables swapped;
     BuildLightMap(swapped.lightMap);
     BuildRamps(swapped.blueRamp, swapped.redRamp);
     SwapRampChannels(swapped.blueRamp, swapped.redRamp);
     PrepareFastShade(swapped.lightMap, swapped.blueRamp, swapped.redRamp, &swapped.fast);
-    EXPECT_TRUE(swapped.fast.sse2Computes);
+    EXPECT_TRUE(swapped.fast.computes128);
     EXPECT_TRUE(swapped.fast.swappedRamps);
 }
 
@@ -368,7 +368,7 @@ TEST_P(FastKernel, EqualsTheReferenceAtTheEdgesOfRoughTiles)
 // the kernels still give the plain pass's words.
 TEST_P(FastKernel, EqualsTheReferenceWithSwappedRamps)
 {
-    static Tables swapped;
+    static DemoTables swapped;
     BuildLightMap(swapped.lightMap);
     BuildRamps(swapped.blueRamp, swapped.redRamp);
     SwapRampChannels(swapped.blueRamp, swapped.redRamp);

@@ -1,20 +1,21 @@
 // The page's own picture: a file the visitor chose, taken as qev-demo takes
-// it. A picture the demo shows as it is stays as it is; any other, of every
-// format, is read by the picture library's own readers (on the libraries the
-// tool is built with, compiled for the page), turned into the demo's picture
-// by the library's own conversion with the options qev-demo uses (the relief
-// band, the frame filled), and encoded as the PCX file the demo reads. The
-// tool's limits and words of refusal are the page's.
+// it, by the picture library's one placement: a picture the demo shows as it
+// is stays as it is; any other, of every format, is read by the library's
+// own readers (on the libraries the tool is built with, compiled for the
+// page), turned into the demo's picture by its own conversion with the
+// options qev-demo uses (the relief band, the frame filled), and encoded as
+// the PCX file the demo reads. The tool's limits and words of refusal are
+// the page's.
 #include <emscripten.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
-#include "demopicture.h"
-#include "heightconvert.h"
+#include "greyimage.h"
 #include "heightmap/pcxwrite.h"
-#include "readconvert.h"
+#include "placepicture.h"
 #include "render/render.h"
 
 // Why the last call below refused, in the tool's words.
@@ -40,34 +41,36 @@ extern "C" EMSCRIPTEN_KEEPALIVE double PictureFileLimit()
     return PICTURE_MAX_FILE_BYTES;
 }
 
-// The picture in the file at path (in the module's file system) as the
-// demo's, written into pcx, which holds PcxMaxFileSize(800, 600) bytes; its
-// size, or 0 when refused.
+// The picture in the file at path (in the module's file system) placed as
+// the demo's (placepicture.h), into pcx, which holds PcxMaxFileSize(800,
+// 600) bytes; its size, or 0 when refused.
 extern "C" EMSCRIPTEN_KEEPALIVE size_t ConvertFileToPcx(const char *path, uint8_t *pcx)
 {
-    static uint32_t entries[FRAME_WIDTH * FRAME_HEIGHT];
-    long dataEnd = 0;
-    FILE *stream = std::fopen(path, "rb");
-    if (!stream) {
+    size_t room = PcxMaxFileSize(FRAME_WIDTH, FRAME_HEIGHT);
+    FILE *in = std::fopen(path, "rb");
+    if (!in) {
         Refuse(why, "%s", std::strerror(errno));
         return 0;
     }
-    // All the demo reads of such a file, as qev-demo copies it, when it fits
-    // pcx.
-    if (ShownAsItIs(stream, false, entries, &dataEnd) &&
-        (size_t)dataEnd <= PcxMaxFileSize(FRAME_WIDTH, FRAME_HEIGHT)) {
-        size_t copied =
-            std::fseek(stream, 0, SEEK_SET) == 0 ? std::fread(pcx, 1, (size_t)dataEnd, stream) : 0;
-        std::fclose(stream);
-        if (copied != (size_t)dataEnd)
-            Refuse(why, "it could not be read again");
-        return copied == (size_t)dataEnd ? copied : 0;
-    }
+    // A byte beyond the room: a stream opened only to write puts a 0 in its
+    // last byte once it is full.
+    uint8_t *placed = (uint8_t *)std::malloc(room + 1);
+    FILE *out = placed ? fmemopen(placed, room + 1, "wb") : NULL;
     // What qev-demo converts with: the tool's defaults.
     ConvertOptions options;
     DefaultConvertOptions(&options);
-    static uint8_t heights[FRAME_WIDTH * FRAME_HEIGHT];
-    int converted = ReadAndConvert(stream, &options, heights, why);
-    std::fclose(stream);
-    return converted ? EncodePcx(heights, FRAME_WIDTH, FRAME_HEIGHT, pcx) : 0;
+    int outcome = out ? PlaceDemoPicture(in, &options, false, out, why) : PLACE_UNWRITTEN;
+    long size = out ? std::ftell(out) : -1;
+    std::fclose(in);
+    if (out)
+        std::fclose(out);
+    bool fits = outcome == PLACED && size >= 0 && (size_t)size <= room;
+    if (outcome == PLACE_UNWRITTEN || (outcome == PLACED && !fits))
+        Refuse(why,
+               "the demo's picture it holds takes more than %zu bytes, more than the page keeps",
+               room);
+    if (fits)
+        std::memcpy(pcx, placed, (size_t)size);
+    std::free(placed);
+    return fits ? (size_t)size : 0;
 }

@@ -7,20 +7,13 @@
 
 #include "render.h"
 
-// The processors the kernels are built for: AVX-512 (F and BW), AVX2 with
-// FMA, and SSE2, on x86.
-// The SSE2 kernels are also the ones of WebAssembly SIMD, through Emscripten's
-// SSE2 headers (-msimd128 -msse2), and of arm64, whose NEON every processor
-// has, through SIMDe's (shadesse2.cpp, shadelookup.cpp).
-#if defined(__x86_64__) || defined(__i386__)
-#define QEV_X86 1
-#endif
-#if defined(__aarch64__)
-#define QEV_NEON 1
-#endif
-#if defined(QEV_X86) || defined(QEV_NEON) || (defined(__wasm_simd128__) && defined(__SSE2__))
-#define QEV_SSE2 1
-#endif
+// The kernels: the 128-bit one and the lookup one, in SSE2's intrinsics, on
+// every target (x86 itself; WebAssembly SIMD through Emscripten's SSE2
+// headers, -msimd128 -msse2; arm64, whose NEON every processor has, through
+// SIMDe's), the target's own few instructions in the simd128.h the build
+// picks; and on x86 the AVX2 (with FMA) and AVX-512 (F and BW) ones, which
+// another target's build replaces by null files (shadeavx2_none.cpp,
+// shadeavx512_none.cpp) that hand over to the 128-bit kernel.
 
 // The light map depends only on the squared offset and the red ramp is the
 // blue ramp with red and blue swapped, so one quadrant of blue colours,
@@ -45,15 +38,15 @@ const int TILE_HEIGHT = 8;
 const int TILE_COLUMNS = (FRAME_WIDTH + TILE_WIDTH - 1) / TILE_WIDTH;
 const int TILE_ROWS = (FRAME_HEIGHT + TILE_HEIGHT - 1) / TILE_HEIGHT;
 const int SHADE_SCALAR = 0;
-const int SHADE_SSE2 = 1;
+const int SHADE_128 = 1;  // the 128-bit kernel, else the lookup one
 const int SHADE_AVX2 = 2;
 const int SHADE_AVX512 = 3;
 struct FastShade {
     int level;          // one of SHADE_*: the widest kernel this processor and these tables allow
     bool swappedRamps;  // the blue ramp's blue channel is in byte 2 (see ComputesColoursAvx2)
-    // Level SHADE_SSE2 computes its colours (ComputesColoursSse2); else, and
+    // Level SHADE_128 computes its colours (ComputesColours128); else, and
     // for a map without slopes, it looks them up (ShadeFrameLookup).
-    bool sse2Computes;
+    bool computes128;
     uint32_t lit[LIT_QUADRANT * LIT_QUADRANT];
     const uint32_t *slopeMap;  // the map the fields below describe; NULL until PrepareSlopes
     int slopeRows;             // and its size
@@ -89,11 +82,15 @@ static inline bool HasSlopes(const FastShade *fast, const uint32_t *heightMap, i
 
 // The widest kernel the processor runs.
 int DetectShadeLevel(void);
+// Whether this processor has the instructions of the AVX2 (AVX-512) kernel;
+// false where the build has none.
+bool ProcessorRunsAvx2(void);
+bool ProcessorRunsAvx512(void);
 
 // Whether the 128-bit (AVX2, AVX-512) kernel's arithmetic gives the colours
 // of fast->lit, with the ramps' channels in either byte order; records the
 // order that does.
-bool ComputesColoursSse2(FastShade *fast);
+bool ComputesColours128(FastShade *fast);
 bool ComputesColoursAvx2(FastShade *fast);
 bool ComputesColoursAvx512(FastShade *fast);
 
@@ -108,12 +105,12 @@ void FindLitRuns(const FastShade *fast, const uint32_t *heightMap, int y, int wi
                  int lightX, int lightY, LitRuns *runs);
 
 // The fast kernels, with what PrepareFastShade and PrepareSlopes derived.
-// ShadeFrameSse2 runs the 128-bit kernel where fast allows it, else
+// ShadeFrame128 runs the 128-bit kernel where fast allows it, else
 // ShadeFrameLookup.
 void ShadeFrameLookup(const uint32_t *heightMap, int width, int height, int lightX, int lightY,
                       const FastShade *fast, uint32_t *pixels);
-void ShadeFrameSse2(const uint32_t *heightMap, int width, int height, int lightX, int lightY,
-                    const FastShade *fast, uint32_t *pixels);
+void ShadeFrame128(const uint32_t *heightMap, int width, int height, int lightX, int lightY,
+                   const FastShade *fast, uint32_t *pixels);
 void ShadeFrameAvx2(const uint32_t *heightMap, int width, int height, int lightX, int lightY,
                     const FastShade *fast, uint32_t *pixels);
 void ShadeFrameAvx512(const uint32_t *heightMap, int width, int height, int lightX, int lightY,

@@ -3,16 +3,14 @@
 // costs more than the arithmetic); PrepareFastShade lets it run only where the
 // arithmetic gives the tables' own colours. Built for AVX2 and FMA through
 // function attributes, so no other code needs the flags.
-#include "fastshade.h"
-#include "shadelit.h"
-
-#ifdef QEV_X86
 #include <immintrin.h>
 
 #include <cmath>
 
 #include "clearavx2.h"
+#include "fastshade.h"
 #include "shadeblocks.h"
+#include "shadelit.h"
 
 #define QEV_AVX2 __attribute__((target("avx2,fma")))
 
@@ -233,17 +231,8 @@ QEV_AVX2 void ShadeFrameAvx2(const uint32_t *heightMap, int width, int height, i
     }
 }
 
-#else
-
-bool ComputesColoursAvx2(FastShade *)
+bool ProcessorRunsAvx2(void)
 {
-    return false;
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 }
-
-void ShadeFrameAvx2(const uint32_t *heightMap, int width, int height, int lightX, int lightY,
-                    const FastShade *fast, uint32_t *pixels)
-{
-    ShadeFrameSse2(heightMap, width, height, lightX, lightY, fast, pixels);
-}
-
-#endif

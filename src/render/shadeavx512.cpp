@@ -4,10 +4,6 @@
 // and a row's last pixels through masks. PrepareFastShade lets it run only
 // where the arithmetic gives the tables' own colours. Built for AVX-512
 // through function attributes, so no other code needs the flags.
-#include "fastshade.h"
-#include "shadelit.h"
-
-#ifdef QEV_X86
 // GCC 12's AVX-512 header starts some results from a register it leaves
 // undefined on purpose, and then warns of it wherever they are inlined.
 #if defined(__GNUC__) && !defined(__clang__) && __GNUC__ < 13
@@ -19,7 +15,9 @@
 #include <cmath>
 
 #include "clearavx2.h"
+#include "fastshade.h"
 #include "shadeblocks.h"
+#include "shadelit.h"
 
 #define QEV_AVX512 __attribute__((target("avx512f,avx512bw,avx2,fma")))
 
@@ -174,17 +172,9 @@ QEV_AVX512 void ShadeFrameAvx512(const uint32_t *heightMap, int width, int heigh
     }
 }
 
-#else
-
-bool ComputesColoursAvx512(FastShade *)
+bool ProcessorRunsAvx512(void)
 {
-    return false;
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           ProcessorRunsAvx2();
 }
-
-void ShadeFrameAvx512(const uint32_t *heightMap, int width, int height, int lightX, int lightY,
-                      const FastShade *fast, uint32_t *pixels)
-{
-    ShadeFrameSse2(heightMap, width, height, lightX, lightY, fast, pixels);
-}
-
-#endif

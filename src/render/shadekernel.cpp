@@ -4,21 +4,14 @@
 
 #include <cstddef>
 
+// Every target the build knows has the 128-bit kernel's instructions.
 int DetectShadeLevel(void)
 {
-#if defined(QEV_X86)
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-        __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+    if (ProcessorRunsAvx512())
         return SHADE_AVX512;
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+    if (ProcessorRunsAvx2())
         return SHADE_AVX2;
-    if (__builtin_cpu_supports("sse2"))
-        return SHADE_SSE2;
-#elif defined(QEV_SSE2)
-    return SHADE_SSE2;
-#endif
-    return SHADE_SCALAR;
+    return SHADE_128;
 }
 
 // The fast kernels stand for the reference pass only when every offset's
@@ -55,14 +48,14 @@ void PrepareFastShade(const int *lightMap, const uint32_t *blueRamp, const uint3
         TablesHaveFastShape(lightMap, blueRamp, redRamp) ? DetectShadeLevel() : SHADE_SCALAR;
     fast->swappedRamps = false;
     // The 128-bit kernel is checked on x86 too, where an AVX2 processor never
-    // chooses it, so that level SHADE_SSE2 can be run beside the wider ones.
+    // chooses it, so that level SHADE_128 can be run beside the wider ones.
     // The ramps' byte order is the tables' own, so a kernel whose arithmetic
     // gives their colours finds the same one; one that does not leaves it.
-    fast->sse2Computes = fast->level >= SHADE_SSE2 && ComputesColoursSse2(fast);
+    fast->computes128 = fast->level >= SHADE_128 && ComputesColours128(fast);
     if (fast->level == SHADE_AVX512 && !ComputesColoursAvx512(fast))
         fast->level = SHADE_AVX2;
     if (fast->level == SHADE_AVX2 && !ComputesColoursAvx2(fast))
-        fast->level = SHADE_SSE2;
+        fast->level = SHADE_128;
     fast->slopeMap = NULL;
     fast->slopeRows = 0;
     fast->slopeColumns = 0;
@@ -79,8 +72,8 @@ void ShadeFrame(const uint32_t *heightMap, int width, int height, int lightX, in
     case SHADE_AVX2:
         ShadeFrameAvx2(heightMap, width, height, lightX, lightY, fast, pixels);
         break;
-    case SHADE_SSE2:
-        ShadeFrameSse2(heightMap, width, height, lightX, lightY, fast, pixels);
+    case SHADE_128:
+        ShadeFrame128(heightMap, width, height, lightX, lightY, fast, pixels);
         break;
     default:
         ShadeFrameScalar(heightMap, width, height, lightX, lightY, lightMap, blueRamp, redRamp,

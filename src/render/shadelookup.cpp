@@ -1,22 +1,13 @@
 // The lookup kernel: the runs of tiles within the light's reach, shaded four
 // pixels at a time through the quadrant of lit colours, from the heights
-// themselves. It stands in for the 128-bit kernel (shadesse2.cpp) where that
+// themselves. It stands in for the 128-bit kernel (shade128.cpp) where that
 // one's arithmetic misses the tables or the map has no slopes, and it is
-// built from the same SSE2 intrinsics (WebAssembly SIMD and arm64's NEON
-// through headers that map them onto theirs).
+// built from the same SSE2 intrinsics, through the target's simd128.h
+// (WebAssembly SIMD and arm64's NEON through headers that map them onto
+// theirs).
 #include "fastshade.h"
 #include "shadelit.h"
-
-#if defined(QEV_NEON)
-// On arm64 the same intrinsics, each mapped onto NEON by SIMDe; every one the
-// kernel uses is an exact integer operation there too.
-#define SIMDE_ENABLE_NATIVE_ALIASES
-#include <simde/x86/sse2.h>
-#elif defined(QEV_SSE2)
-#include <emmintrin.h>
-#endif
-
-#ifdef QEV_SSE2
+#include "simd128.h"
 
 static inline __m128i Load4(const uint32_t *p)
 {
@@ -32,8 +23,8 @@ static inline __m128i InRange4(__m128i n)
 
 // Pixels x..last of one row, nyBase = y - lightY, four at a time where any
 // of the four is lit.
-static void ShadeRunSse2(const uint32_t *row, int x, int last, int width, int lightX, int nyBase,
-                         const FastShade *fast, uint32_t *out)
+static void ShadeRunLookup(const uint32_t *row, int x, int last, int width, int lightX, int nyBase,
+                           const FastShade *fast, uint32_t *out)
 {
     const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
     const __m128i peak = _mm_set1_epi32((int)HEIGHT_ENTRY_PEAK);
@@ -59,18 +50,6 @@ static void ShadeRunSse2(const uint32_t *row, int x, int last, int width, int li
         out[x] = ShadeLitPixel(row, x, width, x - lightX, nyBase, fast->lit);
 }
 
-#else
-
-// Without SSE2 (WebAssembly without SIMD), one pixel at a time.
-static void ShadeRunSse2(const uint32_t *row, int x, int last, int width, int lightX, int nyBase,
-                         const FastShade *fast, uint32_t *out)
-{
-    for (; x <= last; x++)
-        out[x] = ShadeLitPixel(row, x, width, x - lightX, nyBase, fast->lit);
-}
-
-#endif
-
 void ShadeFrameLookup(const uint32_t *heightMap, int width, int height, int lightX, int lightY,
                       const FastShade *fast, uint32_t *pixels)
 {
@@ -81,7 +60,7 @@ void ShadeFrameLookup(const uint32_t *heightMap, int width, int height, int ligh
         uint32_t *out = pixels + y * width;
         ClearOutsideRuns(&runs, width, out);
         for (int i = 0; i < runs.count; i++)
-            ShadeRunSse2(heightMap + y * width, runs.first[i], runs.last[i], width, lightX,
-                         y - lightY, fast, out);
+            ShadeRunLookup(heightMap + y * width, runs.first[i], runs.last[i], width, lightX,
+                           y - lightY, fast, out);
     }
 }

@@ -8,10 +8,8 @@ if(NOT EXISTS ${QEV_GTEST_SOURCE}/CMakeLists.txt)
 endif()
 set(gtest_disable_pthreads ON CACHE BOOL "No threads in the WebAssembly suite" FORCE)
 add_subdirectory(${QEV_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-add_executable(shade_equivalence_wasm ${PROJECT_SOURCE_DIR}/tests/shade_equivalence_test.cpp
-  ${PROJECT_SOURCE_DIR}/tools/heightmap/defaultpicture.cpp)
-target_include_directories(shade_equivalence_wasm PRIVATE ${PROJECT_SOURCE_DIR}/tools/heightmap)
-target_link_libraries(shade_equivalence_wasm PRIVATE qev_testkit gtest_main)
+add_executable(shade_equivalence_wasm ${PROJECT_SOURCE_DIR}/tests/shade_equivalence_test.cpp)
+target_link_libraries(shade_equivalence_wasm PRIVATE qev_testkit qev_defaultpicture gtest_main)
 # One file (Node.js's fetch cannot load a .wasm beside it by its path).
 target_link_options(shade_equivalence_wasm PRIVATE -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1 -sSINGLE_FILE=1)
 set_target_properties(shade_equivalence_wasm PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

@@ -5,9 +5,10 @@
 // the largest whole scale, centred on black, measured on emulated screens
 // and in a screenshot, pixel by pixel; progress that reaches 100 % only once
 // every file the page downloads has come; one picture read at a time, so
-// that twenty quick choices of a large damaged file stay within 1 GB; a file
-// larger than any picture within the limits refused from its size, in plain
-// words; and a file's bytes held once while they are read. Screenshots of
+// that twenty quick choices of a large damaged file stay within 1 GB, the
+// latest choice ending the reading before it; a file larger than any
+// picture within the limits refused from its size, in plain words; and a
+// file's bytes held once while they are read. Screenshots of
 // each viewport go to SCREENSHOT_DIR (page-WxH.png), and one of full screen
 // on 1920 x 1080 (page-fullscreen-1920x1080.png).
 // usage: node page_test.mjs WEB_BUILD_DIR QEV_HEIGHTMAP PICTURE SCREENSHOT_DIR
@@ -259,7 +260,7 @@ try {
   // Quick choices: one picture read at a time. Twenty choices of the
   // damaged BMP stay within 1 GB of the browser's memory before them and
   // end in its refusal, the demo going on; a choice made while another is
-  // read waits for it, and then is the one shown.
+  // read ends that reading at once, and is the one shown.
   {
     const tab = await open(desktop(1024, 800));
     const input = await tab.$('#picture');
@@ -276,8 +277,8 @@ try {
     await input.uploadFile(small);
     const meanwhile = await statusOf(tab);
     await waitForStatus(tab, 'Showing your picture small.png');
-    check(/^Reading damaged\.bmp.*small\.png/.test(meanwhile),
-          `a choice made while another is read waits its turn ("${meanwhile}") and then is shown`);
+    check(/^Reading small\.png.*damaged\.bmp is dropped/.test(meanwhile),
+          `a choice made while another is read takes its place at once ("${meanwhile}") and then is shown`);
     await tab.close();
   }
 

@@ -245,6 +245,10 @@ const OVERSIZED = [
                       le16(20000), Array(60).fill(0)), SIDE],
   ['huge.webp', header('RIFF', le32(30), 'WEBPVP8X', le32(10), [0, 0, 0, 0], [...le32(19999)].slice(0, 3),
                        [...le32(19999)].slice(0, 3)), SIDE],
+  // A RIFF size that, padded and with its header, passes 4 GB: in the page's
+  // 32-bit sizes it must not wrap round to a few bytes.
+  ['wrap.webp', header('RIFF', le32(0xfffffff7), 'WEBPVP8L', le32(5), [0x2f], le32(63 | 47 << 14), [0]),
+   'its WebP headers are damaged'],
   // Bombs that a walk of the headers alone let through to a decoder: stray
   // bytes after the start of image that lead such a walk into a comment
   // holding a 1 x 1 frame header, before the real 16384 x 16384 one (1 MB in

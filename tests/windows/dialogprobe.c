@@ -11,8 +11,8 @@
 #include <string.h>
 
 struct Contents {
-    char text[256];
-    char buttons[256];
+    char text[2048];
+    char buttons[2048];
     HWND ok;
 };
 
@@ -20,7 +20,7 @@ static BOOL CALLBACK ReadChild(HWND child, LPARAM param)
 {
     /* The window API hands our pointer back as an integer. */
     struct Contents *c = (struct Contents *)param; /* NOLINT(performance-no-int-to-ptr) */
-    char cls[64], label[256];
+    char cls[64], label[1024];
     GetClassNameA(child, cls, sizeof cls);
     GetWindowTextA(child, label, sizeof label);
     if (_stricmp(cls, "Static") == 0 && label[0] && !c->text[0]) {

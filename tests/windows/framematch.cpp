@@ -85,7 +85,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "framematch: cannot read %s\n", argv[4]);
         return 2;
     }
-    const Tables &t = BuiltTables();
+    const DemoTables &t = BuiltTables();
     LightPath path;
     InitLightPath(&path);
     int lightX = 0, lightY = 0;

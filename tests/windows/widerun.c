@@ -1,7 +1,9 @@
 /* Runs a program with a command line no shell can give it: in each
    argument, "<D800>" becomes that lone UTF-16 surrogate, which no UTF-8
-   (and so no name from Linux) can hold. Ends with the program's status.
-   usage: widerun PROGRAM [ARGUMENT]... */
+   (and so no name from Linux) can hold. With --no-std-handles first, the
+   program has no standard input, output or error, as when Explorer starts
+   it. Ends with the program's status.
+   usage: widerun [--no-std-handles] PROGRAM [ARGUMENT]... */
 #include <stdlib.h>
 #include <string.h>
 #include <wchar.h>
@@ -30,6 +32,9 @@ static void Append(wchar_t *line, const wchar_t *argument)
 
 int wmain(int argc, wchar_t **argv)
 {
+    int bare = argc > 1 && wcscmp(argv[1], L"--no-std-handles") == 0;
+    argc -= bare;
+    argv += bare;
     if (argc < 2)
         return 125;
     static wchar_t line[32768];
@@ -41,8 +46,11 @@ int wmain(int argc, wchar_t **argv)
     STARTUPINFOW startup;
     memset(&startup, 0, sizeof startup);
     startup.cb = sizeof startup;
+    if (bare)
+        startup.dwFlags = STARTF_USESTDHANDLES;
     PROCESS_INFORMATION process;
-    if (!CreateProcessW(argv[1], line, NULL, NULL, TRUE, 0, NULL, NULL, &startup, &process))
+    if (!CreateProcessW(argv[1], line, NULL, NULL, !bare, bare ? DETACHED_PROCESS : 0, NULL, NULL,
+                        &startup, &process))
         return 126;
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD status = 127;

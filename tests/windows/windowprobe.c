@@ -1,8 +1,10 @@
-/* windowprobe CLASS SECONDS --where|--close: waits up to SECONDS for a visible
-   top-level window of class CLASS, then
+/* windowprobe CLASS SECONDS --where|--close|--pid|--title: waits up to SECONDS
+   for a visible top-level window of class CLASS, then
        --where  prints where its client area is on the screen, as
                 "client: X Y WIDTH HEIGHT";
-       --close  posts it WM_CLOSE, as its title bar's close button would.
+       --close  posts it WM_CLOSE, as its title bar's close button would;
+       --pid    prints the Windows process id of its process;
+       --title  prints its title, in UTF-8.
    Exits 0 once the window was found, 1 when none appeared in time. */
 #include <windows.h>
 
@@ -12,8 +14,9 @@
 
 int main(int argc, char *argv[])
 {
-    if (argc != 4 || (strcmp(argv[3], "--where") != 0 && strcmp(argv[3], "--close") != 0)) {
-        fprintf(stderr, "usage: windowprobe CLASS SECONDS --where|--close\n");
+    if (argc != 4 || (strcmp(argv[3], "--where") != 0 && strcmp(argv[3], "--close") != 0 &&
+                      strcmp(argv[3], "--pid") != 0 && strcmp(argv[3], "--title") != 0)) {
+        fprintf(stderr, "usage: windowprobe CLASS SECONDS --where|--close|--pid|--title\n");
         return 2;
     }
     DWORD deadline = GetTickCount() + (DWORD)(atof(argv[2]) * 1000);
@@ -25,6 +28,21 @@ int main(int argc, char *argv[])
         return 1;
     if (strcmp(argv[3], "--close") == 0) {
         PostMessageA(window, WM_CLOSE, 0, 0);
+        return 0;
+    }
+    if (strcmp(argv[3], "--pid") == 0) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(window, &pid);
+        printf("%lu\n", (unsigned long)pid);
+        return 0;
+    }
+    if (strcmp(argv[3], "--title") == 0) {
+        wchar_t title[512];
+        char text[2048];
+        int n = GetWindowTextW(window, title, 512);
+        int bytes = WideCharToMultiByte(CP_UTF8, 0, title, n, text, sizeof text - 1, NULL, NULL);
+        text[bytes > 0 ? bytes : 0] = '\0';
+        printf("%s\n", text);
         return 0;
     }
     RECT client;

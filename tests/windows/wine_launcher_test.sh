@@ -5,10 +5,15 @@
 # on a picture in a folder of its own, and checks one case:
 #   picture   a GIF with a Greek name: the demo's window shows exactly frames
 #             of the PCX that the Linux tool's convert --band writes for it
-#             (Windows rounding), and no console window opens; closing the
-#             window ends the launcher with status 0, and its folder in the
-#             temporary folder is gone
-#   default   no picture: the window shows frames of the zip's qev.pcx
+#             (Windows rounding), and no console window opens; the window
+#             is titled "qev-demo – Ωμέγα.gif", centred on the screen;
+#             closing it ends the launcher with status 0, and its folder in
+#             the temporary folder is gone
+#   default   no picture, with --notify: the window shows frames of the
+#             zip's qev.pcx and is titled "qev-demo"; standard error says
+#             that --notify does nothing on Windows
+#   help      --help with a console lists what Windows does, nothing of X;
+#             without one, a box shows it in paragraphs it wraps itself
 #   as-is     a picture the demo reads as it is (a copy of qev.pcx with a
 #             Greek name and bytes after its pixels): shown as it is
 #   refused   a file that is no picture: a "qev-demo" box names it and says
@@ -17,7 +22,9 @@
 #             and leaves no folder
 #   ended     the launcher ended from outside (killed) while the demo runs:
 #             the demo ends with it; the next launcher removes the folder
-#             the killed one left
+#             the killed one left, even named for a process id that runs
+#             (that of another launcher, showing a refusal), and leaves
+#             that live launcher's own
 #   no-dll    SDL.dll gone from beside the demo: the box and standard error
 #             say that a DLL is missing, the status is 1
 #   crash     the demo crashes (the stand-in SDL.dll ends it with an access
@@ -81,6 +88,19 @@ $shown"
         fail "standard error says: $(cat "$work/stderr.txt")"
     [ -z "$(folders)" ] || fail "a folder is left: $(folders)"
 }
+# expect_named_centred PATTERN: the demo's window has a title that the
+# regular expression matches whole, and stands in the middle of the
+# 1024 x 768 screen (its title bar above).
+expect_named_centred() {
+    local title where
+    title=$(window 1 --title) || fail "no window of SDL's class appeared"
+    LC_ALL=C.UTF-8 grep -q -x -e "$1" <<<"$title" || fail "the window is titled '$title'"
+    where=$(window 1 --where)
+    read -r _ x y _ <<<"$where"
+    [ $((x + 400 - 512)) -ge -8 ] && [ $((x + 400 - 512)) -le 8 ] &&
+        [ $((y + 300 - 384)) -ge 0 ] && [ $((y + 300 - 384)) -le 40 ] ||
+        fail "the window's client area is at $x, $y, not centred"
+}
 # A refusal of notes.txt.
 expect_refusal() {
     expect_box "cannot convert notes.txt: not a PNG, JPEG, GIF, BMP, PGM, PCX or WebP image"
@@ -90,6 +110,9 @@ case "$case_" in
 picture)
     launch "$picture"
     expect_frames "$work/expected.pcx"
+    # SDL 1.2's window takes its title in the system's code page: a Greek
+    # letter comes back as its stand-in there, one character for one.
+    expect_named_centred "qev-demo – .....\\.gif"
     # The demo is a console program: started with a console, Wine would
     # show it in a window of this class over the demo's.
     ! wine "$probes/windowprobe.exe" WineConsoleClass 1 --where >/dev/null 2>&1 ||
@@ -97,9 +120,34 @@ picture)
     expect_clean_close
     ;;
 default)
-    launch
+    launch --notify
     expect_frames "$programs/qev.pcx"
+    expect_named_centred "qev-demo"
     expect_clean_close
+    [ "$(tr -d '\r' <"$work/stderr.txt")" = \
+        "qev-demo: --notify does nothing here: every refusal is shown in a box" ] ||
+        fail "standard error says: $(cat "$work/stderr.txt")"
+    ;;
+help)
+    # With a console: what Windows does, and nothing of X's.
+    "$emulator" "$programs/qev-demo.exe" --help >"$work/help.txt" 2>/dev/null ||
+        fail "--help ended with status $?"
+    tr -d '\r' <"$work/help.txt" >"$work/help-unix.txt"
+    grep -q -e '--fullscreen' "$work/help-unix.txt" || fail "the help names no --fullscreen"
+    ! grep -E -e '^  --(root|window-id|notify|scale)|Escape, F11|XSCREENSAVER|TMPDIR' \
+        "$work/help-unix.txt" || fail "the help describes what Windows does not do"
+    # From Explorer, with no console: a box whose paragraphs are not wrapped.
+    cp "$windir/widerun.exe" "$probes/"
+    wine "$probes/widerun.exe" --no-std-handles "$programs/qev-demo.exe" --help 2>/dev/null &
+    demo_pid=$!
+    shown=$(box 60) || fail "no \"qev-demo\" box appeared"
+    short=$(sed -e 's/^text: //' -e '/^buttons: /d' <<<"$shown" | awk 'length > 0 && length < 100')
+    [ -z "$short" ] || fail "the box's text is wrapped by hand:
+$shown"
+    [ "$(grep -c -e '--' <<<"$shown")" -ge 1 ] || fail "the box names no option: $shown"
+    box 10 --press >/dev/null || fail "the box went away before OK was pressed"
+    wait_demo
+    [ "$status" = "0" ] || fail "exit status $status instead of 0"
     ;;
 as-is)
     { cat "$programs/qev.pcx"; echo "bytes the demo never reads"; } >"Ωμέγα.pcx"
@@ -112,9 +160,16 @@ refused)
     expect_refusal
     ;;
 ended)
+    # Another launcher holds its folder meanwhile, showing its refusal.
+    launch notes.txt
+    refusing=$demo_pid
+    box 60 >/dev/null || fail "no \"qev-demo\" box appeared"
+    alive=$(wine "$probes/windowprobe.exe" '#32770' 10 --pid 2>/dev/null | tr -d '\r')
+    held=$(folders)
+    [ -n "$held" ] || fail "the refusing launcher holds no folder"
     launch "$picture"
     window 60 --where >/dev/null || fail "no window of SDL's class appeared"
-    [ -n "$(folders)" ] || fail "the launcher made no folder"
+    left=$(folders | grep -v -F "$held") || fail "the launcher made no folder"
     kill -KILL "$demo_pid"
     wait "$demo_pid" 2>/dev/null || true
     demo_pid=
@@ -124,8 +179,22 @@ ended)
         sleep 0.1
     done
     [ -n "$gone" ] || fail "the demo's window stayed after the launcher was ended"
-    launch notes.txt
-    expect_refusal
+    # The killed launcher's folder, named for a process id that runs: the
+    # refusing launcher's. The next launcher removes it, not the live one's.
+    reused="$(dirname "$left")/qev-demo-$alive-left"
+    mv "$left" "$reused"
+    launch "$picture"
+    window 60 --where >/dev/null || fail "no window of SDL's class appeared"
+    [ ! -e "$reused" ] || fail "the killed launcher's folder stayed, named for a live process"
+    [ -n "$(folders | grep -F "$held")" ] || fail "the live launcher's folder went"
+    window 10 --close >/dev/null || fail "the window went away before it was closed"
+    wait_demo
+    [ "$status" = "0" ] || fail "exit status $status instead of 0 ($(cat "$work/stderr.txt"))"
+    demo_pid=$refusing
+    box 10 --press >/dev/null || fail "the box went away before OK was pressed"
+    wait_demo
+    [ "$status" = "1" ] || fail "the refusing launcher's status is $status, not 1"
+    [ -z "$(folders)" ] || fail "a folder is left: $(folders)"
     ;;
 no-dll)
     rm "$programs/SDL.dll"

@@ -11,11 +11,15 @@
 #               a click and a move of the pointer
 #   settings    /c opens the settings window; a picture chosen there through
 #               the file dialog is converted as the launcher converts it,
-#               and /s then shows it at 1x on a 1024 x 768 screen
+#               and /s then shows it at 1x on a 1024 x 768 screen; a PCX the
+#               demo shows as it is, chosen, is kept byte for byte
 #   fullscreen  qev-demo.exe --fullscreen PICTURE runs the same show with the
 #               picture converted as the launcher converts it: the frame at
 #               2x, centred, in a window titled qev-demo; a key ends it with
 #               status 0, no window and no folder left
+#   kept        a kept picture (%APPDATA%\qev-demo\qev.pcx) with the demo's
+#               header and then a gigabyte of empty runs (C0 00): /s answers
+#               a key at once, and shows the default picture in its place
 # Wine shows neither a preview (/p, which needs the control panel's
 # dialog) nor the start on idle.
 # usage: wine_screensaver_test.sh CASE ZIP WINDOWS_BUILD_DIR FRAMEMATCH.exe HOST_HEIGHTMAP
@@ -33,6 +37,23 @@ start_wine
 SAVER=qev-demo-screensaver
 SETTINGS=qev-demo-screensaver-settings
 
+# Chooses $work/$1 in the settings window (/c) through its file dialog,
+# which takes a typed name, then closes the window.
+choose_in_settings() {
+    local where x y
+    start_saver /c
+    where=$(saver_window "$SETTINGS" 60 --where) || fail "no settings window appeared"
+    read -r _ x y _ <<<"$where"
+    # "Choose a picture…", then its file dialog.
+    xdotool mousemove $((x + 96)) $((y + 62)) click 1
+    sleep 3
+    xdotool type --delay 20 "Z:${work//\//\\}\\$1"
+    xdotool key Return
+    sleep 3
+    saver_window "$SETTINGS" 5 --close >/dev/null || fail "the settings window went away"
+    ended_within 10 || fail "the settings window did not close"
+    wait_demo
+}
 saver_window() { wine "$probes/windowprobe.exe" "$1" "$2" "$3" 2>/dev/null | tr -d '\r'; }
 
 start_saver() {
@@ -149,23 +170,45 @@ settings)
     "$host_tool" preview --frame 61 qev.pcx "$work/photo.png" >/dev/null &&
         "$host_tool" convert "$work/photo.png" "$work/expected.pcx" >/dev/null ||
         fail "the Linux picture tool could not make the picture to choose"
-    start_saver /c
-    where=$(saver_window "$SETTINGS" 60 --where) || fail "no settings window appeared"
-    read -r _ x y _ <<<"$where"
-    # "Choose a picture…", then its file dialog, which takes a typed name.
-    xdotool mousemove $((x + 96)) $((y + 62)) click 1
-    sleep 3
-    xdotool type --delay 20 "Z:${work//\//\\}\\photo.png"
-    xdotool key Return
-    sleep 3
-    saver_window "$SETTINGS" 5 --close >/dev/null || fail "the settings window went away"
-    ended_within 10 || fail "the settings window did not close"
-    wait_demo
+    choose_in_settings photo.png
     start_saver /s
     saver_window "$SAVER" 60 --where >/dev/null || fail "no screensaver window appeared"
     shown=$(frame_number 1 112 84 1024 768 "$work/expected.pcx")
     read -r k _ <<<"$shown"
     echo "the chosen picture shows: frame $k"
+    xdotool key Escape
+    expect_ended "a key"
+    # A picture the demo shows as it is is kept byte for byte, up to the end
+    # of its pixel data (not its palette, nor what follows).
+    { cat qev.pcx; echo "bytes the demo never reads"; } >"$work/mine.pcx"
+    choose_in_settings mine.pcx
+    kept=$(find "$WINEPREFIX/drive_c/users" -path '*/qev-demo/qev.pcx' | head -n 1)
+    [ -n "$kept" ] || fail "the screensaver kept no picture"
+    head -c $(($(stat -c %s qev.pcx) - 769)) qev.pcx | cmp -s - "$kept" ||
+        fail "the kept picture is not the chosen one's bytes"
+    echo "a PCX the demo shows as it is is kept byte for byte"
+    ;;
+kept)
+    appdata=$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')
+    kept=$(winepath -u "$appdata" 2>/dev/null)/qev-demo
+    mkdir -p "$kept"
+    { head -c 128 qev.pcx; python3 -c '
+import sys
+block = b"\xc0\x00" * (1 << 20)
+for _ in range(512):
+    sys.stdout.buffer.write(block)'; } >"$kept/qev.pcx"
+    start_saver /s
+    saver_window "$SAVER" 60 --where >/dev/null || fail "no screensaver window appeared"
+    xdotool key space
+    # Wine takes about 2 s to end the program whatever it shows; reading the
+    # whole picture would take half a minute.
+    ended_within 8 || fail "the screensaver did not answer a key at once"
+    expect_ended "a key"
+    start_saver /s
+    saver_window "$SAVER" 60 --where >/dev/null || fail "no screensaver window appeared"
+    shown=$(frame_number 1 112 84 1024 768 qev.pcx)
+    read -r k _ <<<"$shown"
+    echo "the default picture shows in the kept one's place: frame $k"
     xdotool key Escape
     expect_ended "a key"
     ;;

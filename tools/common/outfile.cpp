@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,13 +15,12 @@
 #include "stopsignals.h"
 #include "tempname.h"
 
-static const char *TEMP_PREFIX = ".qev-";
 static const int MAX_LINK_HOPS = 40;
 
 // The temporary file being written, for the signal handler to remove. A
 // handler is given nothing but the signal, so this one name and its folder
 // are kept where it can see them; the tool writes one file at a time.
-static char g_pendingTemp[NAME_MAX + 1];
+static char g_pendingTemp[FILE_NAME_MAX + 1];
 static volatile sig_atomic_t g_pendingFolder = -1;
 
 static void RemovePendingAndStop(int signal)
@@ -89,7 +89,7 @@ static int FollowTarget(int folder, std::string shown, std::string name, bool li
         out->folder = folder;
         if (name.empty() || name == "." || name == "..")
             return Refuse(why, "it is a folder", EISDIR);
-        if (name.size() > NAME_MAX)
+        if (name.size() > FILE_NAME_MAX)
             return Refuse(why, std::strerror(ENAMETOOLONG), ENAMETOOLONG);
         if (fstatat(folder, name.c_str(), existing, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT)
@@ -162,22 +162,28 @@ static void CloseFolder(OutputFile *out)
     out->folder = -1;
 }
 
-// What the check of a path found, its folder kept open, for the file then
-// opened there: it goes on from that folder rather than resolving the path
-// again.
-static OutputFile g_checked = {NULL, -1, "", "", std::string()};
-static std::string g_checkedPath;
-
-int CanWriteOutput(const char *path, std::string *why)
+int CanWriteOutput(const char *path, OutputCheck *check, std::string *why)
 {
-    CloseFolder(&g_checked);
+    OutputFile found;
+    found.folder = -1;
+    found.name[0] = '\0';
     struct stat existing;
     bool exists = false;
-    int ok = FindTarget(path, &g_checked, &existing, &exists, why);
+    int ok = FindTarget(path, &found, &existing, &exists, why);
     if (!ok)
-        CloseFolder(&g_checked);
-    g_checkedPath = path;
+        CloseFolder(&found);
+    check->path = path;
+    check->target = ok ? found.target : std::string();
+    check->folder = found.folder;
+    std::strcpy(check->name, found.name);
     return ok;
+}
+
+void DropOutputCheck(OutputCheck *check)
+{
+    if (check->folder >= 0)
+        close(check->folder);
+    check->folder = -1;
 }
 
 bool IsSameFile(const char *a, const char *b)
@@ -227,7 +233,7 @@ static int OpenNamedTemp(OutputFile *out, mode_t mode)
     return -1;
 }
 
-int OpenOutputFile(const char *path, OutputFile *out)
+int OpenOutputFile(const char *path, OutputFile *out, OutputCheck *check)
 {
     out->file = NULL;
     out->folder = -1;
@@ -236,13 +242,15 @@ int OpenOutputFile(const char *path, OutputFile *out)
     struct stat existing;
     bool exists = false;
     int found = 0;
-    if (g_checked.folder >= 0 && g_checkedPath == path) {
+    if (check && check->folder >= 0 && check->path == path) {
         // What is there now is checked again, from the folder found.
-        int folder = g_checked.folder;
-        g_checked.folder = -1;
-        found = FollowTarget(folder, g_checked.target, g_checked.name,
-                             g_checkedPath != g_checked.target, out, &existing, &exists, &why);
+        int folder = check->folder;
+        check->folder = -1;
+        found = FollowTarget(folder, check->target, check->name, check->path != check->target, out,
+                             &existing, &exists, &why);
     } else {
+        if (check)
+            DropOutputCheck(check);
         found = FindTarget(path, out, &existing, &exists, &why);
     }
     if (!found) {

@@ -30,16 +30,26 @@
 #ifndef QEV_OUTFILE_H
 #define QEV_OUTFILE_H
 
-#include <climits>
 #include <cstdio>
 #include <string>
 
+#include "tempname.h"
+
 struct OutputFile {
     FILE *file;
-    int folder;               // POSIX: the target's folder, open; -1 when none
-    char name[NAME_MAX + 1];  // POSIX: what is renamed over, in the folder
-    char temp[NAME_MAX + 1];  // the temporary file's name there; empty while it has none
-    std::string target;       // the path written, or where its link leads; for messages
+    int folder;                    // POSIX: the target's folder, open; -1 when none
+    char name[FILE_NAME_MAX + 1];  // POSIX: what is renamed over, in the folder
+    char temp[FILE_NAME_MAX + 1];  // the temporary file's name there; empty while it has none
+    std::string target;            // the path written, or where its link leads; for messages
+};
+
+// What a check of a path found, for the open that follows it, which goes
+// on from there rather than resolving the path again.
+struct OutputCheck {
+    std::string path;              // the path checked
+    std::string target;            // where it leads, links followed; empty when refused
+    int folder;                    // POSIX: the target's folder, open; -1 when none
+    char name[FILE_NAME_MAX + 1];  // POSIX: the target's name in it
 };
 
 // The folder a file at path goes in: "." for a bare name, the root itself
@@ -48,17 +58,19 @@ std::string FolderOf(const char *path);
 
 // Whether path can take an output file: its folder exists and nothing but a
 // regular file (or a link the system would follow to one) is there. Returns
-// 1, or 0 with *why set. A check before any work: what it found is kept for
-// the OpenOutputFile of the same path, which goes on from it and checks
-// again what is there.
-int CanWriteOutput(const char *path, std::string *why);
+// 1, or 0 with *why set. A check before any work: what it found is in
+// *check, for the OpenOutputFile of the same path, which goes on from it and
+// checks again what is there; DropOutputCheck when none follows.
+int CanWriteOutput(const char *path, OutputCheck *check, std::string *why);
+void DropOutputCheck(OutputCheck *check);
 
 // Whether two paths, links followed, are the same file.
 bool IsSameFile(const char *a, const char *b);
 
-// Opens a new temporary file for path. Returns 0 (errno set) when it cannot,
-// or when path can no longer take an output file.
-int OpenOutputFile(const char *path, OutputFile *out);
+// Opens a new temporary file for path, from check when it is the check of
+// path (which it then drops), else resolving path itself. Returns 0 (errno
+// set) when it cannot, or when path can no longer take an output file.
+int OpenOutputFile(const char *path, OutputFile *out, OutputCheck *check = NULL);
 
 // Ends the file: when ok and every write went through, it is synced and
 // takes the target's place; otherwise it is removed. Returns 1 when the

@@ -17,7 +17,6 @@
 #include "widetext.h"
 #include "windowspath.h"
 
-static const char *TEMP_PREFIX = ".qev-";
 // The longest path Windows takes, in UTF-16 units, with its end.
 static const size_t WIDE_PATH_MAX = 32768;
 
@@ -144,21 +143,22 @@ static int CheckTarget(const char *path, const std::string &target, std::string 
     return 1;
 }
 
-// What the check of a path found, for the file then opened there: it goes
-// on from that target rather than resolving the path's links again.
-static std::string g_checkedPath, g_checkedTarget;
-static bool g_checked = false;
-
-int CanWriteOutput(const char *path, std::string *why)
+int CanWriteOutput(const char *path, OutputCheck *check, std::string *why)
 {
-    g_checked = false;
+    check->path = path;
+    check->target.clear();
+    check->folder = -1;
+    check->name[0] = '\0';
     std::string target;
     if (!ResolveTarget(path, &target, why) || !CheckTarget(path, target, why))
         return 0;
-    g_checked = true;
-    g_checkedPath = path;
-    g_checkedTarget = target;
+    check->target = target;
     return 1;
+}
+
+void DropOutputCheck(OutputCheck *check)
+{
+    check->target.clear();
 }
 
 bool IsSameFile(const char *a, const char *b)
@@ -222,19 +222,19 @@ static HANDLE CreateTemp(OutputFile *out)
     return INVALID_HANDLE_VALUE;
 }
 
-int OpenOutputFile(const char *path, OutputFile *out)
+int OpenOutputFile(const char *path, OutputFile *out, OutputCheck *check)
 {
     out->file = NULL;
     out->folder = -1;
     out->temp[0] = '\0';
     out->name[0] = '\0';
     std::string why, target;
-    bool checked = g_checked && g_checkedPath == path;
-    g_checked = false;
-    if (checked)
-        target = g_checkedTarget;
+    if (check && !check->target.empty() && check->path == path)
+        target = check->target;
     else if (!ResolveTarget(path, &target, &why))
         return 0;
+    if (check)
+        DropOutputCheck(check);
     // What is there now is checked again; a refusal keeps its errno.
     if (!CheckTarget(path, target, &why))
         return 0;

@@ -140,7 +140,7 @@ int MakePrivateFolder(int base, const std::string &basePath, const char *prefix,
     folder->base = base;
     folder->fd = -1;
     std::string tag = prefix + std::to_string(getpid()) + "-";
-    char name[NAME_MAX + 1];
+    char name[FILE_NAME_MAX + 1];
     for (int attempt = 0; attempt < TEMP_NAME_ATTEMPTS; attempt++) {
         if (!MakeTempName(tag.c_str(), name, sizeof name)) {
             *why = std::strerror(ENAMETOOLONG);

@@ -1,12 +1,13 @@
 // The launcher's private temporary folders: one a launcher, named for it
 // (its process id, then random characters), made in a base folder no other
-// user can change, removed when it ends; a later launcher removes those
-// whose launcher is gone. On POSIX systems each is made, filled and emptied
-// only through descriptors, so that a folder swapped for a link sends
-// nothing anywhere else, and locked for as long as its launcher runs, so
-// that a live one is never removed, whatever PID namespace it runs in. On
-// Windows it is made in the user's own temporary folder, and a launcher is
-// gone when no process of its id runs.
+// user can change, removed when it ends. Each is locked for as long as its
+// launcher runs (on POSIX systems the folder itself, by flock; on Windows a
+// file in it, held open without delete sharing), and a later launcher
+// removes those whose lock it can take, whatever process has the id in
+// their names (a PID namespace, or Wine, or Windows reusing ids). On POSIX
+// systems each is made, filled and emptied only through descriptors, so
+// that a folder swapped for a link sends nothing anywhere else; on Windows
+// it is made in the user's own temporary folder.
 #ifndef QEV_PRIVATEFOLDER_H
 #define QEV_PRIVATEFOLDER_H
 
@@ -15,7 +16,7 @@
 
 struct PrivateFolder {
     int base;          // the base folder, open (a descriptor; 0 where there is none)
-    int fd;            // the private folder, open and locked; -1 when none
+    int fd;            // the folder (Windows: its lock file), open and locked; -1 when none
     std::string name;  // its name in the base
     std::string path;  // for messages and for children: base/name
 };
@@ -28,7 +29,7 @@ int OpenTempBase(const std::string &wanted, std::string *used, std::string *note
 void CloseTempBase(int base);
 
 // Removes the folders named prefix... in base that are the caller's and
-// whose launcher is gone.
+// whose lock no launcher holds.
 void RemoveAbandonedFolders(int base, const std::string &basePath, const char *prefix);
 
 // Makes a new folder prefix + process id + "-" + random characters in base,

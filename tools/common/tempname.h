@@ -5,6 +5,12 @@
 
 #include <cstddef>
 
+// The longest name of a file in a folder, in bytes: Linux's NAME_MAX, and
+// the 255 UTF-16 units Windows takes, which this never exceeds in ASCII.
+const size_t FILE_NAME_MAX = 255;
+// What a temporary file beside an output file is named from: hidden, and
+// the project's.
+const char *const TEMP_PREFIX = ".qev-";
 // How many random characters a name ends with.
 const size_t TEMP_NAME_RANDOM = 12;
 // A retry takes another random name; this many in a row taken is a fault.

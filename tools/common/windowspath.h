@@ -1,7 +1,7 @@
 // Windows' own rules for the paths the tools are given, in one place for
 // the input and the output side: the names that are devices wherever they
-// stand, the form in which a long path reaches the system, and the kind of
-// what a handle is open on.
+// stand, the form in which a long path reaches the system, the kind of
+// what a handle is open on, and the folder a program runs from.
 #ifndef QEV_WINDOWSPATH_H
 #define QEV_WINDOWSPATH_H
 
@@ -30,6 +30,10 @@ size_t RootLength(const std::string &path);
 // for messages: "NUL (TMP)". Returns "", with *why set, when it is not
 // valid Unicode or is a device's name.
 std::string UserTempFolder(std::string *shown, std::string *why);
+
+// The folder the running program's file is in (UTF-8), without a separator
+// at its end; "" when the system cannot say it in Unicode.
+std::string ProgramFolder(void);
 
 // The kind of what handle (a HANDLE) is open on.
 FileKind KindOfHandle(void *handle);

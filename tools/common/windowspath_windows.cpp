@@ -178,3 +178,15 @@ FileKind KindOfHandle(void *handle)
         return FILEKIND_UNKNOWN;
     }
 }
+
+std::string ProgramFolder(void)
+{
+    std::wstring path(32768, L'\0');
+    DWORD n = GetModuleFileNameW(NULL, &path[0], (DWORD)path.size());
+    if (n == 0 || n >= path.size())
+        return "";
+    path.resize(n);
+    std::string text = WideToUtf8(path.c_str());
+    size_t slash = text.find_last_of("\\/");
+    return slash == std::string::npos ? "" : text.substr(0, slash);
+}

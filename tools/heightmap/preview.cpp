@@ -9,26 +9,11 @@
 #include <cstring>
 #include <vector>
 
-void StartPreview(Preview *preview, const uint32_t *heightMap)
+void DrawPreviewFrame(DemoFrames *demo, int k, uint32_t *pixels)
 {
-    BuildLightMap(preview->lightMap);
-    BuildRamps(preview->blueRamp, preview->redRamp);
-    PrepareFastShade(preview->lightMap, preview->blueRamp, preview->redRamp, &preview->fast);
-    PrepareSlopes(heightMap, FRAME_WIDTH, FRAME_HEIGHT, &preview->fast);
-    InitLightPath(&preview->path);
-    preview->frame = 0;
-    preview->lightX = preview->lightY = 0;
-    preview->heightMap = heightMap;
-}
-
-void RenderPreviewFrame(Preview *preview, int k, uint32_t *pixels)
-{
-    while (preview->frame < k) {
-        AdvanceLight(&preview->path, FRAME_WIDTH, FRAME_HEIGHT, &preview->lightX, &preview->lightY);
-        preview->frame++;
-    }
-    ShadeFrame(preview->heightMap, FRAME_WIDTH, FRAME_HEIGHT, preview->lightX, preview->lightY,
-               preview->lightMap, preview->blueRamp, preview->redRamp, &preview->fast, pixels);
+    while (demo->frame < k)
+        SkipDemoFrame(demo);
+    NextDemoFrame(demo, pixels);
 }
 
 // A failed write stays on the stream's error flag for FinishOutputFile.

@@ -9,27 +9,11 @@
 #include <gif_lib.h>
 
 #include "outfile.h"
-#include "render/fastshade.h"  // the make-up of the FastShade held here
-#include "render/render.h"
+#include "render/demoframes.h"
 
-// The renderer's tables and the light's path, as the program sets them up.
-struct Preview {
-    int lightMap[LIGHT_MAP_SIZE * LIGHT_MAP_SIZE];
-    uint32_t blueRamp[RAMP_SIZE];
-    uint32_t redRamp[RAMP_SIZE];
-    FastShade fast;
-    LightPath path;
-    int frame;           // frames rendered so far
-    int lightX, lightY;  // the light of the last of them
-    const uint32_t *heightMap;
-};
-
-// heightMap: FRAME_WIDTH * FRAME_HEIGHT grey words; it must outlive preview.
-void StartPreview(Preview *preview, const uint32_t *heightMap);
-
-// Moves the light on to frame k (k >= preview->frame, counting from 1) and
-// shades it into pixels, whose border the caller has cleared.
-void RenderPreviewFrame(Preview *preview, int k, uint32_t *pixels);
+// Moves demo on to frame k (k >= demo->frame) and draws it into pixels,
+// whose border the caller has cleared.
+void DrawPreviewFrame(DemoFrames *demo, int k, uint32_t *pixels);
 
 // Writes colour words as an RGB PNG. Returns 1 on success.
 int WritePngFile(const char *path, const uint32_t *pixels, int width, int height);

@@ -186,14 +186,17 @@ static int KindOfName(const char *path)
 }
 
 // Refused before any work: no folder for the output, something there that
-// is not a regular file, or the input itself (in, when given).
-static int CheckOutput(const char *path, const char *in = NULL)
+// is not a regular file, or the input itself (in, when given). What the
+// check found is in *check, for the write.
+static int CheckOutput(const char *path, OutputCheck *check, const char *in = NULL)
 {
     std::string why;
-    if (!CanWriteOutput(path, &why))
+    if (!CanWriteOutput(path, check, &why))
         return Fail("cannot write %s: %s", path, why.c_str());
-    if (in && IsSameFile(in, path))
+    if (in && IsSameFile(in, path)) {
+        DropOutputCheck(check);
         return Fail("cannot write %s: it is the input file, %s", path, in);
+    }
     return 0;
 }
 
@@ -206,10 +209,10 @@ static int WriteOrFail(int written, const char *path)
     return 0;
 }
 
-static int WritePictureOrFail(const char *path, const uint8_t *heights)
+static int WritePictureOrFail(const char *path, const uint8_t *heights, OutputCheck *check)
 {
     errno = 0;
-    return WriteOrFail(WritePcxFile(path, heights, FRAME_WIDTH, FRAME_HEIGHT), path);
+    return WriteOrFail(WritePcxFile(path, heights, FRAME_WIDTH, FRAME_HEIGHT, check), path);
 }
 
 static int CommandMake(int argc, char **argv)
@@ -220,11 +223,12 @@ static int CommandMake(int argc, char **argv)
     if (KindOfName(out) != KIND_PCX)
         return Usage(std::string("make writes a PCX picture, so OUT must end in .pcx, not '") +
                      out + "'");
-    if (CheckOutput(out))
+    OutputCheck check;
+    if (CheckOutput(out, &check))
         return STATUS_FAILED;
     static uint8_t heights[FRAME_WIDTH * FRAME_HEIGHT];
     DrawDefaultHeightMap(heights);
-    return WritePictureOrFail(out, heights);
+    return WritePictureOrFail(out, heights, &check);
 }
 
 // The input file in, open; NULL once its refusal is said.
@@ -310,21 +314,24 @@ static int CommandConvert(int argc, char **argv)
                      out + "'");
     if (int status = CheckOptions(&options))
         return status;
-    if (CheckOutput(out, in))
+    OutputCheck check;
+    if (CheckOutput(out, &check, in))
         return STATUS_FAILED;
     static uint8_t heights[FRAME_WIDTH * FRAME_HEIGHT];
     FILE *file = OpenInput(in);
-    if (!file)
-        return STATUS_FAILED;
-    int status = ConvertImage(file, in, &options, heights, "convert");
-    std::fclose(file);
-    if (status)
+    int status = file ? ConvertImage(file, in, &options, heights, "convert") : STATUS_FAILED;
+    if (file)
+        std::fclose(file);
+    if (status) {
+        DropOutputCheck(&check);
         return status;
+    }
     if (kind == KIND_PNG) {
         errno = 0;
-        return WriteOrFail(WriteHeightsPngFile(out, heights, FRAME_WIDTH, FRAME_HEIGHT), out);
+        return WriteOrFail(WriteHeightsPngFile(out, heights, FRAME_WIDTH, FRAME_HEIGHT, &check),
+                           out);
     }
-    return WritePictureOrFail(out, heights);
+    return WritePictureOrFail(out, heights, &check);
 }
 
 // The height map of in: a picture the demo reads as it is, read as the demo
@@ -352,19 +359,20 @@ static int ReadPicture(const char *in, const ConvertOptions *options, bool shapi
 }
 
 // On a terminal, how far a long preview has come, on one line rewritten in
-// place; cleared at the end.
+// place; cleared at the end. errno stays as the writing left it, for the
+// message of a write that failed (isatty sets it where there is none).
 static void ShowProgress(int done, int total)
 {
+    int writing = errno;
     static const bool terminal = isatty(2);
-    if (!terminal || total <= PROGRESS_FRAMES)
-        return;
-    if (done < total && done % 10 != 0)
-        return;
-    if (done < total)
-        std::fprintf(stderr, "\r%s: frame %d of %d", PROGRAM, done, total);
-    else
-        std::fprintf(stderr, "\r\033[K");
-    std::fflush(stderr);
+    if (terminal && total > PROGRESS_FRAMES && (done == total || done % 10 == 0)) {
+        if (done < total)
+            std::fprintf(stderr, "\r%s: frame %d of %d", PROGRAM, done, total);
+        else
+            std::fprintf(stderr, "\r\033[K");
+        std::fflush(stderr);
+    }
+    errno = writing;
 }
 
 // What to render: frames first to last, every step-th, into a PNG, a GIF or
@@ -383,10 +391,10 @@ static int RunPreview(const char *in, const char *out, const ConvertOptions *opt
     const int first = frames.first, last = frames.last, step = frames.step, fps = frames.fps;
     if (ReadPicture(in, options, shaping, heightMap))
         return STATUS_FAILED;
-    static Preview preview;
-    StartPreview(&preview, heightMap);
+    static DemoFrames demo;
+    StartDemoFrames(&demo, heightMap, false);
     if (frames.kind == KIND_PNG) {
-        RenderPreviewFrame(&preview, first, pixels);
+        DrawPreviewFrame(&demo, first, pixels);
         errno = 0;
         return WriteOrFail(WritePngFile(out, pixels, FRAME_WIDTH, FRAME_HEIGHT), out);
     }
@@ -396,11 +404,11 @@ static int RunPreview(const char *in, const char *out, const ConvertOptions *opt
     const bool gif = frames.kind == KIND_GIF;
     static GifWriter writer;
     static WebpClipWriter clip;
-    int ok = gif ? OpenGif(&writer, out, preview.blueRamp, preview.redRamp, centiseconds)
+    int ok = gif ? OpenGif(&writer, out, demo.tables.blueRamp, demo.tables.redRamp, centiseconds)
                  : OpenWebpClip(&clip, out, 10 * centiseconds);
     int total = (last - first) / step + 1, done = 0;
     for (int k = first; ok && k <= last; k += step) {
-        RenderPreviewFrame(&preview, k, pixels);
+        DrawPreviewFrame(&demo, k, pixels);
         ok = gif ? AddGifFrame(&writer, pixels) : AddWebpFrame(&clip, pixels);
         ShowProgress(++done, total);
     }
@@ -476,8 +484,12 @@ static int CommandPreview(int argc, char **argv)
                      std::string(out) + "'");
     if (kind == KIND_PNG && fpsGiven)
         return Usage("--fps goes with a GIF or a WebP clip");
-    if (CheckOutput(out, argv[optind]))
+    // The preview's writers open the file by its name: what is there is
+    // checked again then.
+    OutputCheck check;
+    if (CheckOutput(out, &check, argv[optind]))
         return STATUS_FAILED;
+    DropOutputCheck(&check);
     PreviewFrames which = {first, last, step, kind, fps};
     return RunPreview(argv[optind], out, &options, shaping, which);
 }

@@ -14,7 +14,7 @@
 #include <stb_image_write.h>
 
 #include "heightmap/pcx.h"
-#include "preview.h"
+#include "render/demoframes.h"
 
 static const int ICON_FRAME = 61;  // the light on the embossed "Q"
 static const int ICON_CROP = 300;  // the square's side in the frame
@@ -47,11 +47,13 @@ static int Clamp(int v, int low, int high)
 static bool DrawIcon(const uint32_t *heightMap, int size, std::vector<uint8_t> *rgba)
 {
     static uint32_t pixels[FRAME_WIDTH * FRAME_HEIGHT];
-    static Preview preview;
-    StartPreview(&preview, heightMap);
-    RenderPreviewFrame(&preview, ICON_FRAME, pixels);
-    int x0 = Clamp(preview.lightX - ICON_CROP / 2, 0, FRAME_WIDTH - ICON_CROP);
-    int y0 = Clamp(preview.lightY - ICON_CROP / 2, 0, FRAME_HEIGHT - ICON_CROP);
+    static DemoFrames demo;
+    StartDemoFrames(&demo, heightMap, false);
+    while (demo.frame < ICON_FRAME)
+        SkipDemoFrame(&demo);
+    int x0 = Clamp(demo.lightX - ICON_CROP / 2, 0, FRAME_WIDTH - ICON_CROP);
+    int y0 = Clamp(demo.lightY - ICON_CROP / 2, 0, FRAME_HEIGHT - ICON_CROP);
+    NextDemoFrame(&demo, pixels);
     std::vector<uint8_t> crop((size_t)ICON_CROP * ICON_CROP * 3), icon((size_t)size * size * 3);
     for (int y = 0; y < ICON_CROP; y++) {
         for (int x = 0; x < ICON_CROP; x++) {

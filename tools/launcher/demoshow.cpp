@@ -96,8 +96,9 @@ static pid_t StartKeeper(const ShowRequest &request, unsigned long *demoWindow, 
 static int RunShown(const std::string &own, const PrivateFolder &folder,
                     const LauncherOptions &options)
 {
+    std::string title = WindowTitle(options.picture);
     ShowRequest request = {options.show == SHOWN_FULL_SCREEN, options.hostWindow,
-                           LibraryScalesWindows(), options.title.c_str()};
+                           LibraryScalesWindows(), title.c_str()};
     if (!request.scaling)
         std::fprintf(stderr,
                      "%s: the demo runs on the classic SDL 1.2 library, which cannot scale its "
@@ -163,7 +164,7 @@ int RunDemo(const std::string &own, const PrivateFolder &folder, const LauncherO
     // that finds it.
     pid_t namer = OnX11() ? ForkChild() : -1;
     if (namer == 0)
-        NameDemoWindow(pid, options.title);
+        NameDemoWindow(pid, WindowTitle(options.picture));
     int status = ReapChild(pid);
     int waitErrno = errno;
     if (namer > 0)

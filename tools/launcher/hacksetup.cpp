@@ -87,10 +87,11 @@ static std::string HackCommand(std::string *why)
 static int WriteWhole(const std::string &path, const std::string &text)
 {
     std::string why;
+    OutputCheck check;
     OutputFile out;
-    if (!CanWriteOutput(path.c_str(), &why))
+    if (!CanWriteOutput(path.c_str(), &check, &why))
         return Fail("cannot write " + path + ": " + why);
-    if (!OpenOutputFile(path.c_str(), &out))
+    if (!OpenOutputFile(path.c_str(), &out, &check))
         return Fail("cannot write " + path + ": " + std::strerror(errno));
     bool written = std::fwrite(text.data(), 1, text.size(), out.file) == text.size();
     if (!FinishOutputFile(&out, written))

@@ -18,16 +18,16 @@
 #include <cstring>
 
 #include "convertoptions.h"
-#include "demopicture.h"
 #include "greyimage.h"
 #include "inputfile.h"
 #include "optionproblem.h"
+#include "placepicture.h"
 #include "render/render.h"
 
 const char *const PROGRAM = "qev-demo";
 const char *const PICTURE = "qev.pcx";
-// The private folders are named for the launcher that made them, so that a
-// later one can tell those whose launcher is gone.
+// The private folders' names start so, for a later launcher to find those
+// a launcher that was ended could not remove.
 static const char *FOLDER_PREFIX = "qev-demo-";
 
 // The most --scale takes, and what a window leaves of the screen for its
@@ -50,91 +50,54 @@ static const char *USAGE_TEXT =
     "                and 255 (drawn black) stay as they are; with the band, the\n"
     "                default, the flat white and black of a page or a logo lie\n"
     "                inside the lit range, and the light shows them\n"
-    "\n"
-    "  --scale N     show the window N times its size (N x 800 x 600), N from 1 to\n"
-    "                8; --scale 1 turns scaling off. By default: the largest\n"
-    "                whole scale at which the window and its frame fit the\n"
-    "                screen, where it can be read (else 1)\n"
-    "  --fullscreen  show it full screen, at the largest whole scale that fits the\n"
-    "                monitor, centred on black; Escape, F11 or q ends it\n"
-    "  --root, --window-id ID\n"
-    "                run as an XScreenSaver hack (also -root, -window-id): draw\n"
-    "                in $XSCREENSAVER_WINDOW when it is set, else in window ID,\n"
-    "                else in the whole screen, at the largest whole scale that\n"
-    "                fits, centred (a smaller window gets the frame scaled down).\n"
-    "                With no PICTURE it shows what XScreenSaver's image settings in\n"
-    "                ~/.xscreensaver choose, as its own image hacks do: a random\n"
-    "                picture of the folder (chooseRandomImages, imageDirectory),\n"
-    "                or the desktop's image (grabDesktopImages), else its own one\n"
-    "  --notify      also show a refusal on the desktop, for a start from a file\n"
-    "                manager, where no terminal shows it\n"
-    "  --add-to-xscreensaver\n"
-    "                add the hack to the programs of ~/.xscreensaver (the file\n"
-    "                begun where there is none, the old one kept as\n"
-    "                ~/.xscreensaver.before-qev-demo), say how to pick it, and exit\n"
-    "  -h, --help    show this help and exit\n"
-    "  --version     show the version and exit\n"
     "\n";
+// After the system's own options.
+static const char *HELP_OPTIONS = "  -h, --help    show this help and exit\n"
+                                  "  --version     show the version and exit\n"
+                                  "\n";
 
-// Copies the first `bytes` bytes of in, the file at from (all of it when
-// bytes < 0), into the folder as the demo's picture. Returns 0, or the
-// status to end with, said in a message naming the side that failed.
-static int CopyStart(FILE *in, const std::string &from, const PrivateFolder &folder, long bytes)
+int SayPlacement(int placed, const std::string &from, const PrivateFolder &folder, const char *why)
 {
-    std::string to = PathInFolder(folder, PICTURE);
-    FILE *out = std::fseek(in, 0, SEEK_SET) == 0 ? CreateInFolder(folder, PICTURE) : NULL;
-    if (!out)
-        return Fail("cannot write the picture into " + to + ": " + std::strerror(errno));
-    char buf[65536];
-    long left = bytes;
-    bool readFailed = false, writeFailed = false;
-    while ((bytes < 0 || left > 0) && !StopStatus()) {
-        size_t want = bytes >= 0 && left < (long)sizeof buf ? (size_t)left : sizeof buf;
-        size_t n = std::fread(buf, 1, want, in);
-        if (n == 0) {
-            readFailed = bytes >= 0 || std::ferror(in);
-            break;
-        }
-        if (std::fwrite(buf, 1, n, out) != n) {
-            writeFailed = true;
-            break;
-        }
-        left -= (long)n;
-    }
-    int readErrno = errno;
-    if (std::fclose(out) != 0)
-        writeFailed = true;
-    int writeErrno = errno;
-    if (int stopped = StopStatus())
-        return stopped;
-    if (writeFailed)
-        return Fail("cannot write the picture into " + to + ": " +
-                    std::strerror(writeErrno ? writeErrno : EIO));
-    if (readFailed)
-        return Fail("cannot read " + from + ": " + std::strerror(readErrno ? readErrno : EIO));
+    if (placed == PLACE_REFUSED)
+        return Fail("cannot convert " + from + ": " + why);
+    if (placed == PLACE_UNREAD)
+        return Fail("cannot read " + from + ": " + why);
+    if (placed == PLACE_UNWRITTEN)
+        return Fail("cannot write the picture into " + PathInFolder(folder, PICTURE) + ": " + why);
     return 0;
 }
 
-// Puts the picture into the folder as the demo's: the demo's own, or one it
-// shows as it is, copied; any other converted. Returns 0, or the status to
-// end with when it is refused.
+// Puts the picture into the folder as the demo's: the demo's own copied
+// whole, any other placed (placepicture.h), converted the system's way when
+// it is not shown as it is. Returns 0, or the status to end with, said.
 static int PlacePicture(const std::string &own, const char *picture, const LauncherOptions &options,
                         const PrivateFolder &folder)
 {
     std::string from = picture ? picture : DefaultPicture(own);
-    std::string why;
-    FILE *in = OpenInputFile(from.c_str(), &why);
+    std::string problem;
+    FILE *in = OpenInputFile(from.c_str(), &problem);
     if (!in)
-        return Fail("cannot read " + from + ": " + why);
-    static uint32_t entries[FRAME_WIDTH * FRAME_HEIGHT];
-    long dataEnd = -1;
-    int status = 0;
-    if (!picture || ShownAsItIs(in, options.shaping, entries, &dataEnd))
-        status = CopyStart(in, from, folder, dataEnd);
+        return Fail("cannot read " + from + ": " + problem);
+    char why[WHY_SIZE];
+    FILE *out = CreateInFolder(folder, PICTURE);
+    int placed = PLACE_UNWRITTEN;
+    if (!out)
+        Refuse(why, "%s", std::strerror(errno));
+    else if (picture)
+        placed = PlaceAsItIs(in, options.shaping, out, why);
     else
-        status = ConvertPicture(own, in, picture, options, folder);
+        placed = CopyPictureStart(in, -1, out, why);
+    int status = 0;
+    if (placed == PLACE_TO_CONVERT && !StopStatus())
+        status = ConvertPicture(own, in, out, picture, options, folder);
+    if (out && std::fclose(out) != 0 && placed == PLACED) {
+        placed = PLACE_UNWRITTEN;
+        Refuse(why, "%s", std::strerror(errno));
+    }
     std::fclose(in);
-    return status;
+    if (int stopped = StopStatus())
+        return stopped;
+    return placed == PLACE_TO_CONVERT ? status : SayPlacement(placed, from, folder, why);
 }
 
 // The picture shown: the one named; for a hack with none named, the one the
@@ -226,6 +189,7 @@ static int ReadOptions(int argc, char **argv, LauncherOptions *options)
     DefaultConvertOptions(&options->convert);
     options->shaping = false;
     options->notify = false;
+    options->picture = NULL;
     options->scale = 0;
     options->show = SHOWN_IN_WINDOW;
     options->root = false;
@@ -239,7 +203,7 @@ static int ReadOptions(int argc, char **argv, LauncherOptions *options)
         switch (c) {
         case 'h':
         case OPT_HELP:
-            return Tell(std::string(USAGE_TEXT) + SYSTEM_USAGE);
+            return TellHelp(std::string(USAGE_TEXT) + SYSTEM_OPTIONS + HELP_OPTIONS + SYSTEM_USAGE);
         case OPT_VERSION:
             return Tell(std::string(PROGRAM) + " " + QEV_VERSION + "\n");
         case OPT_ADD_TO_XSCREENSAVER:
@@ -391,59 +355,14 @@ static int Show(const char *picture, const LauncherOptions &asked)
     return status;
 }
 
-// The length of the UTF-8 character at text[at], or 0 where none starts
-// there (a control character counts as none).
-static size_t CharacterLength(const std::string &text, size_t at)
-{
-    unsigned char c = (unsigned char)text[at];
-    if (c < 0x80)
-        return c >= 0x20 && c != 0x7f ? 1 : 0;
-    size_t length = (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (!length || at + length > text.size())
-        return 0;
-    unsigned long value = c & (0x7f >> length);
-    for (size_t k = 1; k < length; k++) {
-        unsigned char next = (unsigned char)text[at + k];
-        if ((next >> 6) != 2)
-            return 0;
-        value = value << 6 | (next & 0x3f);
-    }
-    static const unsigned long LEAST[] = {0, 0, 0x80, 0x800, 0x10000};
-    bool character =
-        value >= LEAST[length] && value <= 0x10ffff && (value < 0xd800 || value > 0xdfff);
-    return character ? length : 0;
-}
-
-// The name of the file at path as a window's title shows it: each byte
-// that starts no character as U+FFFD.
-static std::string ShownName(const std::string &path)
-{
-    size_t slash = path.find_last_of(PATH_SEPARATORS);
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1), shown;
-    for (size_t at = 0; at < name.size();) {
-        size_t length = CharacterLength(name, at);
-        shown += length ? name.substr(at, length) : std::string("\xef\xbf\xbd");
-        at += length ? length : 1;
-    }
-    return shown;
-}
-
-// The window's title: the picture's name, or the program's alone for the
-// demo's own picture.
-static std::string WindowTitle(const char *picture)
-{
-    return picture ? std::string(PROGRAM) + " \xe2\x80\x93 " + ShownName(picture) : PROGRAM;
-}
-
 int main(int argc, char *argv[])
 {
     LauncherOptions options;
     int status = ReadOptions(argc, argv, &options);
     if (status < 0) {
         StartLauncher();
-        const char *picture = optind < argc ? argv[optind] : NULL;
-        options.title = WindowTitle(picture);
-        status = Show(picture, options);
+        options.picture = optind < argc ? argv[optind] : NULL;
+        status = Show(options.picture, options);
     }
     return EndLauncher(status, options);
 }

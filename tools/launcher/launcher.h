@@ -30,7 +30,7 @@ struct LauncherOptions {
     int show;                          // SHOWN_...: how the frame is shown
     bool root;                         // --root: XScreenSaver's whole-screen window
     unsigned long hostWindow;          // --window-id: the window to draw in; 0: none named
-    std::string title;                 // the window's: qev-demo – PICTURE, UTF-8
+    const char *picture;               // the picture named; NULL: the demo's own
 };
 
 // Where the demo's frame goes: its own window, a full-screen one the
@@ -38,11 +38,10 @@ struct LauncherOptions {
 // (--root, --window-id).
 enum { SHOWN_IN_WINDOW, SHOWN_FULL_SCREEN, SHOWN_HOSTED };
 
-// What ends a folder's name in a path: "/", and on Windows "\\" too.
-extern const char *const PATH_SEPARATORS;
-
-// The part of the help that differs by system: where the folder is made,
-// how messages are shown, the window's scale and the exit statuses.
+// The parts of the help that differ by system: the options only it has,
+// written as the conversion's are; and where the folder is made, how
+// messages are shown, the window's scale and the exit statuses.
+extern const char *const SYSTEM_OPTIONS;
 extern const char *const SYSTEM_USAGE;
 // How the temporary folder's base is named in messages (" ($TMPDIR)").
 extern const char *const TEMP_BASE_NAMED;
@@ -53,6 +52,9 @@ int Fail(const std::string &message, int status = STATUS_FAILED);
 int Usage(const std::string &problem);
 // Text asked for (--help, --version). Returns 0.
 int Tell(const std::string &text);
+// The help, as Tell says it where it goes to a terminal or a file;
+// elsewhere as this system has it written for there. Returns 0.
+int TellHelp(const std::string &help);
 
 // Before the work starts: stop signals caught where there are any.
 void StartLauncher(void);
@@ -99,9 +101,15 @@ std::string HackPicture(const PrivateFolder &folder);
 // it. Returns 0, or the status to end with, said.
 int AddToXScreenSaver(void);
 
-// Converts the image in (the picture at picture, open) into the folder as
-// the demo's picture. Returns 0, or the status to end with, said.
-int ConvertPicture(const std::string &own, FILE *in, const char *picture,
+// Says why a placement (PLACE_..., placepicture.h) of the picture at from
+// into the folder did not place it, why in the words it gave. Returns 0
+// when it placed it, else the status to end with.
+int SayPlacement(int placed, const std::string &from, const PrivateFolder &folder, const char *why);
+// Converts the image in (the picture at picture, open), which the demo does
+// not show as it is, into the folder as the demo's picture: into out, the
+// picture's file there, open and empty, or in its place. Returns 0, or the
+// status to end with, said.
+int ConvertPicture(const std::string &own, FILE *in, FILE *out, const char *picture,
                    const LauncherOptions &options, const PrivateFolder &folder);
 // Runs the demo in the folder, shown as options.show asks, and waits for
 // it. Returns its status, any failure to start or crash said; a full-screen

@@ -26,7 +26,28 @@ static const char *INSTALLED_PICTURE = "/../share/qev/qev.pcx";
 
 const bool SHOWS_IN_HOST_WINDOWS = true;
 const char *const TEMP_BASE_NAMED = " ($TMPDIR)";
-const char *const PATH_SEPARATORS = "/";
+const char *const SYSTEM_OPTIONS =
+    "  --scale N     show the window N times its size (N x 800 x 600), N from 1 to\n"
+    "                8; --scale 1 turns scaling off. By default: the largest\n"
+    "                whole scale at which the window and its frame fit the\n"
+    "                screen, where it can be read (else 1)\n"
+    "  --fullscreen  show it full screen, at the largest whole scale that fits the\n"
+    "                monitor, centred on black; Escape, F11 or q ends it\n"
+    "  --root, --window-id ID\n"
+    "                run as an XScreenSaver hack (also -root, -window-id): draw\n"
+    "                in $XSCREENSAVER_WINDOW when it is set, else in window ID,\n"
+    "                else in the whole screen, at the largest whole scale that\n"
+    "                fits, centred (a smaller window gets the frame scaled down).\n"
+    "                With no PICTURE it shows what XScreenSaver's image settings in\n"
+    "                ~/.xscreensaver choose, as its own image hacks do: a random\n"
+    "                picture of the folder (chooseRandomImages, imageDirectory),\n"
+    "                or the desktop's image (grabDesktopImages), else its own one\n"
+    "  --notify      also show a refusal on the desktop, for a start from a file\n"
+    "                manager, where no terminal shows it\n"
+    "  --add-to-xscreensaver\n"
+    "                add the hack to the programs of ~/.xscreensaver (the file\n"
+    "                begun where there is none, the old one kept as\n"
+    "                ~/.xscreensaver.before-qev-demo), say how to pick it, and exit\n";
 const char *const SYSTEM_USAGE =
     "A refusal goes to standard error, and with --notify to the desktop too:\n"
     "through notify-send, else the notification service over D-Bus (gdbus),\n"
@@ -74,6 +95,11 @@ int Tell(const std::string &text)
 {
     std::fputs(text.c_str(), stdout);
     return 0;
+}
+
+int TellHelp(const std::string &help)
+{
+    return Tell(help);
 }
 
 // Runs a program found on the path, its output dropped, and waits for it.
@@ -164,7 +190,8 @@ std::string TempBase(std::string *)
     return base && *base ? base : "/tmp";
 }
 
-int ConvertPicture(const std::string &own, FILE *, const char *picture,
+// The tool writes the picture in the place of the empty file.
+int ConvertPicture(const std::string &own, FILE *, FILE *, const char *picture,
                    const LauncherOptions &options, const PrivateFolder &folder)
 {
     std::vector<std::string> args = {own + "/" + TOOL, "convert"};

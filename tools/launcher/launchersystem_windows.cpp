@@ -13,9 +13,8 @@
 #include <cstring>
 
 #include "greyimage.h"
-#include "heightfile.h"
 #include "launcher.h"
-#include "readconvert.h"
+#include "placepicture.h"
 #include "render/render.h"
 #include "savershow.h"
 #include "systemerror.h"
@@ -35,16 +34,39 @@ static const DWORD EMPTY_PAUSE_MS = 100;
 // What a box tells a user of Explorer, who has no --help to try.
 static const char *EXPLORER_USAGE =
     "Drop one picture on qev-demo.exe, or open it alone to see the demo's own.";
+// The help, written for a box, which wraps its lines itself: a start from
+// Explorer has no console to show it in.
+static const char *BOX_HELP =
+    "qev-demo shows a picture with the bump-mapping demo: an 800 x 600 PCX that the demo "
+    "reads as it is, or any " IMAGE_FORMATS " image, which is first turned into one as "
+    "qev_heightmap convert does, in the relief band. Drop a picture on qev-demo.exe, or open "
+    "it alone to see the demo's own; close the demo's window to end it.\n\n"
+    "From a command prompt: qev-demo [OPTION]... [PICTURE]. The conversion's options are "
+    "--fill, --fit, --blur R, --invert, --floor N, --ceiling N and --no-band (see qev_heightmap "
+    "--help). --fullscreen shows the picture full screen, as the screensaver qev-demo.scr "
+    "does, until a key, a click or a move of the mouse.\n\n"
+    "Whatever stops it is shown in a box like this one. The demo runs in a private folder in "
+    "your temporary folder, removed when it ends.";
+// The demo's window: its class, the title it is given, and where SDL 1.2
+// opens it.
+static const wchar_t *DEMO_WINDOW_CLASS = L"SDL_app";
+static const wchar_t *TITLE_DASH = L" \u2013 ";
+static const wchar_t *CENTRED_SETTING = L"SDL_VIDEO_CENTERED";
+// How long the launcher looks for the demo's window to name it.
+static const int WINDOW_TRIES = 200;
+static const DWORD WINDOW_PAUSE_MS = 50;
 
 const char *const TEMP_BASE_NAMED = "";
-const char *const PATH_SEPARATORS = "/\\";
+const char *const SYSTEM_OPTIONS =
+    "  --fullscreen  show it full screen, as the screensaver qev-demo.scr shows it\n"
+    "                (at the largest whole scale that fits, centred on black),\n"
+    "                until a key, a click or a move of the mouse\n";
 const char *const SYSTEM_USAGE =
     "A picture dropped on qev-demo.exe is shown the same way. Whatever stops it\n"
-    "is shown in a message box, and on standard error when there is one, with\n"
-    "or without --notify. The demo's SDL 1.2 cannot scale its window: it stays\n"
-    "800 x 600, and --scale N above 1 says so. --fullscreen shows the picture\n"
-    "as the screensaver qev-demo.scr does, drawn by the launcher itself, until a\n"
-    "key, a click or a move of the mouse.\n"
+    "is shown in a message box, and on standard error when there is one, so\n"
+    "--notify does nothing here. The demo's window opens centred on the screen,\n"
+    "named for the picture; its SDL 1.2 cannot scale it: it stays 800 x 600,\n"
+    "and --scale N above 1 says so.\n"
     "\n"
     "The demo runs in a private folder in the user's temporary folder, removed\n"
     "when it ends, and ends with qev-demo.\n"
@@ -92,16 +114,26 @@ int Usage(const std::string &problem)
     return STATUS_USAGE;
 }
 
-int Tell(const std::string &text)
+static bool HasStandardOutput(void)
 {
     HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE);
-    if (h != NULL && h != INVALID_HANDLE_VALUE) {
+    return h != NULL && h != INVALID_HANDLE_VALUE;
+}
+
+int Tell(const std::string &text)
+{
+    if (HasStandardOutput()) {
         std::fputs(text.c_str(), stdout);
         std::fflush(stdout);
     } else {
         ShowBox(text, MB_OK | MB_ICONINFORMATION);
     }
     return 0;
+}
+
+int TellHelp(const std::string &help)
+{
+    return Tell(HasStandardOutput() ? help : BOX_HELP);
 }
 
 void StartLauncher(void)
@@ -125,14 +157,10 @@ static std::string SystemMessage(DWORD error)
 
 int FindOwnFolder(std::string *own)
 {
-    wchar_t path[MAX_PATH * 2];
-    DWORD n = GetModuleFileNameW(NULL, path, MAX_PATH * 2);
-    std::string text = n > 0 && n < MAX_PATH * 2 ? WideToUtf8(path) : "";
-    size_t slash = text.find_last_of("\\/");
-    if (slash == std::string::npos)
+    *own = ProgramFolder();
+    if (own->empty())
         return Fail("cannot tell which folder it was started from, so it will not look for " +
                     std::string(DEMO) + " anywhere");
-    *own = text.substr(0, slash);
     std::wstring demo;
     DWORD a = Utf8ToWide((*own + "\\" + DEMO).c_str(), &demo) ? GetFileAttributesW(demo.c_str())
                                                               : INVALID_FILE_ATTRIBUTES;
@@ -179,19 +207,12 @@ std::string TempBase(std::string *problem)
     return base;
 }
 
-int ConvertPicture(const std::string &, FILE *in, const char *picture,
+int ConvertPicture(const std::string &, FILE *in, FILE *out, const char *picture,
                    const LauncherOptions &options, const PrivateFolder &folder)
 {
     char why[WHY_SIZE];
-    static uint8_t heights[FRAME_WIDTH * FRAME_HEIGHT];
-    if (!ReadAndConvert(in, &options.convert, heights, why))
-        return Fail(std::string("cannot convert ") + picture + ": " + why);
-    std::string target = PathInFolder(folder, PICTURE);
-    errno = 0;
-    if (!WritePcxFile(target.c_str(), heights, FRAME_WIDTH, FRAME_HEIGHT))
-        return Fail("cannot write the picture into " + target + ": " +
-                    std::strerror(errno ? errno : EIO));
-    return 0;
+    return SayPlacement(WriteConvertedPicture(in, &options.convert, out, why), picture, folder,
+                        why);
 }
 
 // A job that ends whatever is in it when its last handle closes: the
@@ -277,12 +298,58 @@ static std::string WhyDemoStopped(DWORD code)
     }
 }
 
+// The demo's window, once it shows one: the visible top-level window of
+// SDL's class that process pid owns; NULL until then.
+static HWND DemoWindow(DWORD pid)
+{
+    for (HWND w = FindWindowExW(NULL, NULL, DEMO_WINDOW_CLASS, NULL); w;
+         w = FindWindowExW(NULL, w, DEMO_WINDOW_CLASS, NULL)) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(w, &owner);
+        if (owner == pid && IsWindowVisible(w))
+            return w;
+    }
+    return NULL;
+}
+
+// "qev-demo – PICTURE": the picture's file name, or the program's alone for
+// the demo's own.
+static std::wstring DemoTitle(const char *picture)
+{
+    std::wstring title = CAPTION, name;
+    std::string path = picture ? picture : "";
+    size_t slash = path.find_last_of("\\/");
+    if (picture &&
+        Utf8ToWide(path.substr(slash == std::string::npos ? 0 : slash + 1).c_str(), &name))
+        title += TITLE_DASH + name;
+    return title;
+}
+
+// Names the demo's window from outside, once it shows (the demo names none
+// itself), for a few seconds at most; then waits for the demo to end.
+static void NameWindowAndWait(const PROCESS_INFORMATION &process, const std::wstring &title)
+{
+    for (int attempt = 0; attempt < WINDOW_TRIES &&
+                          WaitForSingleObject(process.hProcess, WINDOW_PAUSE_MS) == WAIT_TIMEOUT;
+         attempt++) {
+        HWND window = DemoWindow(process.dwProcessId);
+        if (window) {
+            SetWindowTextW(window, title.c_str());
+            break;
+        }
+    }
+    WaitForSingleObject(process.hProcess, INFINITE);
+}
+
 // Runs the demo in the folder, in a job that ends it if the launcher ends,
 // and waits for it. Returns its exit status, or STATUS_FAILED, said, when it
 // cannot be run. The demo is a console program that writes nothing: it is
 // started with no console, so that none opens over its window.
 int RunDemo(const std::string &own, const PrivateFolder &folder, const LauncherOptions &options)
 {
+    if (options.notify)
+        SayOnStandardError(std::string(PROGRAM) +
+                           ": --notify does nothing here: every refusal is shown in a box\n");
     // Full screen is the screensaver's show, in the launcher's own window:
     // the demo's SDL 1.2 cannot scale its frame.
     if (options.show == SHOWN_FULL_SCREEN)
@@ -292,6 +359,10 @@ int RunDemo(const std::string &own, const PrivateFolder &folder, const LauncherO
     std::string demo = own + "\\" + DEMO;
     if (int status = PlaceLibrary(own, folder))
         return status;
+    // SDL 1.2 opens its window centred when this is set; a value set
+    // already is kept.
+    if (GetEnvironmentVariableW(CENTRED_SETTING, NULL, 0) == 0)
+        SetEnvironmentVariableW(CENTRED_SETTING, L"1");
     std::wstring program, where;
     Utf8ToWide(demo.c_str(), &program);
     Utf8ToWide(folder.path.c_str(), &where);
@@ -320,7 +391,7 @@ int RunDemo(const std::string &own, const PrivateFolder &folder, const LauncherO
     }
     ResumeThread(process.hThread);
     CloseHandle(process.hThread);
-    WaitForSingleObject(process.hProcess, INFINITE);
+    NameWindowAndWait(process, DemoTitle(options.picture));
     DWORD code = STATUS_FAILED;
     GetExitCodeProcess(process.hProcess, &code);
     CloseHandle(process.hProcess);

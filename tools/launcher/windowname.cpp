@@ -38,6 +38,48 @@ static bool IsAscii(const std::string &text)
     return true;
 }
 
+// The length of the UTF-8 character at text[at], or 0 where none starts
+// there (a control character counts as none).
+static size_t CharacterLength(const std::string &text, size_t at)
+{
+    unsigned char c = (unsigned char)text[at];
+    if (c < 0x80)
+        return c >= 0x20 && c != 0x7f ? 1 : 0;
+    size_t length = (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (!length || at + length > text.size())
+        return 0;
+    unsigned long value = c & (0x7f >> length);
+    for (size_t k = 1; k < length; k++) {
+        unsigned char next = (unsigned char)text[at + k];
+        if ((next >> 6) != 2)
+            return 0;
+        value = value << 6 | (next & 0x3f);
+    }
+    static const unsigned long LEAST[] = {0, 0, 0x80, 0x800, 0x10000};
+    bool character =
+        value >= LEAST[length] && value <= 0x10ffff && (value < 0xd800 || value > 0xdfff);
+    return character ? length : 0;
+}
+
+// The name of the file at path as a window's title shows it: each byte
+// that starts no character as U+FFFD.
+static std::string ShownName(const std::string &path)
+{
+    size_t slash = path.rfind('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1), shown;
+    for (size_t at = 0; at < name.size();) {
+        size_t length = CharacterLength(name, at);
+        shown += length ? name.substr(at, length) : std::string("\xef\xbf\xbd");
+        at += length ? length : 1;
+    }
+    return shown;
+}
+
+std::string WindowTitle(const char *picture)
+{
+    return picture ? std::string(PROGRAM) + " \xe2\x80\x93 " + ShownName(picture) : PROGRAM;
+}
+
 void NameWindow(Display *display, Window window, const std::string &title)
 {
     if (!g_utf8)

@@ -9,6 +9,11 @@
 
 #include <string>
 
+// The windows' title: "qev-demo – NAME", the name of the picture at picture
+// (each byte of it that starts no UTF-8 character as U+FFFD), or qev-demo
+// alone for the demo's own picture (NULL).
+std::string WindowTitle(const char *picture);
+
 // Sets the window's title and icon (after LoadXlib).
 void NameWindow(Display *display, Window window, const std::string &title);
 

@@ -1,9 +1,11 @@
 // Whether a file is a picture the demo shows as it is (see demopicture.h).
 #include "demopicture.h"
 
+#include <climits>
 #include <cstdio>
 
 #include "heightmap/pcx.h"
+#include "pcxstream.h"
 #include "render/render.h"
 
 std::string DemoPictureProblem(FILE *file, uint32_t *entries, long *dataEnd)
@@ -20,9 +22,22 @@ std::string DemoPictureProblem(FILE *file, uint32_t *entries, long *dataEnd)
         header.lineBytes != FRAME_WIDTH || header.width != FRAME_WIDTH ||
         header.height != FRAME_HEIGHT)
         return "it is not an 800 x 600 run-length encoded PCX of one 8-bit plane";
-    bool whole = DecodePcxStream(file, FRAME_WIDTH * FRAME_HEIGHT, entries);
-    long end = whole ? std::ftell(file) : -1;
-    if (!whole || end < 0)
+    // The demo's reading, by the picture library's rules, which also bound
+    // the empty runs.
+    PcxStream stream;
+    StartPcxStream(&stream, file, LONG_MAX);
+    uint8_t line[FRAME_WIDTH];
+    int decoded = PCX_DECODED;
+    for (int y = 0; y < FRAME_HEIGHT && decoded == PCX_DECODED; y++) {
+        decoded = DecodePcxBytes(&stream, line, FRAME_WIDTH);
+        for (int x = 0; decoded == PCX_DECODED && x < FRAME_WIDTH; x++)
+            entries[y * FRAME_WIDTH + x] = line[x] * GREY_WORD;
+    }
+    if (decoded == PCX_EMPTY_RUNS)
+        return "its pixel data holds more than " + std::to_string(PCX_MOST_EMPTY_RUN_BYTES) +
+               " bytes of empty runs";
+    long end = decoded == PCX_DECODED ? std::ftell(file) : -1;
+    if (end < 0)
         return "its pixel data ends before 800 x 600 pixels";
     *dataEnd = end;
     return "";

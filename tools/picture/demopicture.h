@@ -12,10 +12,11 @@
 
 // Empty when the demo shows the picture in file as it is: an 800 x 600
 // picture of one 8-bit plane, run-length encoded, lines of 800 bytes, whose
-// stream holds every pixel. Then entries (FRAME_WIDTH * FRAME_HEIGHT) hold
-// them as the demo reads them, and *dataEnd is where the pixel data ends,
-// all the demo reads of the file. Otherwise what stands in the way, for a
-// message. The file is read from its start, and left anywhere.
+// stream holds every pixel, read by the library's rules (pcxstream.h: no
+// more than PCX_MOST_EMPTY_RUN_BYTES of empty runs, however long the file). Then entries
+// (FRAME_WIDTH * FRAME_HEIGHT) hold them as the demo reads them, and *dataEnd is where the pixel
+// data ends, all the demo reads of the file. Otherwise what stands in the way, for a message. The
+// file is read from its start, and left anywhere.
 std::string DemoPictureProblem(FILE *file, uint32_t *entries, long *dataEnd);
 
 // The one decision every program makes about a picture it is handed: shown

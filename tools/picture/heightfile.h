@@ -5,11 +5,16 @@
 
 #include <cstdint>
 
+#include "outfile.h"
+
 // Writes the picture to path through a temporary file beside it, so that a
-// failed write leaves no partial file. Returns 1 on success, 0 on failure.
-int WritePcxFile(const char *path, const uint8_t *pixels, int width, int height);
+// failed write leaves no partial file; from check, when path was checked
+// (OpenOutputFile). Returns 1 on success, 0 on failure.
+int WritePcxFile(const char *path, const uint8_t *pixels, int width, int height,
+                 OutputCheck *check = NULL);
 
 // The same heights as an 8-bit grey PNG; as WritePcxFile.
-int WriteHeightsPngFile(const char *path, const uint8_t *heights, int width, int height);
+int WriteHeightsPngFile(const char *path, const uint8_t *heights, int width, int height,
+                        OutputCheck *check = NULL);
 
 #endif

@@ -5,7 +5,8 @@
 // bytesPerLine bytes a plane, run-length encoded: a byte with both top bits
 // set counts the copies of the byte after it. Any other kind is refused by
 // name, and so is a stream that ends before the last line: of a paletted
-// one, before the palette, which is never read as pixels.
+// one, before the palette, which is never read as pixels; and so is one
+// with more than a few bytes of empty runs (pcxstream.h).
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -13,51 +14,10 @@
 
 #include "heightmap/pcx.h"
 #include "imagereaders.h"
+#include "pcxstream.h"
 
 // Lines are padded to an even length; a few bytes more are allowed.
 static const long MAX_LINE_PADDING = 8;
-
-struct PcxStream {
-    FILE *file;
-    long bytesLeft;  // where the stream must end: before the palette
-    int runByte;
-    int runLeft;
-};
-
-static int StreamByte(PcxStream *s)
-{
-    if (s->bytesLeft <= 0)
-        return EOF;
-    s->bytesLeft--;
-    return std::fgetc(s->file);
-}
-
-// Decodes the next count bytes of the stream into out; 0 if it ends first.
-static int DecodeBytes(PcxStream *s, uint8_t *out, long count)
-{
-    for (long i = 0; i < count; i++) {
-        if (s->runLeft == 0) {
-            int b = StreamByte(s);
-            if (b == EOF)
-                return 0;
-            s->runByte = b;
-            s->runLeft = 1;
-            if ((b & 0xC0) == 0xC0) {
-                s->runLeft = b & 0x3F;
-                s->runByte = StreamByte(s);
-                if (s->runByte == EOF)
-                    return 0;
-            }
-            if (s->runLeft == 0) {
-                i--;
-                continue;
-            }
-        }
-        out[i] = (uint8_t)s->runByte;
-        s->runLeft--;
-    }
-    return 1;
-}
 
 // The 256-colour palette that ends a paletted file, as red, green, blue,
 // and where it starts (its mark). Returns 0 when there is none; the file is
@@ -107,9 +67,15 @@ int ReadPcxImage(FILE *file, long maxPixels, GreyImage *image, char *why)
         return 0;
     std::vector<uint8_t> line((size_t)(lineBytes * planes));
     std::vector<uint8_t> rgba((size_t)width * 4);
-    PcxStream stream = {file, paletted ? paletteStart - PCX_HEADER_SIZE : LONG_MAX, 0, 0};
+    PcxStream stream;
+    StartPcxStream(&stream, file, paletted ? paletteStart - PCX_HEADER_SIZE : LONG_MAX);
     for (long y = 0; y < height; y++) {
-        if (!DecodeBytes(&stream, line.data(), (long)line.size()))
+        int decoded = DecodePcxBytes(&stream, line.data(), (long)line.size());
+        if (decoded == PCX_EMPTY_RUNS)
+            return Refuse(why,
+                          "its pixel data holds more than %ld bytes of empty runs, by line %ld",
+                          PCX_MOST_EMPTY_RUN_BYTES, y + 1);
+        if (decoded != PCX_DECODED)
             return Refuse(why, "its pixel data ends early, at line %ld of %ld", y + 1, height);
         uint8_t *grey = image->grey + y * width;
         if (planes == 1) {

@@ -5,6 +5,7 @@
 #include <webp/decode.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -26,6 +27,22 @@ static uint32_t LittleLong(const uint8_t *p)
     return p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
 }
 
+// A refusal for libwebp's status, worded here once: data that ends early,
+// a kind it cannot decode, too little memory, or damage (in its headers, or
+// past them).
+static int RefuseStatus(VP8StatusCode status, bool inHeaders, char *why)
+{
+    if (status == VP8_STATUS_NOT_ENOUGH_DATA)
+        return Refuse(why, "its WebP data ends early");
+    if (status == VP8_STATUS_UNSUPPORTED_FEATURE)
+        return Refuse(why, "it is a kind of WebP that libwebp cannot decode");
+    if (status == VP8_STATUS_OUT_OF_MEMORY)
+        return Refuse(why, "there is not enough memory to decode it");
+    if (inHeaders)
+        return Refuse(why, "its WebP headers are damaged");
+    return Refuse(why, "its WebP data is damaged (libwebp's status %d)", (int)status);
+}
+
 // Reads up to count more bytes of file onto data (which holds *length and
 // room for count more); 0, refused, on a read error.
 static int ReadMore(FILE *file, uint8_t *data, size_t *length, size_t count, char *why)
@@ -39,11 +56,12 @@ static int ReadMore(FILE *file, uint8_t *data, size_t *length, size_t count, cha
 
 // Reads the file's start, as far as its header that gives the picture's
 // size, into a buffer that also holds the whole file (fileBytes, from the
-// RIFF header) once the size is found to be within the limits.
-static uint8_t *ReadHead(FILE *file, size_t fileBytes, size_t *length,
+// RIFF header, which may say more than memory holds) once the size is
+// found to be within the limits.
+static uint8_t *ReadHead(FILE *file, uint64_t fileBytes, size_t *length,
                          WebPBitstreamFeatures *features, char *why)
 {
-    size_t room = fileBytes < WEBP_HEAD_STEP ? fileBytes : WEBP_HEAD_STEP;
+    size_t room = fileBytes < WEBP_HEAD_STEP ? (size_t)fileBytes : WEBP_HEAD_STEP;
     uint8_t *data = (uint8_t *)std::malloc(room);
     if (!data) {
         Refuse(why, "there is not enough memory for its headers");
@@ -59,21 +77,16 @@ static uint8_t *ReadHead(FILE *file, size_t fileBytes, size_t *length,
         if (status == VP8_STATUS_OK)
             return data;
         if (status != VP8_STATUS_NOT_ENOUGH_DATA || *length < room || room == fileBytes) {
-            if (status == VP8_STATUS_NOT_ENOUGH_DATA)
-                Refuse(why, "its WebP data ends early");
-            else if (status == VP8_STATUS_UNSUPPORTED_FEATURE)
-                Refuse(why, "it is a kind of WebP that libwebp cannot decode");
-            else
-                Refuse(why, "its WebP headers are damaged");
+            RefuseStatus(status, true, why);
             std::free(data);
             return NULL;
         }
         if (room >= WEBP_MAX_HEAD) {
-            Refuse(why, "its WebP headers take more than %zu MB", WEBP_MAX_HEAD >> 20);
+            Refuse(why, "its WebP headers take more than %d MB", (int)(WEBP_MAX_HEAD >> 20));
             std::free(data);
             return NULL;
         }
-        size_t more = room * 2 < fileBytes ? room * 2 : fileBytes;
+        size_t more = room * 2 < fileBytes ? room * 2 : (size_t)fileBytes;
         uint8_t *grown = (uint8_t *)std::realloc(data, more);
         if (!grown) {
             Refuse(why, "there is not enough memory for its headers");
@@ -91,9 +104,11 @@ static uint8_t *ReadHead(FILE *file, size_t fileBytes, size_t *length,
 static int DecodeWebp(const uint8_t *data, size_t length, GreyImage *image, char *why)
 {
     WebPDecoderConfig config;
-    if (!WebPInitDecoderConfig(&config) ||
-        WebPGetFeatures(data, length, &config.input) != VP8_STATUS_OK)
-        return Refuse(why, "its WebP headers are damaged");
+    if (!WebPInitDecoderConfig(&config))
+        return Refuse(why, "libwebp is not the version it was built with");
+    VP8StatusCode status = WebPGetFeatures(data, length, &config.input);
+    if (status != VP8_STATUS_OK)
+        return RefuseStatus(status, true, why);
     long width = config.input.width, height = config.input.height;
     size_t rgbaBytes = (size_t)(width * height) * 4;
     uint8_t *rgba = (uint8_t *)std::malloc(rgbaBytes);
@@ -104,14 +119,10 @@ static int DecodeWebp(const uint8_t *data, size_t length, GreyImage *image, char
     config.output.u.RGBA.rgba = rgba;
     config.output.u.RGBA.stride = (int)width * 4;
     config.output.u.RGBA.size = rgbaBytes;
-    VP8StatusCode status = WebPDecode(data, length, &config);
+    status = WebPDecode(data, length, &config);
     if (status != VP8_STATUS_OK) {
         std::free(rgba);
-        if (status == VP8_STATUS_NOT_ENOUGH_DATA)
-            return Refuse(why, "its WebP data ends early");
-        if (status == VP8_STATUS_UNSUPPORTED_FEATURE)
-            return Refuse(why, "it is a kind of WebP that libwebp cannot decode");
-        return Refuse(why, "its WebP data is damaged (libwebp's status %d)", (int)status);
+        return RefuseStatus(status, false, why);
     }
     // Each grey value lands at or before the pixel it is made from.
     RgbaToGrey(rgba, width * height, rgba);
@@ -127,8 +138,9 @@ int ReadWebpImage(FILE *file, long maxPixels, GreyImage *image, char *why)
     uint8_t riff[RIFF_HEADER_BYTES];
     if (std::fread(riff, 1, sizeof riff, file) != sizeof riff || std::fseek(file, 0, SEEK_SET) != 0)
         return Refuse(why, "its WebP data ends early");
-    // The RIFF size counts from "WEBP" on, padded to an even length.
-    size_t fileBytes = 8 + (size_t)LittleLong(riff + 4) + (LittleLong(riff + 4) & 1);
+    // The RIFF size counts from "WEBP" on, padded to an even length: up to
+    // 4 GB and a little more, past what a 32-bit size_t (the page's) holds.
+    uint64_t fileBytes = 8 + (uint64_t)LittleLong(riff + 4) + (LittleLong(riff + 4) & 1);
     size_t length = 0;
     WebPBitstreamFeatures features;
     uint8_t *data = ReadHead(file, fileBytes, &length, &features, why);
@@ -142,18 +154,22 @@ int ReadWebpImage(FILE *file, long maxPixels, GreyImage *image, char *why)
         std::free(data);
         return 0;
     }
-    long most = (long)length + WEBP_MAX_BYTES_PER_PIXEL * features.width * features.height;
-    if (fileBytes > (size_t)most) {
+    uint64_t most = (uint64_t)length + (uint64_t)WEBP_MAX_BYTES_PER_PIXEL *
+                                           (uint64_t)features.width * (uint64_t)features.height;
+    if (fileBytes > most) {
         std::free(data);
-        return Refuse(why, "its WebP data says it takes %zu bytes, more than a %d x %d picture can",
-                      fileBytes, features.width, features.height);
+        return Refuse(why,
+                      "its WebP data says it takes %llu bytes, more than a %d x %d picture can",
+                      (unsigned long long)fileBytes, features.width, features.height);
     }
-    uint8_t *whole = (uint8_t *)std::realloc(data, fileBytes);
+    uint8_t *whole =
+        fileBytes <= SIZE_MAX ? (uint8_t *)std::realloc(data, (size_t)fileBytes) : NULL;
     if (!whole) {
         std::free(data);
-        return Refuse(why, "there is not enough memory for its %zu bytes", fileBytes);
+        return Refuse(why, "there is not enough memory for its %llu bytes",
+                      (unsigned long long)fileBytes);
     }
-    int decoded = ReadMore(file, whole, &length, fileBytes - length, why) &&
+    int decoded = ReadMore(file, whole, &length, (size_t)fileBytes - length, why) &&
                   DecodeWebp(whole, length, image, why);
     std::free(whole);
     return decoded;

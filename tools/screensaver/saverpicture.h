@@ -1,5 +1,5 @@
 // The screensaver's picture: the one the user chose in its settings,
-// converted into their application-data folder, else the qev.pcx beside
+// placed in their application-data folder, else the qev.pcx beside
 // the screensaver.
 #ifndef QEV_SAVERPICTURE_H
 #define QEV_SAVERPICTURE_H
@@ -23,7 +23,7 @@ bool ReadPictureFile(const std::string &path, unsigned count, uint32_t *entries,
 // What the settings window names as the picture shown.
 std::string SaverPictureName(void);
 
-// Converts the picture at path (UTF-8) as the launcher does and keeps it
+// Places the picture at path (UTF-8) as the launcher does and keeps it
 // as the one shown. False, with *problem for the user, when it is refused;
 // the picture shown until then stays.
 bool ChooseSaverPicture(const std::string &path, std::string *problem);

@@ -1,6 +1,7 @@
 // Where the screensaver keeps the picture the user chose: a folder of its
-// own in their application data, holding the converted qev.pcx and the
-// name it came from.
+// own in their application data, holding the placed qev.pcx (the picture's
+// own bytes when the demo shows it as it is, else converted) and the name
+// it came from.
 #include "saverpicture.h"
 
 #include <windows.h>
@@ -12,13 +13,14 @@
 #include <cstring>
 
 #include "demopicture.h"
-#include "heightfile.h"
+#include "greyimage.h"
 #include "heightmap/pcx.h"
 #include "inputfile.h"
 #include "outfile.h"
-#include "readconvert.h"
+#include "placepicture.h"
 #include "render/render.h"
 #include "widetext.h"
+#include "windowspath.h"
 
 const wchar_t SAVER_PICTURE_FILTER[] =
     L"Pictures\0*.png;*.jpg;*.jpeg;*.gif;*.bmp;*.pgm;*.pcx;*.webp\0All files\0*.*\0";
@@ -38,17 +40,6 @@ static std::string ChoiceFolder(void)
     if (!CreateDirectoryW(folder.c_str(), NULL) && GetLastError() != ERROR_ALREADY_EXISTS)
         return "";
     return WideToUtf8(folder.c_str());
-}
-
-static std::string OwnFolder(void)
-{
-    wchar_t path[MAX_PATH * 2];
-    DWORD n = GetModuleFileNameW(NULL, path, MAX_PATH * 2);
-    if (n == 0 || n >= MAX_PATH * 2)
-        return "";
-    std::string own = WideToUtf8(path);
-    size_t slash = own.find_last_of("\\/");
-    return slash == std::string::npos ? "" : own.substr(0, slash);
 }
 
 static FILE *OpenRead(const std::string &path)
@@ -88,7 +79,7 @@ bool ReadSaverPicture(unsigned count, uint32_t *entries, std::string *problem)
     if (!chosen.empty() && Exists(chosen + "\\" + PICTURE) &&
         ReadPictureFile(chosen + "\\" + PICTURE, count, entries, problem))
         return true;
-    return ReadPictureFile(OwnFolder() + "\\" + PICTURE, count, entries, problem);
+    return ReadPictureFile(ProgramFolder() + "\\" + PICTURE, count, entries, problem);
 }
 
 std::string SaverPictureName(void)
@@ -116,9 +107,9 @@ static bool WriteName(const std::string &folder, const std::string &name)
     return FinishOutputFile(&out, written) && written;
 }
 
-// The picture at from into the demo's picture at to, as the launcher
-// places one: as it is when the demo reads it so, else converted with the
-// conversion's defaults.
+// The picture at from into the demo's picture at to, whole or not at all,
+// as the launcher places one: its bytes when the demo shows it as it is,
+// else converted with the conversion's defaults.
 static bool PlaceSaverPicture(const std::string &from, const std::string &to, std::string *problem)
 {
     std::string why;
@@ -127,29 +118,29 @@ static bool PlaceSaverPicture(const std::string &from, const std::string &to, st
         *problem = "cannot read " + from + ": " + why;
         return false;
     }
-    static uint32_t entries[FRAME_WIDTH * FRAME_HEIGHT];
-    static uint8_t heights[FRAME_WIDTH * FRAME_HEIGHT];
-    long dataEnd = 0;
-    if (ShownAsItIs(file, false, entries, &dataEnd)) {
-        for (int i = 0; i < FRAME_WIDTH * FRAME_HEIGHT; i++)
-            heights[i] = (uint8_t)(entries[i] & 0xFFu);
-    } else {
-        ConvertOptions options;
-        DefaultConvertOptions(&options);
-        char refusal[WHY_SIZE];
-        if (!ReadAndConvert(file, &options, heights, refusal)) {
-            std::fclose(file);
-            *problem = "cannot convert " + from + ": " + refusal;
-            return false;
-        }
-    }
-    std::fclose(file);
+    ConvertOptions options;
+    DefaultConvertOptions(&options);
+    char said[WHY_SIZE];
+    OutputFile out;
+    int placed = PLACE_UNWRITTEN;
     errno = 0;
-    if (!WritePcxFile(to.c_str(), heights, FRAME_WIDTH, FRAME_HEIGHT)) {
+    if (OpenOutputFile(to.c_str(), &out))
+        placed = PlaceDemoPicture(file, &options, false, out.file, said);
+    else
+        Refuse(said, "%s", std::strerror(errno ? errno : EIO));
+    std::fclose(file);
+    if (placed == PLACE_REFUSED)
+        *problem = "cannot convert " + from + ": " + said;
+    else if (placed == PLACE_UNREAD)
+        *problem = "cannot read " + from + ": " + said;
+    else if (placed == PLACE_UNWRITTEN)
+        *problem = "cannot keep the picture in " + to + ": " + said;
+    errno = 0;
+    if (out.file && !FinishOutputFile(&out, placed == PLACED) && placed == PLACED) {
         *problem = "cannot keep the picture in " + to + ": " + std::strerror(errno ? errno : EIO);
         return false;
     }
-    return true;
+    return placed == PLACED;
 }
 
 bool ChooseSaverPicture(const std::string &path, std::string *problem)

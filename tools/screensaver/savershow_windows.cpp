@@ -1,6 +1,6 @@
-// The screensaver's show (see savershow.h): the frames are the demo's, the
-// same renderer, the same calls in the same order, the Windows path of the
-// light, one step a display refresh, presented with GDI.
+// The screensaver's show (see savershow.h): the demo's run of frames
+// (DemoFrames, on the Windows path of the light), one a display refresh,
+// presented with GDI.
 #include "savershow.h"
 
 #include <cstdint>
@@ -9,9 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "heightmap/pcx.h"
-#include "render/fastshade.h"
-#include "render/render.h"
+#include "render/demoframes.h"
 #include "saverframe.h"
 #include "saverpicture.h"
 
@@ -279,62 +277,43 @@ static bool PumpMessages(HWND window)
     return IsWindow(window) != 0;
 }
 
-// The demo's start-up and frame loop, with GDI in place of SDL. Without a
-// picture it can show, the window stays black.
+// The demo's frames, presented with GDI in place of SDL. The picture is
+// read before the window is made, so that the window answers from its
+// first moment; without a picture it can show, the window stays black.
 int RunSaver(uintptr_t host, const std::string &picture, const wchar_t *caption)
 {
     // NOLINTNEXTLINE(performance-no-int-to-ptr): Windows passes it as an integer
     HWND parent = (HWND)host;
     g_fullScreen = !parent;
     g_caption = caption;
-    static uint32_t *heightMap;
-    heightMap = (uint32_t *)std::calloc((size_t)FRAME_WIDTH * FRAME_HEIGHT, sizeof(uint32_t));
+    static uint32_t heightMap[FRAME_WIDTH * FRAME_HEIGHT];
     static uint32_t frame[FRAME_WIDTH * FRAME_HEIGHT];
-    if (!heightMap)
-        return 1;
-    int width = FRAME_WIDTH;
-    int height = FRAME_HEIGHT;
-    LightPath path;
-    InitLightPath(&path);
-    int lightMap[LIGHT_MAP_SIZE * LIGHT_MAP_SIZE];
-    uint32_t blueRamp[RAMP_SIZE];
-    uint32_t redRamp[RAMP_SIZE];
-    static FastShade fast;
-    int lightX = 0;
-    int lightY = 0;
+    static DemoFrames demo;
+    const unsigned count = FRAME_WIDTH * FRAME_HEIGHT;
+    std::string problem;
+    bool shown = picture.empty() ? ReadSaverPicture(count, heightMap, &problem)
+                                 : ReadPictureFile(picture, count, heightMap, &problem);
+    if (shown)
+        StartDemoFrames(&demo, heightMap, false);
 
     Places places;
     HWND window = MakeSaverWindow(parent, &places);
-    if (!window) {
-        std::free(heightMap);
+    if (!window)
         return 1;
-    }
-    BuildLightMap(lightMap);
-    BuildRamps(blueRamp, redRamp);
-    PrepareFastShade(lightMap, blueRamp, redRamp, &fast);
-    std::string problem;
-    bool shown = picture.empty()
-                     ? ReadSaverPicture((unsigned)(width * height), heightMap, &problem)
-                     : ReadPictureFile(picture, (unsigned)(width * height), heightMap, &problem);
-    PrepareSlopes(heightMap, width, height, &fast);
-    AdvanceLight(&path, width, height, &lightX, &lightY);
 
     Pacer pacer;
     StartPacer(&pacer);
     bool going = true;
     while (going) {
         if (shown)
-            ShadeFrame(heightMap, width, height, lightX, lightY, lightMap, blueRamp, redRamp, &fast,
-                       frame);
+            NextDemoFrame(&demo, frame);
         Present(window, frame, &places);
         WaitForDisplay(&pacer);
-        AdvanceLight(&path, width, height, &lightX, &lightY);
         going = PumpMessages(window) && (!parent || IsWindow(parent));
     }
     if (IsWindow(window))
         DestroyWindow(window);
     if (pacer.timer)
         CloseHandle(pacer.timer);
-    std::free(heightMap);
     return 0;
 }

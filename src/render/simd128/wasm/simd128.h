@@ -10,7 +10,7 @@
 // the nearest integer to 190.5 (and one step of the float above it) less p,
 // which is 191 - p truncated wherever that is not negative, and negative
 // (black) wherever that is: adding 1.5 * 2^23 rounds to an integer, which
-// the float's low bits then hold (ComputesColoursSse2 checks every offset).
+// the float's low bits then hold (ComputesColours128 checks every offset).
 // Emscripten's _mm_cvttps_epi32 converts one lane at a time, and
 // WebAssembly's i32x4.trunc_sat_f32x4_s becomes six instructions on x86-64
 // in V8 (one on arm64); this is two.

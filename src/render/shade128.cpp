@@ -1,16 +1,14 @@
 // The 128-bit shading kernel: the AVX2 kernel's way in SSE2's intrinsics,
 // sixteen pixels a step from the words of lit centres and the bytes of the
 // ground mask, each colour computed from its offset; the kernel of level
-// SHADE_SSE2 on x86, of arm64 and of WebAssembly SIMD. The few instructions
+// SHADE_128 on x86, of arm64 and of WebAssembly SIMD. The few instructions
 // SSE2 spells differently on each target are in the simd128.h the build
 // picks (simd128/x86, neon, wasm).
-#include "fastshade.h"
-#include "shadelit.h"
-
-#ifdef QEV_SSE2
 #include <cmath>
 
+#include "fastshade.h"
 #include "shadeblocks.h"
+#include "shadelit.h"
 #include "simd128.h"
 
 static inline __m128i Load4(const uint32_t *p)
@@ -30,7 +28,7 @@ static inline void Store4(uint32_t *at, __m128i v)
 // added so that an unlit pixel's value is negative, and the table's formula
 // in single precision. There is no fused multiply-add here: the product is rounded,
 // then the difference (each target's way, simd128.h), and that too gives the
-// table's integers for every lit offset (ComputesColoursSse2 checks them all
+// table's integers for every lit offset (ComputesColours128 checks them all
 // at start-up). The build keeps the compiler from fusing the two
 // (-ffp-contract=off).
 static inline __m128i LightValue4(__m128i centres, __m128i light)
@@ -122,8 +120,8 @@ static void ShadeBlocksAhead(const uint32_t *centres, const uint8_t *ground, uin
 
 // Every block of sixteen within the span is computed, lit or not, as in the
 // AVX2 kernel.
-static void ShadeSpanSse2(const uint32_t *row, int first, int last, int width, int lightX,
-                          int lightY, int y, const FastShade *fast, __m128i swapped, uint32_t *out)
+static void ShadeSpan128(const uint32_t *row, int first, int last, int width, int lightX,
+                         int lightY, int y, const FastShade *fast, __m128i swapped, uint32_t *out)
 {
     const uint32_t *centres = fast->litCentres + y * width;
     const uint8_t *ground = fast->groundMask + y * width;
@@ -205,7 +203,7 @@ static bool ArithmeticGivesQuadrant(const FastShade *fast, __m128i swapped)
     return true;
 }
 
-bool ComputesColoursSse2(FastShade *fast)
+bool ComputesColours128(FastShade *fast)
 {
     for (int swapped = 0; swapped < 2; swapped++) {
         if (ArithmeticGivesQuadrant(fast, SwappedMask(swapped != 0))) {
@@ -217,26 +215,26 @@ bool ComputesColoursSse2(FastShade *fast)
 }
 
 // One row: black outside its runs, each widened to whole blocks.
-static void ShadeRowSse2(const uint32_t *heightMap, int y, int width, const LitRuns *runs,
-                         int lightX, int lightY, const FastShade *fast, __m128i swapped,
-                         uint32_t *out)
+static void ShadeRow128(const uint32_t *heightMap, int y, int width, const LitRuns *runs,
+                        int lightX, int lightY, const FastShade *fast, __m128i swapped,
+                        uint32_t *out)
 {
     int done = 0;
     for (int i = 0; i < runs->count; i++) {
         int first, last;
         WidenRun(runs, i, done, width, out, &first, &last);
         ZeroRun(out, done + 1, first - 1);
-        ShadeSpanSse2(heightMap + y * width, first, last, width, lightX, lightY, y, fast, swapped,
-                      out);
+        ShadeSpan128(heightMap + y * width, first, last, width, lightX, lightY, y, fast, swapped,
+                     out);
         done = last;
     }
     ZeroRun(out, done + 1, width - 2);
 }
 
-void ShadeFrameSse2(const uint32_t *heightMap, int width, int height, int lightX, int lightY,
-                    const FastShade *fast, uint32_t *pixels)
+void ShadeFrame128(const uint32_t *heightMap, int width, int height, int lightX, int lightY,
+                   const FastShade *fast, uint32_t *pixels)
 {
-    if (!fast->sse2Computes || !HasSlopes(fast, heightMap, width, height)) {
+    if (!fast->computes128 || !HasSlopes(fast, heightMap, width, height)) {
         ShadeFrameLookup(heightMap, width, height, lightX, lightY, fast, pixels);
         return;
     }
@@ -245,22 +243,6 @@ void ShadeFrameSse2(const uint32_t *heightMap, int width, int height, int lightX
     for (int y = 1; y < height - 1; y++) {
         if (StartsTileRow(y))
             FindLitRuns(fast, heightMap, y, width, height, lightX, lightY, &runs);
-        ShadeRowSse2(heightMap, y, width, &runs, lightX, lightY, fast, swapped, pixels + y * width);
+        ShadeRow128(heightMap, y, width, &runs, lightX, lightY, fast, swapped, pixels + y * width);
     }
 }
-
-#else
-
-// Without SIMD (WebAssembly built without it), the lookup kernel alone.
-bool ComputesColoursSse2(FastShade *)
-{
-    return false;
-}
-
-void ShadeFrameSse2(const uint32_t *heightMap, int width, int height, int lightX, int lightY,
-                    const FastShade *fast, uint32_t *pixels)
-{
-    ShadeFrameLookup(heightMap, width, height, lightX, lightY, fast, pixels);
-}
-
-#endif

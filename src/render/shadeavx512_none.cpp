@@ -1,0 +1,19 @@
+// The AVX-512 kernel where the target has none (arm64, WebAssembly): never
+// chosen, and should a caller ask for it, the 128-bit kernel in its place.
+#include "fastshade.h"
+
+bool ProcessorRunsAvx512(void)
+{
+    return false;
+}
+
+bool ComputesColoursAvx512(FastShade *)
+{
+    return false;
+}
+
+void ShadeFrameAvx512(const uint32_t *heightMap, int width, int height, int lightX, int lightY,
+                      const FastShade *fast, uint32_t *pixels)
+{
+    ShadeFrame128(heightMap, width, height, lightX, lightY, fast, pixels);
+}
