@@ -82,8 +82,8 @@ const url = `${origin}/qev_demo.html`;
 
 // Every text the status line shows, with when (Date.now), and a way to hold
 // the demo's frames still (for a screenshot) once qevHold is set: qevHeld
-// says that the loop has asked for the next frame since, so the canvas
-// keeps the last one it drew.
+// says that the loop's next frame has been withheld since (asked for, or
+// already asked for and due), so the canvas keeps the last one it drew.
 function watchPage() {
   window.qevStatuses = [];
   new MutationObserver(() => {
@@ -93,9 +93,8 @@ function watchPage() {
   }).observe(document, { subtree: true, childList: true, characterData: true });
   const real = window.requestAnimationFrame.bind(window);
   window.requestAnimationFrame = (callback) => {
-    if (!window.qevHold) return real(callback);
-    window.qevHeld = true;
-    return 0;
+    if (window.qevHold) { window.qevHeld = true; return 0; }
+    return real((time) => { if (window.qevHold) window.qevHeld = true; else callback(time); });
   };
 }
 async function open(emulation, until = 'Showing') {
@@ -188,7 +187,8 @@ try {
           `${k ? k + ' times the frame' : 'the most that fits'}, centred`);
     if (k) {
       await tab.evaluate(() => { window.qevHold = true; });
-      await tab.waitForFunction(() => window.qevHeld, { timeout: 5000 });
+      // Polled on a timer: the page's own animation frames are held.
+      await tab.waitForFunction(() => window.qevHeld, { timeout: 5000, polling: 50 });
       const shot = await tab.screenshot({ encoding: 'base64' });
       if (k === 1) fs.writeFileSync(path.join(shots, `page-fullscreen-${width}x${height}.png`), shot, 'base64');
       const found = await tab.evaluate(async (shot, k, want) => {
