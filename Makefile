@@ -16,7 +16,7 @@ BUILD = build
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 120
 
-.PHONY: run test build compile host unit windows windows-zip windows-test arm64 arm64-test sanitize fuzz lint package package-test web serve \
+.PHONY: run test build compile unit windows windows-zip windows-test arm64 arm64-test sanitize fuzz lint package package-test web serve \
 	web-test bench format previews screenshot clean
 
 # The demo moves its light one step a presented frame, with no timer. On a
@@ -43,13 +43,6 @@ compile:
 	cmake --preset native
 	cmake --build --preset native
 
-# The picture tool and the default picture alone, of the native build: what
-# the cross builds take from it (the host build preset).
-host:
-	scripts/install-deps.sh
-	cmake --preset native
-	cmake --build --preset host
-
 test: unit sanitize fuzz lint package-test web-test arm64-test windows-test
 
 unit:
@@ -64,7 +57,8 @@ unit:
 # decoders, which the configure step builds from Debian's source packages
 # into build-windows-deps/ (once: a clean build keeps them); the picture is
 # drawn by the Windows picture tool under Wine. windows-test runs the tests
-# under Wine, the picture tool's against the native build's.
+# under Wine, the picture tool's against the native build's, which they make
+# first (the host build preset).
 windows:
 	scripts/install-deps.sh --windows
 	cmake --preset windows
@@ -73,7 +67,7 @@ windows:
 windows-zip: windows
 	cpack --preset windows
 
-windows-test: windows host
+windows-test: windows
 	scripts/install-deps.sh --test
 	ctest --preset windows -j $(JOBS)
 
@@ -143,10 +137,11 @@ package-test:
 	ctest --preset package
 
 # The web page, build-web/qev_demo.html, from the same sources through
-# Debian's Emscripten; its picture is the one the native build drew.
+# Debian's Emscripten; its picture is the one the native build draws, which
+# it makes first (the host build preset).
 WEB_PORT ?= 8000
 
-web: host
+web:
 	scripts/install-deps.sh --web
 	cmake --preset web
 	cmake --build --preset web
