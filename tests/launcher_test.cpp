@@ -516,7 +516,8 @@ TEST_F(InstalledLauncher, TheCallersSignalSettingsHold)
 
 // A stop signal to the launcher ends the demo too, and the folder still
 // goes: SIGTERM, which SDL turns into a quit event in the demo (read once the
-// preload library lets it go on), and Ctrl-\ (SIGQUIT), which ends it.
+// preload library lets it go on, whether the signal came before or after),
+// and Ctrl-\ (SIGQUIT), which ends it where it is held.
 TEST_F(InstalledLauncher, StoppedByASignalItEndsTheDemoAndRemovesTheFolder)
 {
     for (int s : {SIGTERM, SIGQUIT}) {
@@ -525,7 +526,8 @@ TEST_F(InstalledLauncher, StoppedByASignalItEndsTheDemoAndRemovesTheFolder)
         ASSERT_GT(demo, 0) << "the demo did not show frame 1";
         EXPECT_FALSE(TempFolderIsEmpty()) << "the picture is in place while the demo runs";
         kill(launcher.pid, s);
-        usleep(100000);
+        if (s == SIGQUIT)
+            EXPECT_TRUE(Ends(demo)) << "SIGQUIT, passed on, did not end the held demo";
         WriteBytes(dir + "/release", {});
         LauncherRun run = Finish(launcher);
         std::remove((dir + "/release").c_str());
@@ -612,8 +614,8 @@ TEST_F(InstalledLauncher, ASwappedFolderSendsTheRemovalNowhereElse)
     std::string folder = TempFolder() + "/" + made[0], moved = TempFolder() + "/moved";
     ASSERT_EQ(rename(folder.c_str(), moved.c_str()), 0);
     ASSERT_EQ(symlink(victim.c_str(), folder.c_str()), 0);
+    // Released at once: the demo reads the quit request whenever it comes.
     kill(launcher.pid, SIGTERM);
-    usleep(100000);
     WriteBytes(dir + "/release", {});
     LauncherRun run = Finish(launcher);
     EXPECT_EQ(run.status, 128 + SIGTERM) << run.errors;

@@ -36,28 +36,6 @@ export TMPDIR=$work/tmp
 . "$(dirname "$0")/xvfb.sh"
 start_xvfb 1920x1080 -br -ac
 
-# wait_gone PID WHAT: PID ends within 10 s; sets $status to its status.
-wait_gone() {
-    status=running
-    for _ in $(seq 100); do
-        kill -0 "$1" 2>/dev/null || { status=0; wait "$1" || status=$?; return; }
-        sleep 0.1
-    done
-    echo "$2: still running"
-    exit 1
-}
-
-# nothing_left WHAT PID...: none of the processes is running and the
-# temporary folder is empty.
-nothing_left() {
-    local what=$1 pid
-    shift
-    for pid in "$@"; do
-        ! kill -0 "$pid" 2>/dev/null || { echo "$what: process $pid is left"; exit 1; }
-    done
-    [ -z "$(ls -A "$TMPDIR")" ] || { echo "$what: left in the temporary folder:"; ls "$TMPDIR"; exit 1; }
-}
-
 # The child the demo draws in, the topmost of the host's, as xwininfo lists
 # it: WxH+X+Y.
 child_of() {
@@ -65,25 +43,11 @@ child_of() {
         grep -o '[0-9]*x[0-9]*+[0-9]*+[0-9]*' | head -1
 }
 
-# The place FitFrame gives the frame on an area of W x H, as WxH+X+Y.
-fit_frame() {
-    local w=$1 h=$2 k fw fh
-    k=$((w / 800 < h / 600 ? w / 800 : h / 600))
-    if [ "$k" -ge 1 ]; then
-        fw=$((800 * k)) fh=$((600 * k))
-    elif [ $((w * 600)) -le $((h * 800)) ]; then
-        fw=$w fh=$((w * 600 / 800))
-    else
-        fw=$((h * 800 / 600)) fh=$h
-    fi
-    echo "${fw}x${fh}+$(((w - fw) / 2))+$(((h - fh) / 2))"
-}
-
-# hosted HOSTSIZE HOW: a host window of HOSTSIZE, named as HOW says
-# (option or environment), holds the demo's child where FitFrame puts it;
+# hosted HOSTSIZE HOW PLACE: a host window of HOSTSIZE, named as HOW says
+# (option or environment), holds the demo's child at PLACE (WxH+X+Y);
 # closing the host ends the run with 0 and nothing left.
 hosted() {
-    local size=$1 how=$2 what="a host of $1 named by $2"
+    local size=$1 how=$2 want=$3 what="a host of $1 named by $2"
     xmessage -geometry "$size+50+50" -name qevhost "host" &
     host_pid=$!
     local host=
@@ -94,16 +58,14 @@ hosted() {
     done
     [ -n "$host" ] || { echo "$what: xmessage shows no window"; exit 1; }
     local area
-    area=$(xwininfo -id "$host" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')
+    area=$(xwininfo -id "$host" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+    [ "$area" = "$size" ] || { echo "$what: xmessage's window is $area"; exit 1; }
     if [ "$how" = option ]; then
         "$launcher" -window-id "$host" 2>"$work/errors" &
     else
         XSCREENSAVER_WINDOW=$host "$launcher" -root 2>"$work/errors" &
     fi
     launcher_pid=$!
-    # shellcheck disable=SC2086
-    local want
-    want=$(fit_frame $area)
     # xmessage's own widgets are children of the host too, until the
     # launcher's is made above them.
     local child=
@@ -137,16 +99,21 @@ status=0
 nothing_left "-window-id of no window"
 echo "-window-id of no window: refused, status 255, nothing left"
 
-hosted 1000x700 option
-hosted 400x300 environment
-hosted 1700x1300 option
+# The places, worked out by hand: the largest whole scale of 800 x 600
+# that fits, centred; where none does, the largest 4:3 area that fits,
+# centred, with the odd pixel to the right or below.
+#      host      named by    place
+hosted 1000x700  option      800x600+100+50
+hosted 400x300   environment 400x300+0+0
+hosted 640x360   option      480x360+80+0
+hosted 300x500   environment 300x225+0+137
+hosted 1700x1300 option      1600x1200+50+50
 
-# shows_frame WHAT LEFT TOP: the screen is black but for frame $frame, saved
+# shows_frame WHAT LEFT TOP: the screen is black but for frame $frame, held
 # in $work/hook, at 1 x at LEFT, TOP.
 shows_frame() {
     local what=$1
-    convert -size 800x600 -depth 8 bgra:"$work/hook/frame.bin" -alpha off "$work/frame.png"
-    convert -size 1920x1080 xc:black "$work/frame.png" -geometry "+$2+$3" -composite "$work/expected.png"
+    convert -size 1920x1080 xc:black "$work/hook/frame.png" -geometry "+$2+$3" -composite "$work/expected.png"
     capture_until 20 window_equals 1920x1080+0+0 "$work/expected.png" ||
         { echo "$what: the screen differs from frame $frame in $shown pixels"; exit 1; }
 }
@@ -154,12 +121,9 @@ shows_frame() {
 # The root window: the frame centred at 1 x on 1920 x 1080; a stop signal
 # (XScreenSaver's end of a hack) ends it with nothing left.
 mkdir -m 777 "$work/hook"
-LD_PRELOAD="$hook" QEV_HOOK_SAVE_FRAME=$frame QEV_HOOK_SAVE_PATH="$work/hook/frame.bin" \
-    QEV_HOOK_HOLD_READY="$work/hook/ready" QEV_HOOK_HOLD_RELEASE="$work/hook/release" \
-    "$launcher" --root 2>"$work/errors" &
-launcher_pid=$!
-for _ in $(seq 300); do [ -e "$work/hook/ready" ] && break; sleep 0.1; done
-[ -e "$work/hook/ready" ] || { echo "--root: the demo did not reach frame $frame"; cat "$work/errors"; exit 1; }
+start_held "$hook" $frame "$work/hook" "$launcher" --root
+launcher_pid=$held_pid
+wait_held --root $frame "$work/hook"
 shows_frame --root 560 240
 touch "$work/hook/release"
 children=$(pgrep -P "$launcher_pid" | tr '\n' ' ')
@@ -191,7 +155,7 @@ splash: False
 fade: False
 unfade: False
 dpmsEnabled: False
-programs: env LD_PRELOAD=$hook QEV_HOOK_SAVE_FRAME=$frame QEV_HOOK_SAVE_PATH=$work/hook/frame.bin QEV_HOOK_HOLD_READY=$work/hook/ready QEV_HOOK_HOLD_RELEASE=$work/hook/release $launcher --root \\n
+programs: env $(held_environment "$hook" $frame "$work/hook") $launcher --root \\n
 EOF
 chown "$user" "$work/home/.xscreensaver"
 as_user() {
@@ -202,9 +166,9 @@ as_user xscreensaver -no-splash >"$work/xscreensaver.log" 2>&1 &
 saver_pid=$!
 for _ in $(seq 100); do as_user xscreensaver-command -version >/dev/null 2>&1 && break; sleep 0.1; done
 as_user xscreensaver-command -activate >/dev/null
-for _ in $(seq 300); do [ -e "$work/hook/ready" ] && break; sleep 0.1; done
-[ -e "$work/hook/ready" ] ||
-    { echo "XScreenSaver: the hack did not reach frame $frame"; cat "$work/xscreensaver.log"; exit 1; }
+# XScreenSaver's log says why its hack did not start.
+ln -sf "$work/xscreensaver.log" "$work/errors"
+wait_held XScreenSaver $frame "$work/hook"
 shows_frame "XScreenSaver, activated" 560 240
 touch "$work/hook/release"
 hack=$(pgrep -u "$user" -x qev-demo | tr '\n' ' ')
