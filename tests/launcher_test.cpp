@@ -545,7 +545,7 @@ TEST_F(InstalledLauncher, NamesAreShownEscapedAndCannotForgeAMessage)
                                   ": No such file or directory\n");
     }
     // Whatever descriptor the folder is handed on.
-    for (int fd = 3; fd < 10; fd++) {
+    for (int fd = 3; fd < 32; fd++) {
         std::string folder = dir + "/x/proc/self/fd/" + std::to_string(fd);
         ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
         WriteBytes(folder + "/qev.pcx.png", Text("not a picture\n"));
