@@ -109,7 +109,7 @@ start_hosted() {
 # The preload library's settings that save frame $frame and say when it is
 # shown in $work/shown/ready, holding the demo there until
 # $work/shown/release is made.
-shown_settings=(LD_PRELOAD="$hook" QEV_HOOK_SAVE_FRAME=$frame QEV_HOOK_SAVE_PATH="$work/shown/frame.bin"
+shown_settings=(LD_PRELOAD="$hook" QEV_HOOK_SAVE_FRAME="$frame" QEV_HOOK_SAVE_PATH="$work/shown/frame.bin"
     QEV_HOOK_HOLD_READY="$work/shown/ready" QEV_HOOK_HOLD_RELEASE="$work/shown/release")
 mkdir "$work/shown"
 
