@@ -216,14 +216,15 @@ std::string GivenFolder(const PrivateFolder &folder)
 // The most of a child's messages that is kept: the tool says one line.
 static const size_t MOST_MESSAGE_BYTES = 16384;
 
-// Everything a child says on the pipe from, until it closes it.
+// Everything a child says on the pipe from, until it closes it or a stop
+// signal comes (then the wait for it is bounded).
 static std::string ReadMessages(int from)
 {
     std::string said;
     char buf[4096];
     for (;;) {
         ssize_t n = read(from, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
+        if (n < 0 && errno == EINTR && !g_stopSignal)
             continue;
         if (n <= 0)
             break;

@@ -256,9 +256,9 @@ static int RunShown(const std::string &own, const PrivateFolder &folder,
     }
     if (pid > 0 && demoStatus > 0 && !showEnded && !StopStatus() &&
         WordWithin(from, &messages, LATE_WORD_MS)) {
-        showEnded = true;
         if (read(from, &how, 1) != 1)
             how = SHOW_LOST;
+        showEnded = how != SHOW_REFITTED;
     }
     bool keeperGone = showEnded && how == SHOW_LOST;
     if (demoStatus < 0 && pid > 0)
