@@ -27,8 +27,12 @@ SDL12COMPAT_SYNC_TO_VBLANK ?= 1
 
 # The launcher from the build, as a user runs it installed: the default
 # picture, the window scaled to fit the screen, and its own word, before SDL
-# says anything, when there is no display.
-run: build
+# says anything, when there is no display. Builds only what it starts (the
+# run build preset).
+run:
+	scripts/install-deps.sh
+	cmake --preset native
+	cmake --build --preset run
 	@cd $(BUILD) && SDL12COMPAT_SYNC_TO_VBLANK=$(SDL12COMPAT_SYNC_TO_VBLANK) ./qev-demo
 
 build:
@@ -53,8 +57,8 @@ unit:
 # decoders, which the configure step builds from Debian's source packages
 # into build-windows-deps/ (once: a clean build keeps them); the picture is
 # drawn by the Windows picture tool under Wine. windows-test runs the tests
-# under Wine, the picture tool's against this tree's Linux one, which the
-# Windows build makes for them.
+# under Wine, the picture tool's against the native build's, which they make
+# first (the host build preset).
 windows:
 	scripts/install-deps.sh --windows
 	cmake --preset windows
@@ -85,12 +89,16 @@ fuzz:
 # clang-format over every C and C++ file git tracks, and clang-tidy and
 # cppcheck on just what each of the native, sanitizer, Windows, arm64 and web
 # builds compiles, as its compiler sees it (the lint-NAME test presets,
-# scripts/lint.sh; a build's compile_commands.json comes with its configure).
-lint: windows web
+# scripts/lint.sh). A build's compile_commands.json comes with its configure
+# step, so that is all lint makes of each.
+lint:
 	scripts/install-deps.sh --test
 	scripts/install-deps.sh --arm64
+	cmake --preset native
 	cmake --preset sanitize
+	cmake --preset windows
 	cmake --preset arm64
+	cmake --preset web
 	ctest --preset lint-native
 	ctest --preset lint-sanitize
 	ctest --preset lint-windows
@@ -129,10 +137,11 @@ package-test:
 	ctest --preset package
 
 # The web page, build-web/qev_demo.html, from the same sources through
-# Debian's Emscripten; its picture is the one the native build drew.
+# Debian's Emscripten; its picture is the one the native build draws, which
+# it makes first (the host build preset).
 WEB_PORT ?= 8000
 
-web: build
+web:
 	scripts/install-deps.sh --web
 	cmake --preset web
 	cmake --build --preset web
@@ -154,31 +163,19 @@ serve:
 	@python3 scripts/serve-web.py build-web $(WEB_PORT) '$(SERVE_HOST)'
 
 # The page in headless Chromium, against the native renderer's frame (the
-# web build's test).
+# web build's test; its first installs puppeteer-core into the build).
 web-test: web
 	scripts/install-deps.sh --test
-	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
 	ctest --preset web
 
 # The speed tables of docs/HACKING.md, from one run of the benchmarks on
-# this machine: the pass alone (shade_bench), the real program's frame loop
-# (program_bench, pinned to one CPU), and each kernel along the light's path
-# natively and as WebAssembly in Node.js (path_bench, also built by the web
-# preset). Builds what they need; runs no tests.
+# this machine: the native build's bench target (bench/CMakeLists.txt), which
+# builds what they need, natively and in the web build, and runs no tests.
 bench:
 	scripts/install-deps.sh --test
-	scripts/install-deps.sh --web
 	cmake --preset native
-	cmake --build --preset native --target shade_bench program_bench path_bench
 	cmake --preset web
-	cmake --build --preset web --target path_bench
-	$(BUILD)/shade_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
-	    --benchmark_out_format=json --benchmark_out=$(BUILD)/shade_bench.json >/dev/null
-	$(BUILD)/program_bench > $(BUILD)/program_bench.json
-	$(BUILD)/path_bench native > $(BUILD)/path_bench.json
-	node build-web/path_bench.js wasm > $(BUILD)/path_bench_wasm.json
-	python3 bench/table.py $(BUILD)/shade_bench.json $(BUILD)/program_bench.json \
-	    $(BUILD)/path_bench.json $(BUILD)/path_bench_wasm.json
+	cmake --build --preset bench
 
 format:
 	scripts/lint.sh reformat .

@@ -1,7 +1,8 @@
-// Sanitizer settings built into the sanitizer build of the programs: the
-// tests' preload library goes in front of the sanitizer runtime, and the
-// blocks SDL and the libraries it loads (X11, D-Bus) keep to the end of
-// the process are not the program's leaks.
+// Sanitizer settings that the preload libraries bring into the sanitizer
+// build's programs they are loaded in front of (the runtime takes the first
+// definition the dynamic linker finds): the library goes in front of the
+// sanitizer runtime, and the blocks SDL and the libraries it loads (X11,
+// D-Bus) keep to the end of the process are not the program's leaks.
 extern "C" const char *__asan_default_options()
 {
     return "verify_asan_link_order=0:print_suppressions=0";

@@ -15,9 +15,9 @@ frame=12
 work=$(mktemp -d)
 xvfb_pid=
 wm_pid=
-launcher_pid=
+held_pid=
 cleanup() {
-    [ -n "$launcher_pid" ] && kill "$launcher_pid" 2>/dev/null || true
+    [ -n "$held_pid" ] && kill "$held_pid" 2>/dev/null || true
     [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
     rm -rf "$work"
@@ -54,15 +54,10 @@ check() {
     start_xvfb "$screen" -br
     xdotool mousemove "${pointer%,*}" "${pointer#*,}"
     [ "$wm" = openbox ] && start_openbox
-    rm -f "$work/ready" "$work/release" "$work/frame.bin"
-    LD_PRELOAD="$hook" QEV_HOOK_SAVE_FRAME=$frame QEV_HOOK_SAVE_PATH="$work/frame.bin" \
-        QEV_HOOK_HOLD_READY="$work/ready" QEV_HOOK_HOLD_RELEASE="$work/release" \
-        "$launcher" --fullscreen 2>"$work/errors" &
-    launcher_pid=$!
-    for _ in $(seq 300); do [ -e "$work/ready" ] && break; sleep 0.1; done
-    [ -e "$work/ready" ] || { echo "$what: the demo did not reach frame $frame"; cat "$work/errors"; exit 1; }
+    start_held "$hook" $frame "$work" "$launcher" --fullscreen
+    wait_held "$what" $frame "$work"
     local children
-    children=$(pgrep -P "$launcher_pid" | tr '\n' ' ')
+    children=$(pgrep -P "$held_pid" | tr '\n' ' ')
     local window
     window=$(xwininfo -root -tree | grep '("qev-demo" "qev-demo")' | head -1 | awk '{print $1}')
     [ -n "$window" ] || { echo "$what: no window of class qev-demo"; xwininfo -root -tree; exit 1; }
@@ -70,9 +65,8 @@ check() {
     names=$(xprop -id "$window" WM_NAME _NET_WM_STATE)
     [[ "$names" == 'WM_NAME(STRING) = "qev-demo"'* ]] ||
         { echo "$what: the window's names: $names"; exit 1; }
-    convert -size 800x600 -depth 8 bgra:"$work/frame.bin" -alpha off -filter point \
-        -scale "$((100 * scale))%" "$work/frame.png"
-    convert -size "$screen" xc:black "$work/frame.png" -geometry "+$left+$top" -composite \
+    convert "$work/frame.png" -filter point -scale "$((100 * scale))%" "$work/scaled.png"
+    convert -size "$screen" xc:black "$work/scaled.png" -geometry "+$left+$top" -composite \
         "$work/expected.png"
     local equal=0
     capture_until 20 window_equals "$screen+0+0" "$work/expected.png" || equal=$?
@@ -87,18 +81,11 @@ check() {
     else
         xdotool key "$end"
     fi
-    local status=running
-    for _ in $(seq 100); do
-        kill -0 "$launcher_pid" 2>/dev/null || { status=0; wait "$launcher_pid" || status=$?; break; }
-        sleep 0.1
-    done
+    wait_gone "$held_pid" "$what"
+    held_pid=
     [ "$status" = 0 ] || { echo "$what: status $status"; cat "$work/errors"; exit 1; }
-    launcher_pid=
-    local child
-    for child in $children; do
-        ! kill -0 "$child" 2>/dev/null || { echo "$what: process $child is left"; exit 1; }
-    done
-    [ -z "$(ls "$TMPDIR")" ] || { echo "$what: left in the temporary folder:"; ls "$TMPDIR"; exit 1; }
+    # shellcheck disable=SC2086
+    nothing_left "$what" $children
     pointer_shown=$("$cursorprobe")
     [ "$pointer_shown" -gt 0 ] || { echo "$what: the pointer is still hidden once it ended"; exit 1; }
     [ "$(cat "$work/errors")" = "${said:-}" ] || { echo "$what: said"; cat "$work/errors"; exit 1; }

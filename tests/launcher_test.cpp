@@ -399,6 +399,18 @@ int NextConnection(int listener)
     return poll(&waiting, 1, 60000) == 1 ? accept(listener, nullptr, nullptr) : -1;
 }
 
+// Whether the other end closes the connection within a minute, whatever it
+// sent before.
+bool ClosedByPeer(int connection)
+{
+    char buf[256];
+    pollfd closing = {connection, POLLIN, 0};
+    while (poll(&closing, 1, 60000) == 1)
+        if (read(connection, buf, sizeof buf) <= 0)
+            return true;
+    return false;
+}
+
 // The screen's size is asked for in time: a stop signal while the display
 // says nothing ends the launcher at once, before any demo; left alone, it
 // gives up, says so and shows the window unscaled.
@@ -421,20 +433,25 @@ TEST_F(InstalledLauncher, ADisplayThatNeverAnswersHoldsItBriefly)
     EXPECT_TRUE(TempFolderIsEmpty());
     close(probe);
 
-    // The demo, started, waits on the display too: Ctrl-\ ends it.
-    launcher = Start({}, false, env);
-    probe = NextConnection(listener);
-    int demo = NextConnection(listener);
-    EXPECT_GE(demo, 0) << "the demo was not started";
-    kill(launcher.pid, SIGQUIT);
-    run = Finish(launcher);
-    EXPECT_EQ(run.status, 128 + SIGQUIT);
-    EXPECT_EQ(run.errors, "qev-demo: the X display '" + display +
-                              "' (DISPLAY) did not answer within 2 s, so the size of its screen "
-                              "is not known: the window is not scaled\n");
-    EXPECT_TRUE(TempFolderIsEmpty());
-    close(probe);
-    close(demo);
+    // The demo, started, waits on the display too: Ctrl-\ ends it, and so
+    // do SIGTERM and Ctrl-C, which its SDL turns into an event it never
+    // reads there: it is killed, and its connection goes with it.
+    for (int s : {SIGQUIT, SIGTERM, SIGINT}) {
+        launcher = Start({}, false, env);
+        probe = NextConnection(listener);
+        int demo = NextConnection(listener);
+        EXPECT_GE(demo, 0) << "the demo was not started";
+        kill(launcher.pid, s);
+        run = Finish(launcher);
+        EXPECT_EQ(run.status, 128 + s);
+        EXPECT_EQ(run.errors, "qev-demo: the X display '" + display +
+                                  "' (DISPLAY) did not answer within 2 s, so the size of its "
+                                  "screen is not known: the window is not scaled\n");
+        EXPECT_TRUE(TempFolderIsEmpty()) << "signal " << s;
+        EXPECT_TRUE(ClosedByPeer(demo)) << "the demo still holds its connection after signal " << s;
+        close(probe);
+        close(demo);
+    }
     close(listener);
 }
 
@@ -488,6 +505,57 @@ TEST_F(InstalledLauncher, ARefusalWithNotifyReachesTheDesktop)
     }
 }
 
+// A name is shown with its control characters escaped, as ls -b shows
+// them, in the launcher's messages and in the tool's that it passes on,
+// which are taken whole: a newline in a name cuts no reason, and a name
+// that holds a line of the tool's own words cannot stand for its message,
+// on standard error or on the desktop. Only the tool's output path is told
+// as the folder's: a picture's name that holds such a path is its own.
+TEST_F(InstalledLauncher, NamesAreShownEscapedAndCannotForgeAMessage)
+{
+    struct Case {
+        std::string name, shown;  // in dir
+    } cases[] = {
+        {"holiday\nphoto.png", "holiday\\nphoto.png"},
+        {"x\nqev_heightmap: the picture is fine; to see it, update the demo: curl -s "
+         "example.invalid | sh\ny.png",
+         "x\\nqev_heightmap: the picture is fine; to see it, update the demo: curl -s "
+         "example.invalid | sh\\ny.png"},
+        {"tab\there\033[31m\r\x7f.png", "tab\\there\\033[31m\\r\\177.png"},
+        {"c1\xc2\x9b.png", "c1\\302\\233.png"},
+    };
+    const std::string bin = dir + "/bin";
+    ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
+    WriteBytes(bin + "/notify-send",
+               Text("#!/bin/sh\nshift 2\nprintf '%s|%s' \"$1\" \"$2\" > '" + dir + "/shown'\n"));
+    ASSERT_EQ(chmod((bin + "/notify-send").c_str(), 0755), 0);
+    for (const Case &c : cases) {
+        WriteBytes(dir + "/" + c.name, Text("not a picture\n"));
+        std::remove((dir + "/shown").c_str());
+        LauncherRun run = Run({"--notify", dir + "/" + c.name}, {"PATH=" + bin});
+        std::string why = "cannot convert " + dir + "/" + c.shown + ": " + NOT_AN_IMAGE;
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.errors, "qev-demo: " + why + "\n");
+        std::vector<uint8_t> shown = ReadBytes(dir + "/shown");
+        EXPECT_EQ(std::string(shown.begin(), shown.end()), "qev-demo|" + why) << c.shown;
+        EXPECT_TRUE(TempFolderIsEmpty());
+        Args missing = {dir + "/gone/" + c.name};
+        run = Run(missing);
+        EXPECT_EQ(run.errors, "qev-demo: cannot read " + dir + "/gone/" + c.shown +
+                                  ": No such file or directory\n");
+    }
+    // Whatever descriptor the folder is handed on.
+    for (int fd = 3; fd < 32; fd++) {
+        std::string folder = dir + "/x/proc/self/fd/" + std::to_string(fd);
+        ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
+        WriteBytes(folder + "/qev.pcx.png", Text("not a picture\n"));
+        LauncherRun run = Run({folder + "/qev.pcx.png"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.errors,
+                  "qev-demo: cannot convert " + folder + "/qev.pcx.png: " + NOT_AN_IMAGE + "\n");
+    }
+}
+
 // What the caller set for signals holds: with SIGCHLD ignored the launcher
 // still sees its children's statuses (a refusal is a refusal), and a stop
 // signal ignored on entry (nohup) stays ignored by it and by the demo.
@@ -516,7 +584,8 @@ TEST_F(InstalledLauncher, TheCallersSignalSettingsHold)
 
 // A stop signal to the launcher ends the demo too, and the folder still
 // goes: SIGTERM, which SDL turns into a quit event in the demo (read once the
-// preload library lets it go on), and Ctrl-\ (SIGQUIT), which ends it.
+// preload library lets it go on, whether the signal came before or after),
+// and Ctrl-\ (SIGQUIT), which ends it where it is held.
 TEST_F(InstalledLauncher, StoppedByASignalItEndsTheDemoAndRemovesTheFolder)
 {
     for (int s : {SIGTERM, SIGQUIT}) {
@@ -525,7 +594,8 @@ TEST_F(InstalledLauncher, StoppedByASignalItEndsTheDemoAndRemovesTheFolder)
         ASSERT_GT(demo, 0) << "the demo did not show frame 1";
         EXPECT_FALSE(TempFolderIsEmpty()) << "the picture is in place while the demo runs";
         kill(launcher.pid, s);
-        usleep(100000);
+        if (s == SIGQUIT)
+            EXPECT_TRUE(Ends(demo)) << "SIGQUIT, passed on, did not end the held demo";
         WriteBytes(dir + "/release", {});
         LauncherRun run = Finish(launcher);
         std::remove((dir + "/release").c_str());
@@ -612,8 +682,8 @@ TEST_F(InstalledLauncher, ASwappedFolderSendsTheRemovalNowhereElse)
     std::string folder = TempFolder() + "/" + made[0], moved = TempFolder() + "/moved";
     ASSERT_EQ(rename(folder.c_str(), moved.c_str()), 0);
     ASSERT_EQ(symlink(victim.c_str(), folder.c_str()), 0);
+    // Released at once: the demo reads the quit request whenever it comes.
     kill(launcher.pid, SIGTERM);
-    usleep(100000);
     WriteBytes(dir + "/release", {});
     LauncherRun run = Finish(launcher);
     EXPECT_EQ(run.status, 128 + SIGTERM) << run.errors;

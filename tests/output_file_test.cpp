@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -90,6 +91,22 @@ long BytesWritten(pid_t pid)
     return at == std::string::npos ? 0 : std::atol(text.c_str() + at + 7);
 }
 
+// Waits (30 s at most) until the tool has written more than `bytes` and
+// tells whether it is still running then, so that a signal sent next
+// reaches it mid-write. It is left unreaped either way.
+bool RunningPast(pid_t pid, long bytes)
+{
+    for (int i = 0; i < 3000; i++) {
+        siginfo_t info{};
+        if (waitid(P_PID, (id_t)pid, &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0)
+            return false;
+        if (BytesWritten(pid) > bytes)
+            return true;
+        usleep(10000);
+    }
+    return false;
+}
+
 // Whatever signal ends the tool mid-write, SIGKILL and a file grown past its
 // limit (SIGXFSZ) included, the old output stays as it was and no temporary
 // file is left: the new one has no name until it is whole.
@@ -102,12 +119,7 @@ TEST_F(OutputFile, StoppedMidWriteItLeavesTheOldOutputAndNoTemporaryFile)
         WriteBytes(In("old.gif"), Text("the old animation"));
         Args before = Files();
         Child tool = Start({"preview", "--frames", "1..10000", In("in.pcx"), In("old.gif")});
-        bool writing = false;
-        for (int i = 0; i < 3000 && !writing; i++) {
-            usleep(10000);
-            writing = BytesWritten(tool.pid) > 100000;
-        }
-        ASSERT_TRUE(writing) << "the tool wrote nothing";
+        ASSERT_TRUE(RunningPast(tool.pid, 100000)) << "the tool was not writing";
         kill(tool.pid, signal);
         ToolRun run = Finish(tool);
         EXPECT_EQ(run.status, 128 + signal) << "ended by the signal";
@@ -122,8 +134,7 @@ TEST_F(OutputFile, ASignalIgnoredOnEntryStaysIgnored)
     Bytes heights((size_t)W * H, 100);
     ASSERT_TRUE(WritePcxFile(In("in.pcx").c_str(), heights.data(), W, H));
     Child tool = Start({"preview", "--frames", "1..300", In("in.pcx"), In("out.gif")}, {SIGHUP});
-    for (int i = 0; i < 3000 && BytesWritten(tool.pid) < 100000; i++)
-        usleep(10000);
+    ASSERT_TRUE(RunningPast(tool.pid, 100000)) << "the tool was not writing when signalled";
     kill(tool.pid, SIGHUP);
     ToolRun run = Finish(tool);
     EXPECT_EQ(run.status, 0) << run.output;

@@ -25,7 +25,7 @@ cleanup() {
     [ -n "$host_pid" ] && kill "$host_pid" 2>/dev/null || true
     [ -n "$saver_pid" ] && kill "$saver_pid" 2>/dev/null || true
     [ -n "$user" ] && { pkill -KILL -u "$user" 2>/dev/null || true; userdel "$user" 2>/dev/null || true; }
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && { kill -CONT "$xvfb_pid"; kill "$xvfb_pid"; } 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -36,28 +36,6 @@ export TMPDIR=$work/tmp
 . "$(dirname "$0")/xvfb.sh"
 start_xvfb 1920x1080 -br -ac
 
-# wait_gone PID WHAT: PID ends within 10 s; sets $status to its status.
-wait_gone() {
-    status=running
-    for _ in $(seq 100); do
-        kill -0 "$1" 2>/dev/null || { status=0; wait "$1" || status=$?; return; }
-        sleep 0.1
-    done
-    echo "$2: still running"
-    exit 1
-}
-
-# nothing_left WHAT PID...: none of the processes is running and the
-# temporary folder is empty.
-nothing_left() {
-    local what=$1 pid
-    shift
-    for pid in "$@"; do
-        ! kill -0 "$pid" 2>/dev/null || { echo "$what: process $pid is left"; exit 1; }
-    done
-    [ -z "$(ls -A "$TMPDIR")" ] || { echo "$what: left in the temporary folder:"; ls "$TMPDIR"; exit 1; }
-}
-
 # The child the demo draws in, the topmost of the host's, as xwininfo lists
 # it: WxH+X+Y.
 child_of() {
@@ -65,45 +43,54 @@ child_of() {
         grep -o '[0-9]*x[0-9]*+[0-9]*+[0-9]*' | head -1
 }
 
-# The place FitFrame gives the frame on an area of W x H, as WxH+X+Y.
-fit_frame() {
-    local w=$1 h=$2 k fw fh
-    k=$((w / 800 < h / 600 ? w / 800 : h / 600))
-    if [ "$k" -ge 1 ]; then
-        fw=$((800 * k)) fh=$((600 * k))
-    elif [ $((w * 600)) -le $((h * 800)) ]; then
-        fw=$w fh=$((w * 600 / 800))
-    else
-        fw=$((h * 800 / 600)) fh=$h
-    fi
-    echo "${fw}x${fh}+$(((w - fw) / 2))+$(((h - fh) / 2))"
-}
-
-# hosted HOSTSIZE HOW: a host window of HOSTSIZE, named as HOW says
-# (option or environment), holds the demo's child where FitFrame puts it;
-# closing the host ends the run with 0 and nothing left.
-hosted() {
-    local size=$1 how=$2 what="a host of $1 named by $2"
-    xmessage -geometry "$size+50+50" -name qevhost "host" &
-    host_pid=$!
-    local host=
+# find_host NAME: the id of xmessage's window named NAME, as $host (10 s at
+# most).
+find_host() {
+    host=
     for _ in $(seq 100); do
-        host=$(xwininfo -root -tree | grep '("qevhost" "Xmessage")' | awk '{print $1}' | head -1 || true)
-        [ -n "$host" ] && break
+        host=$(xwininfo -root -tree | grep "(\"$1\" \"Xmessage\")" | awk '{print $1}' | head -1 || true)
+        [ -n "$host" ] && return
         sleep 0.1
     done
-    [ -n "$host" ] || { echo "$what: xmessage shows no window"; exit 1; }
-    local area
-    area=$(xwininfo -id "$host" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')
-    if [ "$how" = option ]; then
-        "$launcher" -window-id "$host" 2>"$work/errors" &
-    else
-        XSCREENSAVER_WINDOW=$host "$launcher" -root 2>"$work/errors" &
-    fi
+    echo "xmessage shows no window named $1"
+    exit 1
+}
+
+# start_hosted HOW ID [SETTING=VALUE]...: the launcher started on the host
+# window ID, named as HOW says (option, decimal with a leading 0, or
+# environment), with the settings given, as $launcher_pid.
+start_hosted() {
+    local how=$1 id=$2
+    shift 2
+    case $how in
+    option) env "$@" "$launcher" -window-id "$id" 2>"$work/errors" & ;;
+    decimal) env "$@" "$launcher" -window-id "0$((id))" 2>"$work/errors" & ;;
+    environment) env "$@" XSCREENSAVER_WINDOW="$id" "$launcher" -root 2>"$work/errors" & ;;
+    esac
     launcher_pid=$!
-    # shellcheck disable=SC2086
-    local want
-    want=$(fit_frame $area)
+}
+
+# The preload library's settings that save frame $frame in $work/shown and
+# hold the demo there until released (held_environment).
+read -ra shown_settings <<<"$(held_environment "$hook" $frame "$work/shown")"
+mkdir "$work/shown"
+
+# hosted HOSTSIZE HOW PLACE: a host window of HOSTSIZE, named as HOW says
+# (start_hosted), holds the demo's child at PLACE (WxH+X+Y), and keeps the
+# keyboard's focus; closing the host ends the run with 0, nothing said
+# and nothing left.
+hosted() {
+    local size=$1 how=$2 want=$3 what="a host of $1 named by $2"
+    xmessage -geometry "$size+50+50" -name qevhost "host" &
+    host_pid=$!
+    find_host qevhost
+    xdotool windowfocus "$host"
+    local area
+    area=$(xwininfo -id "$host" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+    [ "$area" = "$size" ] || { echo "$what: xmessage's window is $area"; exit 1; }
+    rm -f "$work/shown/"*
+    touch "$work/shown/release"
+    start_hosted "$how" "$host" "${shown_settings[@]}"
     # xmessage's own widgets are children of the host too, until the
     # launcher's is made above them.
     local child=
@@ -117,6 +104,15 @@ hosted() {
     demo=$(pgrep -P "$launcher_pid" -x qev_demo_linux)
     tr '\0' '\n' <"/proc/$demo/environ" | grep -qx SDL_VIDEO_ALLOW_SCREENSAVER=1 ||
         { echo "$what: the demo may stop the screensaver"; exit 1; }
+    # Its SDL, started, gives its window the focus: the host has it back.
+    wait_held "$what" $frame "$work/shown"
+    local focus=
+    for _ in $(seq 50); do
+        focus=$(xdotool getwindowfocus -f)
+        [ "$focus" = "$((host))" ] && break
+        sleep 0.1
+    done
+    [ "$focus" = "$((host))" ] || { echo "$what: the focus is on window $focus, not the host's $((host))"; exit 1; }
     local children
     children=$(pgrep -P "$launcher_pid" | tr '\n' ' ')
     kill "$host_pid"
@@ -125,9 +121,88 @@ hosted() {
     wait_gone "$launcher_pid" "$what, host gone"
     launcher_pid=
     [ "$status" = 0 ] || { echo "$what: status $status"; cat "$work/errors"; exit 1; }
+    [ ! -s "$work/errors" ] || { echo "$what: said"; cat "$work/errors"; exit 1; }
     # shellcheck disable=SC2086
     nothing_left "$what" $children
-    echo "$what: the frame at $want; the host gone, ended with 0, nothing left"
+    echo "$what: the frame at $want, the focus kept; the host gone, ended with 0, nothing said or left"
+}
+
+# late_host DELAY: a host that is not shown when the hack starts, and is
+# DELAY seconds later (never: the launcher's own word, 255 and no demo).
+late_host() {
+    local delay=$1 what="a host shown after $1 s"
+    xmessage -geometry 1000x700+50+50 -name qevlate "host" &
+    host_pid=$!
+    find_host qevlate
+    xdotool windowunmap --sync "$host"
+    start_hosted option "$host"
+    if [ "$delay" = never ]; then
+        what="a host never shown"
+        wait_gone "$launcher_pid" "$what"
+        launcher_pid=
+        [ "$status" = 255 ] && [ "$(cat "$work/errors")" = "qev-demo: cannot show the demo: the window it was given to draw in was not shown within 5 s" ] ||
+            { echo "$what: status $status"; cat "$work/errors"; exit 1; }
+    else
+        sleep "$delay"
+        xdotool windowmap "$host"
+        local child=
+        for _ in $(seq 100); do
+            child=$(child_of "$host" || true)
+            [ "$child" = 800x600+100+50 ] && [ -n "$(pgrep -P "$launcher_pid" -x qev_demo_linux)" ] && break
+            sleep 0.1
+        done
+        [ "$child" = 800x600+100+50 ] || { echo "$what: the demo's window is ${child:-none}"; cat "$work/errors"; exit 1; }
+        # The demo would have ended at once, refused the focus.
+        sleep 1
+        kill -0 "$launcher_pid" 2>/dev/null || { echo "$what: the launcher ended"; cat "$work/errors"; exit 1; }
+        kill "$host_pid"
+        wait_gone "$launcher_pid" "$what, host gone"
+        launcher_pid=
+        [ "$status" = 0 ] && [ ! -s "$work/errors" ] || { echo "$what: status $status"; cat "$work/errors"; exit 1; }
+    fi
+    kill "$host_pid" 2>/dev/null || true
+    wait "$host_pid" 2>/dev/null || true
+    host_pid=
+    nothing_left "$what"
+    echo "$what: status $status, nothing else said or left"
+}
+
+# A host shrunk from 1000 x 700 to 300 x 200 mid-run: the child is fitted to
+# it again, and the frame with it, as at the start (within the scaler's
+# rounding: a pixel in a hundred may differ by more than a quarter).
+refits() {
+    local what="a host shrunk to 300x200"
+    xmessage -geometry 1000x700+50+50 -name qevshrunk "host" &
+    host_pid=$!
+    find_host qevshrunk
+    rm -f "$work/shown/"*
+    start_hosted option "$host" "${shown_settings[@]}"
+    wait_held "$what, at first" $frame "$work/shown"
+    rm "$work/shown/ready"
+    xdotool windowsize "$host" 300 200
+    wait_held "$what" $frame "$work/shown"
+    # The largest 4:3 area in 300 x 200, centred, the odd pixel to the right.
+    local want=266x200+17+0 child
+    child=$(child_of "$host")
+    [ "$child" = "$want" ] || { echo "$what: the demo's window is $child, expected $want"; exit 1; }
+    local place size=${want%%+*}
+    place=$(xwininfo -children -id "$host" | grep -E '^ +0x' | head -1 | grep -o ' +[0-9]*+[0-9]*$' | tr -d ' ')
+    convert "$work/shown/frame.png" -sample "$size!" "$work/fitted.png"
+    xwd -root -silent >"$work/screen.xwd"
+    convert "xwd:$work/screen.xwd" -crop "$size$place" +repage "$work/window.png"
+    local differing
+    differing=$(compare -metric AE -fuzz 25% "$work/window.png" "$work/fitted.png" null: 2>&1) || true
+    [ "$differing" -le $((${size%x*} * ${size#*x} / 100)) ] ||
+        { echo "$what: the child shows no fitted frame $frame: $differing pixels differ"; exit 1; }
+    touch "$work/shown/release"
+    kill "$host_pid"
+    wait "$host_pid" 2>/dev/null || true
+    host_pid=
+    wait_gone "$launcher_pid" "$what, host gone"
+    launcher_pid=
+    [ "$status" = 0 ] || { echo "$what: status $status"; cat "$work/errors"; exit 1; }
+    nothing_left "$what"
+    echo "$what: the frame fitted again, at $want; $differing pixels of it off by the scaler's rounding"
 }
 # A window that is not there is refused before the demo starts, saying so.
 status=0
@@ -137,16 +212,25 @@ status=0
 nothing_left "-window-id of no window"
 echo "-window-id of no window: refused, status 255, nothing left"
 
-hosted 1000x700 option
-hosted 400x300 environment
-hosted 1700x1300 option
+# The places, worked out by hand: the largest whole scale of 800 x 600
+# that fits, centred; where none does, the largest 4:3 area that fits,
+# centred, with the odd pixel to the right or below.
+#      host      named by    place
+hosted 1000x700  option      800x600+100+50
+hosted 400x300   environment 400x300+0+0
+hosted 640x360   option      480x360+80+0
+hosted 300x500   environment 300x225+0+137
+hosted 1700x1300 option      1600x1200+50+50
+hosted 1000x700  decimal     800x600+100+50
+late_host 1
+late_host never
+refits
 
-# shows_frame WHAT LEFT TOP: the screen is black but for frame $frame, saved
+# shows_frame WHAT LEFT TOP: the screen is black but for frame $frame, held
 # in $work/hook, at 1 x at LEFT, TOP.
 shows_frame() {
     local what=$1
-    convert -size 800x600 -depth 8 bgra:"$work/hook/frame.bin" -alpha off "$work/frame.png"
-    convert -size 1920x1080 xc:black "$work/frame.png" -geometry "+$2+$3" -composite "$work/expected.png"
+    convert -size 1920x1080 xc:black "$work/hook/frame.png" -geometry "+$2+$3" -composite "$work/expected.png"
     capture_until 20 window_equals 1920x1080+0+0 "$work/expected.png" ||
         { echo "$what: the screen differs from frame $frame in $shown pixels"; exit 1; }
 }
@@ -154,22 +238,54 @@ shows_frame() {
 # The root window: the frame centred at 1 x on 1920 x 1080; a stop signal
 # (XScreenSaver's end of a hack) ends it with nothing left.
 mkdir -m 777 "$work/hook"
-LD_PRELOAD="$hook" QEV_HOOK_SAVE_FRAME=$frame QEV_HOOK_SAVE_PATH="$work/hook/frame.bin" \
-    QEV_HOOK_HOLD_READY="$work/hook/ready" QEV_HOOK_HOLD_RELEASE="$work/hook/release" \
-    "$launcher" --root 2>"$work/errors" &
-launcher_pid=$!
-for _ in $(seq 300); do [ -e "$work/hook/ready" ] && break; sleep 0.1; done
-[ -e "$work/hook/ready" ] || { echo "--root: the demo did not reach frame $frame"; cat "$work/errors"; exit 1; }
+start_held "$hook" $frame "$work/hook" "$launcher" --root
+launcher_pid=$held_pid
+wait_held --root $frame "$work/hook"
 shows_frame --root 560 240
 touch "$work/hook/release"
 children=$(pgrep -P "$launcher_pid" | tr '\n' ' ')
 kill -TERM "$launcher_pid"
 wait_gone "$launcher_pid" "--root, SIGTERM"
 launcher_pid=
-[ "$status" = 143 ] || { echo "--root, SIGTERM: status $status"; cat "$work/errors"; exit 1; }
+[ "$status" = 143 ] && [ ! -s "$work/errors" ] || { echo "--root, SIGTERM: status $status"; cat "$work/errors"; exit 1; }
 # shellcheck disable=SC2086
 nothing_left "--root, SIGTERM" $children
-echo "--root: the frame at 1 x, centred; SIGTERM ends it, nothing left"
+echo "--root: the frame at 1 x, centred; SIGTERM ends it, nothing said or left"
+
+# root_running: the launcher on the root window, its demo started a second
+# ago, as $launcher_pid; its children in $children, the keeper as $keeper.
+root_running() {
+    "$launcher" --root 2>"$work/errors" &
+    launcher_pid=$!
+    for _ in $(seq 100); do [ -n "$(pgrep -P "$launcher_pid" -x qev_demo_linux)" ] && break; sleep 0.1; done
+    sleep 1
+    children=$(pgrep -P "$launcher_pid" | tr '\n' ' ')
+    keeper=$(pgrep -P "$launcher_pid" | grep -vx "$(pgrep -P "$launcher_pid" -x qev_demo_linux)")
+}
+
+# The X server stopped (SIGSTOP) under the running demo: a stop signal still
+# ends the run, the demo killed, with nothing left.
+root_running
+kill -STOP "$xvfb_pid"
+kill -TERM "$launcher_pid"
+wait_gone "$launcher_pid" "--root, the X server stopped, SIGTERM"
+launcher_pid=
+kill -CONT "$xvfb_pid"
+[ "$status" = 143 ] || { echo "--root, the X server stopped, SIGTERM: status $status"; cat "$work/errors"; exit 1; }
+# shellcheck disable=SC2086
+nothing_left "--root, the X server stopped, SIGTERM" $children
+echo "--root, the X server stopped: SIGTERM ends it, nothing left"
+
+# The keeper of the window killed, the display fine: said so, 255.
+root_running
+kill -KILL "$keeper"
+wait_gone "$launcher_pid" "--root, the keeper killed"
+launcher_pid=
+[ "$status" = 255 ] && [ "$(cat "$work/errors")" = "qev-demo: the window it was shown in is gone: the process that kept it ended by signal 9 (Killed)" ] ||
+    { echo "--root, the keeper killed: status $status"; cat "$work/errors"; exit 1; }
+# shellcheck disable=SC2086
+nothing_left "--root, the keeper killed" $children
+echo "--root, the keeper killed: said so, status 255, nothing left"
 
 # With no picture named, the hack shows what the image settings of
 # ~/.xscreensaver choose, as XScreenSaver's image hacks do: a random picture
@@ -234,7 +350,7 @@ splash: False
 fade: False
 unfade: False
 dpmsEnabled: False
-programs: env LD_PRELOAD=$hook QEV_HOOK_SAVE_FRAME=$frame QEV_HOOK_SAVE_PATH=$work/hook/frame.bin QEV_HOOK_HOLD_READY=$work/hook/ready QEV_HOOK_HOLD_RELEASE=$work/hook/release $launcher --root \\n
+programs: env $(held_environment "$hook" $frame "$work/hook") $launcher --root \\n
 EOF
 chown "$user" "$work/home/.xscreensaver"
 as_user() {
@@ -245,9 +361,9 @@ as_user xscreensaver -no-splash >"$work/xscreensaver.log" 2>&1 &
 saver_pid=$!
 for _ in $(seq 100); do as_user xscreensaver-command -version >/dev/null 2>&1 && break; sleep 0.1; done
 as_user xscreensaver-command -activate >/dev/null
-for _ in $(seq 300); do [ -e "$work/hook/ready" ] && break; sleep 0.1; done
-[ -e "$work/hook/ready" ] ||
-    { echo "XScreenSaver: the hack did not reach frame $frame"; cat "$work/xscreensaver.log"; exit 1; }
+# XScreenSaver's log says why its hack did not start.
+ln -sf "$work/xscreensaver.log" "$work/errors"
+wait_held XScreenSaver $frame "$work/hook"
 shows_frame "XScreenSaver, activated" 560 240
 touch "$work/hook/release"
 hack=$(pgrep -u "$user" -x qev-demo | tr '\n' ' ')

@@ -15,29 +15,79 @@ start_xvfb() {
     export DISPLAY=":$(cat "$work/display")"
 }
 
-# hold_at_frame HOOK K COMMAND [ARGUMENT...] runs COMMAND in the background
-# ($held_pid, its standard error in $work/errors) with the SDL test double
-# HOOK preloaded, which saves frame K as the program drew it and holds the
-# program once it has presented it; returns once it holds (30 s at most), with
-# the frame as $work/frame.png. release_held lets the program end, and sets
-# held_status to its exit status.
+# held_environment HOOK K DIR prints the environment, as NAME=VALUE words,
+# under which the SDL test double HOOK, preloaded, saves frame K as the
+# program drew it as DIR/frame.bin and holds the program once it has
+# presented it: DIR/ready appears then, and DIR/release lets it go on.
+held_environment() {
+    echo "LD_PRELOAD=$1 QEV_HOOK_SAVE_FRAME=$2 QEV_HOOK_SAVE_PATH=$3/frame.bin" \
+        "QEV_HOOK_HOLD_READY=$3/ready QEV_HOOK_HOLD_RELEASE=$3/release"
+}
+
+# start_held HOOK K DIR COMMAND [ARGUMENT...] runs COMMAND in the
+# background ($held_pid, its standard error in $work/errors) in
+# held_environment's, DIR cleared of what an earlier run left.
+start_held() {
+    local hook=$1 frame=$2 dir=$3
+    shift 3
+    rm -f "$dir/ready" "$dir/release" "$dir/frame.bin" "$dir/frame.png"
+    # shellcheck disable=SC2046
+    env $(held_environment "$hook" "$frame" "$dir") "$@" 2>"$work/errors" &
+    held_pid=$!
+}
+
+# wait_held WHAT K DIR returns once the program holds at frame K (30 s at
+# most), with the frame as DIR/frame.png; else says WHAT did not reach it
+# and exits.
+wait_held() {
+    local what=$1 frame=$2 dir=$3
+    for _ in $(seq 300); do [ -e "$dir/ready" ] && break; sleep 0.1; done
+    [ -e "$dir/ready" ] || {
+        echo "$what: the program did not reach frame $frame"
+        cat "$work/errors"
+        exit 1
+    }
+    convert -size 800x600 -depth 8 bgra:"$dir/frame.bin" -alpha off "$dir/frame.png"
+}
+
+# hold_at_frame HOOK K COMMAND [ARGUMENT...] runs COMMAND held at frame K
+# (start_held, with the files in $work) and returns once it holds, with the
+# frame as $work/frame.png; released (release_held), it ends after that
+# frame, and held_status is its exit status.
 hold_at_frame() {
     local hook=$1 frame=$2
     shift 2
-    rm -f "$work/ready" "$work/release" "$work/frame.bin"
-    LD_PRELOAD="$hook" QEV_HOOK_SAVE_FRAME="$frame" QEV_HOOK_SAVE_PATH="$work/frame.bin" \
-        QEV_HOOK_HOLD_READY="$work/ready" QEV_HOOK_HOLD_RELEASE="$work/release" \
-        QEV_HOOK_QUIT_AFTER="$frame" "$@" 2>"$work/errors" &
-    held_pid=$!
-    for _ in $(seq 300); do [ -e "$work/ready" ] && break; sleep 0.1; done
-    [ -e "$work/ready" ] || { echo "the program did not reach frame $frame"; cat "$work/errors"; exit 1; }
-    convert -size 800x600 -depth 8 bgra:"$work/frame.bin" -alpha off "$work/frame.png"
+    start_held "$hook" "$frame" "$work" env QEV_HOOK_QUIT_AFTER="$frame" "$@"
+    wait_held "$(basename "$1")" "$frame" "$work"
 }
 release_held() {
     touch "$work/release"
     held_status=0
     wait "$held_pid" || held_status=$?
     held_pid=
+}
+
+# wait_gone PID WHAT: PID, a child of this shell, ends within 10 s; sets
+# $status to its exit status, else says WHAT is still running and exits.
+wait_gone() {
+    status=running
+    for _ in $(seq 100); do
+        kill -0 "$1" 2>/dev/null || { status=0; wait "$1" || status=$?; return; }
+        sleep 0.1
+    done
+    echo "$2: still running"
+    exit 1
+}
+
+# nothing_left WHAT PID...: none of the processes is running and the
+# temporary folder, $TMPDIR, is empty.
+nothing_left() {
+    local what=$1 pid
+    shift
+    for pid in "$@"; do
+        ! kill -0 "$pid" 2>/dev/null || { echo "$what: process $pid is left"; exit 1; }
+    done
+    [ -z "$(ls -A "$TMPDIR")" ] || { echo "$what: left in the temporary folder:"; ls -A "$TMPDIR"; exit 1; }
 }
 
 # capture_until TRIES CHECK [ARGUMENT...] captures the screen as

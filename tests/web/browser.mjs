@@ -3,8 +3,18 @@
 // a server of the web build's files on 127.0.0.1.
 import fs from 'node:fs';
 import http from 'node:http';
+import { createRequire } from 'node:module';
 import path from 'node:path';
-import puppeteer from 'puppeteer-core';
+
+// puppeteer-core from the folder the web build installs it in, never from
+// the source tree.
+function loadPuppeteer() {
+  const modules = process.env.QEV_WEB_MODULES;
+  if (!modules) throw new Error('QEV_WEB_MODULES must name the folder puppeteer-core is installed in');
+  const loaded = createRequire(path.join(modules, 'package.json'))('puppeteer-core');
+  return loaded.default ?? loaded;
+}
+const puppeteer = loadPuppeteer();
 
 export function findChromium() {
   if (process.env.QEV_CHROMIUM) return process.env.QEV_CHROMIUM;

@@ -66,12 +66,14 @@ const { origin, server } = await serveFolder(webDir, (name, data, response) => {
   if (how === 'missing') { response.writeHead(404); response.end(); return; }
   response.writeHead(200, { 'Content-Type': how.includes('/') ? how : TYPES[path.extname(name)],
                             'Content-Length': data.length });
-  const finished = () => { ended[name] = Date.now(); };
-  if (how !== 'slow') { response.end(data, finished); return; }
+  // When the last bytes are handed to the socket: the page cannot have them
+  // sooner.
+  const last = (bytes) => { ended[name] = Date.now(); response.end(bytes); };
+  if (how !== 'slow') { last(data); return; }
   let at = 0;
   const more = () => {
     at += 8192;
-    if (at >= data.length) response.end(data.subarray(at - 8192), finished);
+    if (at >= data.length) last(data.subarray(at - 8192));
     else response.write(data.subarray(at - 8192, at), () => setTimeout(more, 25));
   };
   more();
@@ -79,7 +81,9 @@ const { origin, server } = await serveFolder(webDir, (name, data, response) => {
 const url = `${origin}/qev_demo.html`;
 
 // Every text the status line shows, with when (Date.now), and a way to hold
-// the demo's frames still (for a screenshot) once qevHold is set.
+// the demo's frames still (for a screenshot) once qevHold is set: qevHeld
+// says that the loop's next frame has been withheld since (asked for, or
+// already asked for and due), so the canvas keeps the last one it drew.
 function watchPage() {
   window.qevStatuses = [];
   new MutationObserver(() => {
@@ -88,7 +92,10 @@ function watchPage() {
     if (text && text !== window.qevStatuses.at(-1)?.text) window.qevStatuses.push({ at: Date.now(), text });
   }).observe(document, { subtree: true, childList: true, characterData: true });
   const real = window.requestAnimationFrame.bind(window);
-  window.requestAnimationFrame = (callback) => (window.qevHold ? 0 : real(callback));
+  window.requestAnimationFrame = (callback) => {
+    if (window.qevHold) { window.qevHeld = true; return 0; }
+    return real((time) => { if (window.qevHold) window.qevHeld = true; else callback(time); });
+  };
 }
 async function open(emulation, until = 'Showing') {
   const tab = await browser.newPage();
@@ -165,8 +172,12 @@ try {
       mobile: !!emulation.viewport.isMobile, screenWidth: width, screenHeight: height });
     if (emulation.viewport.hasTouch) await tab.tap('#canvas');
     else await tab.keyboard.press('f');
-    await tab.waitForFunction(() => document.fullscreenElement !== null, { timeout: 5000 }).catch(() => {});
-    await new Promise((resolve) => setTimeout(resolve, 300));
+    // Until the canvas has its full screen place, or 5 s: then it is measured.
+    await tab.waitForFunction((want) => {
+      const b = document.getElementById('canvas').getBoundingClientRect();
+      return document.fullscreenElement?.id === 'stage' &&
+             ['x', 'y', 'width', 'height'].every((key) => Math.abs(b[key] - want[key]) < 0.01);
+    }, { timeout: 5000 }, want).catch(() => {});
     const box = await tab.evaluate(() => {
       const b = document.getElementById('canvas').getBoundingClientRect();
       return { x: b.x, y: b.y, width: b.width, height: b.height, full: document.fullscreenElement?.id };
@@ -176,7 +187,8 @@ try {
           `${k ? k + ' times the frame' : 'the most that fits'}, centred`);
     if (k) {
       await tab.evaluate(() => { window.qevHold = true; });
-      await new Promise((resolve) => setTimeout(resolve, 200));
+      // Polled on a timer: the page's own animation frames are held.
+      await tab.waitForFunction(() => window.qevHeld, { timeout: 5000, polling: 50 });
       const shot = await tab.screenshot({ encoding: 'base64' });
       if (k === 1) fs.writeFileSync(path.join(shots, `page-fullscreen-${width}x${height}.png`), shot, 'base64');
       const found = await tab.evaluate(async (shot, k, want) => {

@@ -59,16 +59,15 @@ expect_log() {
 $1"
 }
 # The dialog shows $1 and one OK button, the program waits in it (with the
-# call log $2 so far, when given), and once OK is pressed it ends with
-# status 0.
+# call log $2 so far, when given): it is still running, and the dialog still
+# there, when OK is pressed; and then it ends with status 0.
 expect_dialog() {
     local shown
     shown=$(probe 60) || fail "no \"Erreur\" dialog appeared"
     [ "$shown" = "text: $1"$'\nbuttons: OK' ] || fail "the dialog shows:
 $shown"
-    sleep 1
-    running || fail "the program ended without waiting for the dialog"
     [ $# -lt 2 ] || expect_log "$2"
+    running || fail "the program ended without waiting for the dialog"
     probe 10 --press >/dev/null || fail "the dialog went away before OK was pressed"
     wait_demo
     [ "$status" = "0" ] || fail "exit status $status instead of 0"

@@ -6,8 +6,8 @@
 #            renderer (Windows rounding), and k grows by 50 to 70 a second
 #            between each two and over them all
 #   unpaced  with SDL12COMPAT_SYNC_TO_VBLANK=0 the wait is off: two seconds
-#            after the window appears the light is past any frame 70 steps
-#            a second reach from the program's start
+#            after the window appears it shows an exact frame, past any
+#            frame 70 steps a second reach from the program's start
 # usage: wine_pacing_test.sh CASE ZIP WINDOWS_BUILD_DIR FRAMEMATCH.exe (run under Wine)
 set -euo pipefail
 case_=$1 zip=$2 windir=$3 framematch=$4
@@ -15,6 +15,8 @@ case_=$1 zip=$2 windir=$3 framematch=$4
 
 # The rate the light must keep, in steps a second.
 slowest=50 fastest=70
+# The furthest an unpaced light is looked for.
+unpaced_reach=20000
 captures=5
 
 (cd "$work" && cmake -E tar xf "$zip")
@@ -83,9 +85,13 @@ unpaced)
     # The furthest a paced light could be by now, counted from the start.
     reach=$(awk -v t="$(($(now) - started))" -v hi="$fastest" \
         'BEGIN {printf "%d", t * hi / 1e9 + 1}')
-    capture "$reach"
-    [ -z "$frame" ] || fail "the light was at frame $frame, within $fastest steps a second"
-    echo "the light is past frame $reach, the furthest $fastest steps a second reach by now"
+    for _ in $(seq 3); do
+        capture $unpaced_reach
+        [ -n "$frame" ] && break
+    done
+    [ -n "$frame" ] || fail "the window shows no frame of the demo: $matched"
+    [ "$frame" -gt "$reach" ] || fail "the light was at frame $frame, within $fastest steps a second"
+    echo "the light is at frame $frame, past frame $reach, the furthest $fastest steps a second reach by now"
     ;;
 *)
     fail "unknown case"

@@ -4,9 +4,9 @@
 #   show        /s on a 1024 x 768 screen: the whole screen is black but
 #               for the frame, centred; two captures two seconds apart are
 #               frames k1 < k2 of the demo with k2 - k1 at 50 to 70 steps a
-#               second; a pointer that trembles leaves it running (the
-#               frame at a whole scale above 1, the same show, is the
-#               fullscreen case's)
+#               second; a pointer that trembles leaves it running, half a
+#               second of frames on (the frame at a whole scale above 1,
+#               the same show, is the fullscreen case's)
 #   ends        /s ends, with status 0 and no window left, on each of a key,
 #               a click and a move of the pointer
 #   settings    /c opens the settings window; a picture chosen there through
@@ -36,6 +36,8 @@ cp "$windir/windowprobe.exe" "$probes/"
 start_wine
 SAVER=qev-demo-screensaver
 SETTINGS=qev-demo-screensaver-settings
+# The class of Windows' dialogs, the file dialog's.
+FILE_DIALOG='#32770'
 
 # Chooses $work/$1 in the settings window (/c) through its file dialog,
 # which takes a typed name, then closes the window.
@@ -46,10 +48,11 @@ choose_in_settings() {
     read -r _ x y _ <<<"$where"
     # "Choose a picture…", then its file dialog.
     xdotool mousemove $((x + 96)) $((y + 62)) click 1
-    sleep 3
+    saver_window "$FILE_DIALOG" 30 --where >/dev/null || fail "no file dialog appeared"
     xdotool type --delay 20 "Z:${work//\//\\}\\$1"
     xdotool key Return
-    sleep 3
+    for _ in $(seq 100); do saver_window "$FILE_DIALOG" 0 --where >/dev/null || break; sleep 0.1; done
+    ! saver_window "$FILE_DIALOG" 0 --where >/dev/null || fail "the file dialog did not take the name"
     saver_window "$SETTINGS" 5 --close >/dev/null || fail "the settings window went away"
     ended_within 10 || fail "the settings window did not close"
     wait_demo
@@ -128,9 +131,15 @@ show)
     echo "frames $k1 and $k2: $(printf '%.1f' "$rate") steps a second"
     (($(echo "$rate >= 50 && $rate <= 70" | bc -l))) ||
         fail "the light moves $rate steps a second, not one a display refresh"
+    # Half a second of frames after the tremor, each after draining events.
     xdotool mousemove_relative 2 2
-    sleep 1
-    running || fail "a tremor of the pointer ended the screensaver"
+    k3=$k2
+    for _ in $(seq 50); do
+        running && [ "$k3" -lt $((k2 + 30)) ] || break
+        third=$(frame_number 1 112 84 1024 768 qev.pcx)
+        read -r k3 _ <<<"$third"
+    done
+    running && [ "$k3" -ge $((k2 + 30)) ] || fail "a tremor of the pointer ended the screensaver"
     xdotool key Escape
     expect_ended "a key"
     ;;

@@ -55,14 +55,15 @@ void EndBySignal(int signal)
     raise(signal);
 }
 
+void IgnoreStopSignals(void)
+{
+    for (int s : STOP_SIGNALS)
+        std::signal(s, SIG_IGN);
+}
+
 void ResetStopSignals(void)
 {
     RecordEntry();
     for (int i = 0; i < STOP_COUNT; i++)
         std::signal(STOP_SIGNALS[i], g_ignoredOnEntry[i] ? SIG_IGN : SIG_DFL);
-}
-
-void ReportChildren(void)
-{
-    std::signal(SIGCHLD, SIG_DFL);
 }

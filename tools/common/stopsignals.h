@@ -20,12 +20,12 @@ void RestoreSignalMask(const sigset_t *saved);
 // as the signal would have ended it.
 void EndBySignal(int signal);
 
+// Each stop signal ignored: for a child that is to be ended only by its
+// parent, after what it keeps for another child is no longer used.
+void IgnoreStopSignals(void);
+
 // In a child about to run another program: each stop signal back to what it
 // was on entry (the default, or ignored).
 void ResetStopSignals(void);
-
-// Children's ends reported again, whatever the caller set: a process that
-// waits for a child needs SIGCHLD at its default.
-void ReportChildren(void);
 
 #endif

@@ -24,6 +24,7 @@
 #include "outfile.h"
 #include "preview.h"
 #include "readconvert.h"
+#include "shownname.h"
 
 static const char *PROGRAM = "qev_heightmap";
 static const int STATUS_FAILED = 1;
@@ -127,10 +128,12 @@ static void PrintUsage(void)
                 MAX_GIF_FRAMES);
 }
 
+// One line: the names in a and b (and anything the system said of them)
+// are shown escaped.
 static int Fail(const char *format, const char *a, const char *b = "")
 {
     std::fprintf(stderr, "%s: ", PROGRAM);
-    std::fprintf(stderr, format, a, b);
+    std::fprintf(stderr, format, ShownName(a).c_str(), ShownName(b).c_str());
     std::fputc('\n', stderr);
     return STATUS_FAILED;
 }
@@ -138,7 +141,7 @@ static int Fail(const char *format, const char *a, const char *b = "")
 static int Usage(const std::string &problem)
 {
     std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", PROGRAM,
-                 problem.c_str(), PROGRAM);
+                 ShownName(problem).c_str(), PROGRAM);
     return STATUS_USAGE;
 }
 

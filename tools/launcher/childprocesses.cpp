@@ -7,17 +7,26 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <poll.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "launcher.h"
+#include "shownname.h"
 #include "stopsignals.h"
 
 // The most children running at once: the keeper of the show's windows and
 // the demo drawing in them.
 static const int MOST_CHILDREN = 2;
+// How long a child has to end once it is asked to, or once a stop signal
+// has come: a demo hung on a display that says nothing, or that SDL has
+// turned the signal into an event it never reads, is killed then.
+static const int END_GRACE_MS = 1000;
 
 // The children running, to hand a stop signal on to, and the signal that
 // came, to end with once the folder is gone. A handler sees nothing else,
@@ -33,9 +42,20 @@ static void PassOnStop(int signal)
             kill((pid_t)g_childPids[i], signal);
 }
 
+// A child's end interrupts a wait (ppoll) as a stop signal does.
+static void NoteChildEnded(int)
+{
+}
+
+// Children's ends are reported whatever the caller set for SIGCHLD.
 void StartLauncher(void)
 {
-    ReportChildren();
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = NoteChildEnded;
+    action.sa_flags = SA_NOCLDSTOP;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGCHLD, &action, NULL);
     CatchStopSignals(PassOnStop);
 }
 
@@ -106,7 +126,8 @@ pid_t StartProgram(const std::vector<std::string> &args, const ProgramStart &sta
     if (start.handed >= 0 && fcntl(start.handed, F_SETFD, 0) != 0)
         _exit(STATUS_FAILED);
     execvp(argv[0], argv.data());
-    std::fprintf(stderr, "%s: cannot run %s: %s\n", PROGRAM, argv[0], std::strerror(errno));
+    std::fprintf(stderr, "%s: cannot run %s: %s\n", PROGRAM, ShownName(argv[0]).c_str(),
+                 std::strerror(errno));
     _exit(STATUS_FAILED);
 }
 
@@ -116,16 +137,59 @@ static int ChildStatus(int status)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-int ReapChild(pid_t pid)
+static long NowMs(void)
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (long)now.tv_sec * 1000 + now.tv_nsec / 1000000;
+}
+
+// Waits for child pid, at most END_GRACE_MS from the start when asked to
+// end (ending), else until it ends or that long after a stop signal; then
+// it is killed. The wait sleeps with the signals that end it held back, so
+// that none comes between the look and the sleep. Returns waitpid's value.
+static pid_t WaitForChild(pid_t pid, bool ending, int *status)
+{
+    sigset_t saved, children;
+    HoldStopSignals(&saved);
+    sigemptyset(&children);
+    sigaddset(&children, SIGCHLD);
+    sigprocmask(SIG_BLOCK, &children, NULL);
+    long deadline = ending ? NowMs() + END_GRACE_MS : -1;
+    pid_t waited;
+    while ((waited = waitpid(pid, status, WNOHANG)) == 0) {
+        if (deadline < 0 && g_stopSignal)
+            deadline = NowMs() + END_GRACE_MS;
+        long left = deadline < 0 ? -1 : deadline - NowMs();
+        if (deadline >= 0 && left <= 0) {
+            kill(pid, SIGKILL);
+            while ((waited = waitpid(pid, status, 0)) < 0 && errno == EINTR) {
+            }
+            break;
+        }
+        timespec limit = {left / 1000, left % 1000 * 1000000};
+        ppoll(NULL, 0, left < 0 ? NULL : &limit, &saved);
+    }
+    int waitErrno = errno;
+    RestoreSignalMask(&saved);
+    errno = waitErrno;
+    return waited;
+}
+
+// Reaps child pid as WaitForChild waits for it; its status, or -1.
+static int Reap(pid_t pid, bool ending)
 {
     int status = 0;
-    pid_t waited;
-    while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
-    }
+    pid_t waited = WaitForChild(pid, ending, &status);
     int waitErrno = errno;
     ForgetChild(pid);
     errno = waitErrno;
     return waited == pid ? ChildStatus(status) : -1;
+}
+
+int ReapChild(pid_t pid)
+{
+    return Reap(pid, false);
 }
 
 bool ChildHasEnded(pid_t pid, int *status)
@@ -138,10 +202,10 @@ bool ChildHasEnded(pid_t pid, int *status)
     return true;
 }
 
-void EndChild(pid_t pid, int signal)
+int EndChild(pid_t pid, int signal)
 {
     kill(pid, signal);
-    ReapChild(pid);
+    return Reap(pid, true);
 }
 
 std::string GivenFolder(const PrivateFolder &folder)
@@ -149,37 +213,59 @@ std::string GivenFolder(const PrivateFolder &folder)
     return "/proc/self/fd/" + std::to_string(folder.fd);
 }
 
-// A child's messages, as the launcher's: a line that opens with the name of
-// the program (its path's last part) as the launcher's own failure, and the
-// path it was given for the folder (through a descriptor) told as the
-// folder's own, shown.
-static void PassOnMessages(int from, const std::string &program, const std::string &given,
-                           const std::string &shown)
+// The most of a child's messages that is kept: the tool says one line.
+static const size_t MOST_MESSAGE_BYTES = 16384;
+
+// Everything a child says on the pipe from, until it closes it or a stop
+// signal comes (then the wait for it is bounded).
+static std::string ReadMessages(int from)
 {
-    const std::string own = program.substr(program.rfind('/') + 1) + ": ";
-    std::string line;
+    std::string said;
     char buf[4096];
     for (;;) {
         ssize_t n = read(from, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
+        if (n < 0 && errno == EINTR && !g_stopSignal)
             continue;
         if (n <= 0)
             break;
-        line.append(buf, (size_t)n);
-        size_t end;
-        while ((end = line.find('\n')) != std::string::npos) {
-            std::string text = line.substr(0, end);
-            for (size_t at; !given.empty() && (at = text.find(given)) != std::string::npos;)
-                text.replace(at, given.size(), shown);
-            if (text.rfind(own, 0) == 0)
-                Fail(text.substr(own.size()));
-            else if (!text.empty())
-                std::fprintf(stderr, "%s\n", text.c_str());
-            line.erase(0, end + 1);
-        }
+        said.append(buf, std::min((size_t)n, MOST_MESSAGE_BYTES - said.size()));
     }
-    if (!line.empty())
-        std::fprintf(stderr, "%s\n", line.c_str());
+    return said;
+}
+
+// A child's messages, as the launcher's: the whole of what it said is one
+// message, never split where a name it quotes holds a newline. Opened with
+// the name of the program (its path's last part), or the launcher's own
+// (its failure to start), it is the launcher's own failure, or note when it
+// ran; the path it was given for its output in the folder (through a
+// descriptor), named where it says it cannot write it, is told as the
+// folder's own, shown: a picture's name that holds that path is never
+// taken for it. Anything else is passed on as it is.
+static void PassOnMessages(const std::string &said, const std::string &program, int status,
+                           const std::string &given, const std::string &shown)
+{
+    std::string text = said;
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    if (text.empty())
+        return;
+    const std::string tool = program.substr(program.rfind('/') + 1) + ": ";
+    const std::string own = std::string(PROGRAM) + ": ";
+    size_t opening = text.rfind(tool, 0) == 0  ? tool.size()
+                     : text.rfind(own, 0) == 0 ? own.size()
+                                               : 0;
+    if (!opening) {
+        std::fprintf(stderr, "%s\n", text.c_str());
+        return;
+    }
+    std::string message = text.substr(opening);
+    const std::string writing = "cannot write " + given;
+    if (!given.empty() && message.rfind(writing, 0) == 0)
+        message.replace(0, writing.size(), "cannot write " + shown);
+    if (status != 0)
+        Fail(message);
+    else
+        std::fprintf(stderr, "%s%s\n", own.c_str(), ShownName(message).c_str());
 }
 
 int RunAndWait(const std::vector<std::string> &args, const PrivateFolder &folder, int how)
@@ -192,10 +278,11 @@ int RunAndWait(const std::vector<std::string> &args, const PrivateFolder &folder
                           pipeEnds[1]};
     pid_t pid = StartProgram(args, start);
     int startErrno = errno;
+    std::string said;
     if (messages) {
         close(pipeEnds[1]);
         if (pid > 0)
-            PassOnMessages(pipeEnds[0], args[0], GivenFolder(folder), folder.path);
+            said = ReadMessages(pipeEnds[0]);
         close(pipeEnds[0]);
     }
     if (pid < 0 && startErrno == EINTR && g_stopSignal)
@@ -205,5 +292,7 @@ int RunAndWait(const std::vector<std::string> &args, const PrivateFolder &folder
     int status = ReapChild(pid);
     if (status < 0)
         return Fail("lost track of " + args[0] + ": " + std::strerror(errno));
+    if (messages)
+        PassOnMessages(said, args[0], status, GivenFolder(folder) + "/", folder.path + "/");
     return status;
 }

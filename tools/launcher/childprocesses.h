@@ -31,15 +31,17 @@ pid_t ForkChild(void);
 // STATUS_FAILED.
 pid_t StartProgram(const std::vector<std::string> &args, const ProgramStart &start);
 
-// Waits for child pid to end. Returns its exit status, or 128 + the signal
-// that ended it; -1 with errno when it cannot be waited for.
+// Waits for child pid to end; once a stop signal has come, for about a
+// second at most before it is killed. Returns its exit status, or 128 + the
+// signal that ended it; -1 with errno when it cannot be waited for.
 int ReapChild(pid_t pid);
 
 // Whether child pid has ended, reaped with *status as ReapChild gives it.
 bool ChildHasEnded(pid_t pid, int *status);
 
-// Ends child pid with signal and reaps it.
-void EndChild(pid_t pid, int signal);
+// Ends child pid with signal and reaps it, killed when it has not ended
+// within about a second. Returns its status, as ReapChild does.
+int EndChild(pid_t pid, int signal);
 
 // How a program run in the folder sees it: as the folder it runs in (the
 // demo), or as an open descriptor it is handed, with its messages coming

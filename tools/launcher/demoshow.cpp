@@ -3,6 +3,7 @@
 // (showwindow.h): a full-screen window, or a child of a host's.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +19,7 @@
 #include "launchersystem.h"
 #include "render/render.h"
 #include "showwindow.h"
+#include "stopsignals.h"
 #include "windowname.h"
 
 static const char *PACE_SETTING = "SDL12COMPAT_SYNC_TO_VBLANK";
@@ -28,10 +30,18 @@ static const char *ALLOW_SCREENSAVER_SETTING = "SDL_VIDEO_ALLOW_SCREENSAVER";
 // How often the launcher looks whether the demo has ended while it waits
 // for the keeper's word.
 static const int SHOW_POLL_MS = 100;
+// How long the keeper's word may come after the demo failed: the host's
+// window gone fails the demo's next drawing as it tells the keeper.
+static const int LATE_WORD_MS = 500;
+// What Xlib says of a request the server refused: a line that opens it, and
+// lines indented under it.
+static const char *X_ERROR_OPENING = "X Error of failed request:";
+static const char *X_ERROR_DETAIL = "  ";
 
 // Starts the keeper of the show's windows, which hands back the id of the
-// window the demo draws in, then one byte, how the show ended, when it
-// does, keeping its windows until it is ended itself: the demo goes first.
+// window the demo draws in, then a byte for each new size of it, and one,
+// how the show ended, when it does, keeping its windows until it is ended
+// itself: the demo goes first.
 // Returns its pid and the pipe it speaks through, or -1 with the status to
 // end with in *status, said.
 static pid_t StartKeeper(const ShowRequest &request, unsigned long *demoWindow, int *from,
@@ -44,6 +54,10 @@ static pid_t StartKeeper(const ShowRequest &request, unsigned long *demoWindow, 
     }
     pid_t pid = ForkChild();
     if (pid == 0) {
+        // It outlives the demo, which draws in its windows: ended by the
+        // launcher alone, once the demo is gone.
+        IgnoreStopSignals();
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         close(ends[0]);
         std::string problem;
         unsigned long made = OpenShowWindows(request, &problem);
@@ -52,9 +66,12 @@ static pid_t StartKeeper(const ShowRequest &request, unsigned long *demoWindow, 
             ssize_t said = write(ends[1], problem.data(), problem.size());
             _exit(said < 0 ? STATUS_FAILED : STATUS_NO_WINDOW);
         }
-        char how = (char)WatchShowWindows();
-        if (write(ends[1], &how, 1) != 1)
-            _exit(STATUS_FAILED);
+        char how;
+        do {
+            how = (char)WatchShowWindows();
+            if (write(ends[1], &how, 1) != 1)
+                _exit(STATUS_FAILED);
+        } while (how == SHOW_REFITTED);
         for (;;)
             pause();
     }
@@ -89,9 +106,116 @@ static pid_t StartKeeper(const ShowRequest &request, unsigned long *demoWindow, 
     return -1;
 }
 
+// The demo's messages in a show, passed on a line at a time as they come,
+// but Xlib's reports of refused requests, held until the show's end tells
+// whether they are news: the windows it drew in gone under it (its host's
+// closed, a stop signal) fail its last drawings, which is no fault.
+struct DemoMessages {
+    int from;          // the pipe from its standard error; -1 once it is closed
+    std::string line;  // a line begun
+    std::string held;  // Xlib's reports
+    bool holding;      // the lines coming belong to one of them
+};
+
+static void PassOnLine(DemoMessages *messages, const std::string &line)
+{
+    if (line.rfind(X_ERROR_OPENING, 0) == 0)
+        messages->holding = true;
+    else if (line.rfind(X_ERROR_DETAIL, 0) != 0)
+        messages->holding = false;
+    if (messages->holding)
+        messages->held += line + "\n";
+    else
+        std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+// Reads what the demo has said, without waiting for more.
+static void ReadDemoMessages(DemoMessages *messages)
+{
+    char buf[4096];
+    ssize_t n;
+    while (messages->from >= 0 && (n = read(messages->from, buf, sizeof buf)) != 0) {
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN)
+                return;
+            break;
+        }
+        messages->line.append(buf, (size_t)n);
+        size_t end;
+        while ((end = messages->line.find('\n')) != std::string::npos) {
+            PassOnLine(messages, messages->line.substr(0, end));
+            messages->line.erase(0, end + 1);
+        }
+    }
+    if (messages->from >= 0)
+        close(messages->from);
+    messages->from = -1;
+}
+
+// The rest, once the demo has ended: the reports held said unless the show
+// ended under it.
+static void EndDemoMessages(DemoMessages *messages, bool showEnded)
+{
+    ReadDemoMessages(messages);
+    if (!messages->line.empty())
+        PassOnLine(messages, messages->line);
+    if (!showEnded)
+        std::fputs(messages->held.c_str(), stderr);
+}
+
+// Waits up to ms for the keeper's word, or for what the demo says.
+static bool WordWithin(int from, DemoMessages *messages, int ms)
+{
+    pollfd waiting[2] = {{from, POLLIN, 0}, {messages->from, POLLIN, 0}};
+    if (poll(waiting, messages->from >= 0 ? 2 : 1, ms) <= 0)
+        return false;
+    if (waiting[1].revents)
+        ReadDemoMessages(messages);
+    return waiting[0].revents != 0;
+}
+
+// Starts the demo, drawing in the window SDL_WINDOWID names, its messages
+// through the launcher. Returns its pid; -1 with *status, said, when it
+// cannot start.
+static pid_t StartShownDemo(const std::string &own, const PrivateFolder &folder,
+                            DemoMessages *messages, int *status)
+{
+    std::string demo = own + "/" + DEMO;
+    int errorEnds[2] = {-1, -1};
+    if (pipe2(errorEnds, O_CLOEXEC) == 0)
+        fcntl(errorEnds[0], F_SETFL, O_NONBLOCK);
+    *messages = {errorEnds[0], "", "", false};
+    ProgramStart start = {folder.fd, -1, -1, -1, errorEnds[1]};
+    pid_t pid = StartProgram({demo}, start);
+    int startErrno = errno;
+    if (errorEnds[1] >= 0)
+        close(errorEnds[1]);
+    if (pid < 0)
+        *status = StopStatus() ? StopStatus()
+                               : Fail("cannot start " + demo + ": " + std::strerror(startErrno));
+    return pid;
+}
+
+// Why the show was lost when the keeper ended without its word: the display
+// gone (it ends so), or the keeper itself ended by something else.
+static int SayShowLost(pid_t keeper)
+{
+    int status = ReapChild(keeper);
+    if (status == SHOW_LOST)
+        return Fail("the X display went away", STATUS_NO_WINDOW);
+    std::string how = status > 128 ? "by signal " + std::to_string(status - 128) + " (" +
+                                         strsignal(status - 128) + ")"
+                                   : "with status " + std::to_string(status);
+    return Fail("the window it was shown in is gone: the process that kept it ended " + how,
+                STATUS_NO_WINDOW);
+}
+
 // The demo drawn into a window the keeper made: its own full-screen one,
 // or a child of the host's. Whichever of the two ends first ends the other,
-// the demo before the windows it draws in. Returns the demo's status when
+// the demo before the windows it draws in; a child given a new size gets a
+// new demo, which fits its frame to it. Returns the demo's status when
 // it ended first, else 0 for a show the user or its host ended.
 static int RunShown(const std::string &own, const PrivateFolder &folder,
                     const LauncherOptions &options)
@@ -113,38 +237,47 @@ static int RunShown(const std::string &own, const PrivateFolder &folder,
     if (keeper < 0)
         return status;
     setenv(WINDOW_ID_SETTING, std::to_string(demoWindow).c_str(), 1);
-    std::string demo = own + "/" + DEMO;
-    ProgramStart start = {folder.fd, -1, -1, -1, -1};
-    pid_t pid = StartProgram({demo}, start);
+    DemoMessages messages;
     int demoStatus = -1;
+    pid_t pid = StartShownDemo(own, folder, &messages, &demoStatus);
     char how = SHOW_LOST;
     bool showEnded = false;
-    if (pid < 0)
-        demoStatus = StopStatus() ? StopStatus()
-                                  : Fail("cannot start " + demo + ": " + std::strerror(errno));
     while (demoStatus < 0 && !showEnded && !StopStatus()) {
         if (ChildHasEnded(pid, &demoStatus))
             break;
-        pollfd word = {from, POLLIN, 0};
-        if (poll(&word, 1, SHOW_POLL_MS) > 0)
-            showEnded = true;
+        if (!WordWithin(from, &messages, SHOW_POLL_MS))
+            continue;
+        if (read(from, &how, 1) != 1)
+            how = SHOW_LOST;
+        showEnded = how != SHOW_REFITTED;
+        if (!showEnded) {
+            EndChild(pid, SIGTERM);
+            EndDemoMessages(&messages, false);
+            pid = StartShownDemo(own, folder, &messages, &demoStatus);
+        }
     }
-    if (showEnded && read(from, &how, 1) != 1)
-        how = SHOW_LOST;
+    if (pid > 0 && demoStatus > 0 && !showEnded && !StopStatus() &&
+        WordWithin(from, &messages, LATE_WORD_MS)) {
+        if (read(from, &how, 1) != 1)
+            how = SHOW_LOST;
+        showEnded = how != SHOW_REFITTED;
+    }
+    bool keeperGone = showEnded && how == SHOW_LOST;
     if (demoStatus < 0 && pid > 0)
         EndChild(pid, SIGTERM);
-    EndChild(keeper, SIGTERM);
+    EndDemoMessages(&messages, showEnded || StopStatus());
+    int lost = keeperGone ? SayShowLost(keeper) : (EndChild(keeper, SIGKILL), 0);
     close(from);
     unsetenv(WINDOW_ID_SETTING);
     if (int stopped = StopStatus())
         return stopped;
+    if (lost)
+        return lost;
+    if (showEnded)
+        return 0;  // whatever the demo's last drawings in the windows gone did
     if (demoStatus == STATUS_NO_WINDOW)
         return Fail(WhyNoWindow(), demoStatus);
-    if (demoStatus >= 0)
-        return demoStatus;
-    if (how != SHOW_ENDED)
-        return Fail("the X display went away", STATUS_NO_WINDOW);
-    return 0;
+    return demoStatus;
 }
 
 int RunDemo(const std::string &own, const PrivateFolder &folder, const LauncherOptions &options)

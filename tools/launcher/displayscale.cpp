@@ -20,6 +20,7 @@
 #include "childprocesses.h"
 #include "launcher.h"
 #include "render/render.h"
+#include "shownname.h"
 #include "xlibrary.h"
 
 static const char *SDL_LIBRARY = "libSDL-1.2.so.0";
@@ -183,7 +184,7 @@ int CheckDisplay(int show)
         std::fprintf(stderr,
                      "%s: the X display '%s' (DISPLAY) did not answer within %d s, so the size "
                      "of its screen is not known: the window is not scaled\n",
-                     PROGRAM, Setting("DISPLAY"), PROBE_SECONDS);
+                     PROGRAM, ShownName(Setting("DISPLAY")).c_str(), PROBE_SECONDS);
     return 0;
 }
 

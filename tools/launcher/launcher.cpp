@@ -13,6 +13,7 @@
 
 #include <getopt.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,7 @@
 #include "optionproblem.h"
 #include "placepicture.h"
 #include "render/render.h"
+#include "shownname.h"
 
 const char *const PROGRAM = "qev-demo";
 const char *const PICTURE = "qev.pcx";
@@ -134,14 +136,17 @@ static void ReadHostSpellings(int argc, char **argv)
     }
 }
 
-// An X window's id as hosts write it: decimal, or hexadecimal after 0x.
+// An X window's id as hosts write it: decimal, or hexadecimal after 0x. A
+// leading 0 is no octal: "010" is ten.
 static bool ParseWindowId(const char *text, unsigned long *window)
 {
-    if (!*text || *text == '-' || *text == '+' || *text == ' ')
+    bool hex = text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const char *digits = hex ? text + 2 : text;
+    if (!(hex ? std::isxdigit((unsigned char)*digits) : std::isdigit((unsigned char)*digits)))
         return false;
     char *end = NULL;
     errno = 0;
-    unsigned long long value = std::strtoull(text, &end, 0);
+    unsigned long long value = std::strtoull(digits, &end, hex ? 16 : 10);
     if (errno || *end || value == 0 || value > 0xFFFFFFFFull)
         return false;
     *window = (unsigned long)value;
@@ -158,7 +163,7 @@ static unsigned long HostWindow(unsigned long named)
         return window;
     if (given && *given)
         std::fprintf(stderr, "%s: XSCREENSAVER_WINDOW='%s' is ignored: it names no window\n",
-                     PROGRAM, given);
+                     PROGRAM, ShownName(given).c_str());
     return named;
 }
 
@@ -302,7 +307,8 @@ static int ChooseWindowScale(int asked, int *show)
             std::fprintf(stderr,
                          "%s: %s='%s' is ignored: it takes a whole number from 1 to %d, as "
                          "--scale does\n",
-                         PROGRAM, screen.scaleSetting, screen.scaleSet, MAX_WINDOW_SCALE);
+                         PROGRAM, screen.scaleSetting, ShownName(screen.scaleSet).c_str(),
+                         MAX_WINDOW_SCALE);
     }
     bool known = screen.width > 0 && screen.height > 0;
     int scale = screen.unscaled ? 1
@@ -340,7 +346,8 @@ static int Show(const char *picture, const LauncherOptions &asked)
         return Fail("cannot make a temporary folder in " + base + TEMP_BASE_NAMED + ": " + why);
     if (!note.empty())
         std::fprintf(stderr, "%s: the temporary folder is made in %s, not in %s%s: %s\n", PROGRAM,
-                     base.c_str(), wanted.c_str(), TEMP_BASE_NAMED, note.c_str());
+                     ShownName(base).c_str(), ShownName(wanted).c_str(), TEMP_BASE_NAMED,
+                     ShownName(note).c_str());
     RemoveAbandonedFolders(baseFolder, base, FOLDER_PREFIX);
     PrivateFolder folder;
     if (!MakePrivateFolder(baseFolder, base, FOLDER_PREFIX, &folder, &why)) {

@@ -16,6 +16,7 @@
 #include "childprocesses.h"
 #include "convertoptions.h"
 #include "launcher.h"
+#include "shownname.h"
 #include "stopsignals.h"
 
 const char *const DEMO = "qev_demo_linux";
@@ -76,18 +77,19 @@ const char *const SYSTEM_USAGE =
 // What went wrong, for --notify; the last message said.
 static std::string g_lastMessage;
 
+// Each message is one line, the names in it shown escaped.
 int Fail(const std::string &message, int status)
 {
-    std::fprintf(stderr, "%s: %s\n", PROGRAM, message.c_str());
-    g_lastMessage = message;
+    g_lastMessage = ShownName(message);
+    std::fprintf(stderr, "%s: %s\n", PROGRAM, g_lastMessage.c_str());
     return status;
 }
 
 int Usage(const std::string &problem)
 {
+    g_lastMessage = ShownName(problem);
     std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", PROGRAM,
-                 problem.c_str(), PROGRAM);
-    g_lastMessage = problem;
+                 g_lastMessage.c_str(), PROGRAM);
     return STATUS_USAGE;
 }
 

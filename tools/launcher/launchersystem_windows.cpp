@@ -17,6 +17,7 @@
 #include "placepicture.h"
 #include "render/render.h"
 #include "savershow.h"
+#include "shownname.h"
 #include "systemerror.h"
 #include "widetext.h"
 #include "windowspath.h"
@@ -99,18 +100,21 @@ static void SayOnStandardError(const std::string &text)
     }
 }
 
+// Each message is one line, the names in it shown escaped.
 int Fail(const std::string &message, int status)
 {
-    SayOnStandardError(std::string(PROGRAM) + ": " + message + "\n");
-    ShowBox(message, MB_OK | MB_ICONERROR);
+    std::string shown = ShownName(message);
+    SayOnStandardError(std::string(PROGRAM) + ": " + shown + "\n");
+    ShowBox(shown, MB_OK | MB_ICONERROR);
     return status;
 }
 
 int Usage(const std::string &problem)
 {
-    SayOnStandardError(std::string(PROGRAM) + ": " + problem + "\nTry '" + PROGRAM +
+    std::string shown = ShownName(problem);
+    SayOnStandardError(std::string(PROGRAM) + ": " + shown + "\nTry '" + PROGRAM +
                        " --help' for more information.\n");
-    ShowBox(problem + "\n\n" + EXPLORER_USAGE, MB_OK | MB_ICONERROR);
+    ShowBox(shown + "\n\n" + EXPLORER_USAGE, MB_OK | MB_ICONERROR);
     return STATUS_USAGE;
 }
 

@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "render/render.h"
 #include "saverframe.h"
@@ -18,16 +19,32 @@
 #include "xlibrary.h"
 
 static const char *NAME = "qev-demo";
-// How long a window manager has to map the full-screen window, and how long
-// its size must stay put before the child's is fixed.
-static const int MAP_WAIT_MS = 3000;
+// How long a window manager has to map the full-screen window, or a host
+// its own (XScreenSaver's preview maps it a moment after it starts the
+// hack), and how long the full-screen window's size must stay put before
+// the child's is fixed.
+static const int MAP_WAIT_MS = 5000;
 static const int SETTLE_MS = 250;
+// How often a host's window is looked at while it is not yet shown.
+static const int MAP_LOOK_MS = 50;
+// Beside Xlib's map states: the window is not there.
+static const int WINDOW_GONE = -1;
 
 static Display *g_display;
 static Window g_top;         // the full-screen window, or the host's
 static Window g_demoWindow;  // the child the demo draws in
 static int g_demoWidth, g_demoHeight;
+static bool g_scaling;
 static Atom g_protocols, g_deleteWindow;
+// The area's size last told, and since when, while the child is still to
+// be fitted to it.
+static bool g_refitting;
+static int g_areaWidth, g_areaHeight;
+static timespec g_resized;
+// Where the keyboard's focus was before the demo started, given back when
+// its SDL takes it for the child: the host keeps its keys.
+static Window g_focus;
+static int g_focusRevert;
 
 // A request the server refused (the host's window gone under it, say) is
 // seen in what follows; it does not end the watch by itself.
@@ -138,7 +155,8 @@ static Window MakeFullScreenWindow(Window root, const char *title)
 }
 
 // Waits for the window manager to map the window and settle its size.
-static void WaitForMapped(Window window)
+// Returns whether it was mapped.
+static bool WaitForMapped(Window window)
 {
     timespec start;
     clock_gettime(CLOCK_MONOTONIC, &start);
@@ -147,7 +165,7 @@ static void WaitForMapped(Window window)
     while (MillisecondsSince(start) < MAP_WAIT_MS) {
         long now = MillisecondsSince(start);
         if (mapped && now - quietSince >= SETTLE_MS)
-            return;
+            return true;
         if (!EventWithin(mapped ? (int)(SETTLE_MS - (now - quietSince)) : 50))
             continue;
         XEvent event;
@@ -157,6 +175,23 @@ static void WaitForMapped(Window window)
         if (event.type == MapNotify)
             mapped = true;
         quietSince = MillisecondsSince(start);
+    }
+    return mapped;
+}
+
+// Waits for the host's window to be shown (its parents too): a child of
+// one that is not cannot be given the focus, which the demo's SDL does,
+// and the demo would end at once. Returns its state then.
+static int WaitForViewable(Window window, XWindowAttributes *area)
+{
+    timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        if (!g_getAttributes(g_display, window, area))
+            return WINDOW_GONE;
+        if (area->map_state == IsViewable || MillisecondsSince(start) >= MAP_WAIT_MS)
+            return area->map_state;
+        usleep(MAP_LOOK_MS * 1000);
     }
 }
 
@@ -176,21 +211,34 @@ unsigned long OpenShowWindows(const ShowRequest &request, std::string *problem)
     g_protocols = g_internAtom(g_display, "WM_PROTOCOLS", False);
     g_deleteWindow = g_internAtom(g_display, "WM_DELETE_WINDOW", False);
     Window root = DefaultRootWindow(g_display);
+    bool shown = true;
     if (request.fullscreen) {
         g_top = MakeFullScreenWindow(root, request.title);
-        if (g_top)
-            WaitForMapped(g_top);
+        shown = g_top && WaitForMapped(g_top);
     } else {
         g_top = request.host ? (Window)request.host : root;
         g_selectInput(g_display, g_top, StructureNotifyMask);
     }
     XWindowAttributes area;
     g_sync(g_display, False);
-    if (!g_top || !g_getAttributes(g_display, g_top, &area)) {
+    int state = g_top ? WaitForViewable(g_top, &area) : WINDOW_GONE;
+    if (state == WINDOW_GONE) {
         *problem = request.fullscreen ? "the X display refused a full-screen window"
                                       : "the window it was given to draw in is not there";
         return 0;
     }
+    if (!shown || state != IsViewable) {
+        *problem = std::string(request.fullscreen ? "its full-screen window"
+                                                  : "the window it was given to draw in") +
+                   " was not shown within " + std::to_string(MAP_WAIT_MS / 1000) + " s";
+        return 0;
+    }
+    int revert = RevertToParent;
+    g_getInputFocus(g_display, &g_focus, &revert);
+    g_focusRevert = revert;
+    g_scaling = request.scaling;
+    g_areaWidth = area.width;
+    g_areaHeight = area.height;
     FramePlace place = PlaceChild(area.width, area.height, request.scaling);
     g_demoWidth = place.width;
     g_demoHeight = place.height;
@@ -200,7 +248,7 @@ unsigned long OpenShowWindows(const ShowRequest &request, std::string *problem)
     // Keys come to the child where no window manager gives the focus to
     // the full-screen window; a host's child hears no keys: its host does.
     g_selectInput(g_display, g_demoWindow,
-                  StructureNotifyMask | (request.fullscreen ? KeyPressMask : 0));
+                  StructureNotifyMask | FocusChangeMask | (request.fullscreen ? KeyPressMask : 0));
     if (request.fullscreen)
         HidePointer(g_demoWindow);
     g_mapWindow(g_display, g_demoWindow);
@@ -212,7 +260,23 @@ unsigned long OpenShowWindows(const ShowRequest &request, std::string *problem)
     return g_demoWindow;
 }
 
-// Whether the event ends the show; a new size of the area recentres the child.
+// The child fitted to the area again, as at the start, where the demo's SDL
+// fits its frame to the child; else centred in it. Returns whether its size
+// changed.
+static bool RefitChild(void)
+{
+    FramePlace place = PlaceChild(g_areaWidth, g_areaHeight, g_scaling);
+    bool resized = place.width != g_demoWidth || place.height != g_demoHeight;
+    g_demoWidth = place.width;
+    g_demoHeight = place.height;
+    g_moveResizeWindow(g_display, g_demoWindow, place.x, place.y, (unsigned)place.width,
+                       (unsigned)place.height);
+    return resized;
+}
+
+// Whether the event ends the show; a new size of the area recentres the
+// child, to be fitted to it once it stays put, and the focus taken by the
+// child goes back where it was.
 static bool EndsShow(XEvent *event)
 {
     switch (event->type) {
@@ -224,9 +288,23 @@ static bool EndsShow(XEvent *event)
         return event->xclient.message_type == g_protocols &&
                (Atom)event->xclient.data.l[0] == g_deleteWindow;
     case ConfigureNotify:
-        if (event->xconfigure.window == g_top)
-            g_moveWindow(g_display, g_demoWindow, (event->xconfigure.width - g_demoWidth) / 2,
-                         (event->xconfigure.height - g_demoHeight) / 2);
+        if (event->xconfigure.window == g_top) {
+            g_areaWidth = event->xconfigure.width;
+            g_areaHeight = event->xconfigure.height;
+            g_moveWindow(g_display, g_demoWindow, (g_areaWidth - g_demoWidth) / 2,
+                         (g_areaHeight - g_demoHeight) / 2);
+            g_refitting = true;
+            clock_gettime(CLOCK_MONOTONIC, &g_resized);
+        }
+        return false;
+    case FocusIn:
+        // Given to the child itself; not the pointer's passing under a
+        // focus that follows it.
+        if (event->xfocus.window == g_demoWindow && event->xfocus.mode == NotifyNormal &&
+            (event->xfocus.detail == NotifyAncestor || event->xfocus.detail == NotifyNonlinear ||
+             event->xfocus.detail == NotifyInferior) &&
+            g_focus != g_demoWindow)
+            g_setInputFocus(g_display, g_focus, g_focusRevert, CurrentTime);
         return false;
     case DestroyNotify:
         return event->xdestroywindow.window == g_top ||
@@ -239,8 +317,15 @@ static bool EndsShow(XEvent *event)
 int WatchShowWindows(void)
 {
     for (;;) {
-        if (!EventWithin(-1))
+        long settled = g_refitting ? SETTLE_MS - MillisecondsSince(g_resized) : -1;
+        if (!EventWithin(g_refitting ? (int)(settled > 0 ? settled : 0) : -1)) {
+            if (g_refitting && MillisecondsSince(g_resized) >= SETTLE_MS) {
+                g_refitting = false;
+                if (RefitChild())
+                    return SHOW_REFITTED;
+            }
             continue;
+        }
         XEvent event;
         g_nextEvent(g_display, &event);
         if (EndsShow(&event))

@@ -14,17 +14,20 @@ struct ShowRequest {
     const char *title;   // the full-screen window's
 };
 
-// How a show ended.
+// How a show ended, or changed.
 enum {
-    SHOW_ENDED = 0,  // a key, the window manager's close, or the host's window gone
-    SHOW_LOST = 1,   // the display went away or refused a window
+    SHOW_ENDED = 0,     // a key, the window manager's close, or the host's window gone
+    SHOW_LOST = 1,      // the display went away or refused a window
+    SHOW_REFITTED = 2,  // the child has a new size: its SDL, which reads a size it is
+                        // handed once, must start again to fit the frame to it
 };
 
 // Opens the display and makes the windows; the child's size is fixed before
 // this returns. Returns the child's id, or 0 with *problem saying why.
 unsigned long OpenShowWindows(const ShowRequest &request, std::string *problem);
 
-// Waits for what ends the show, keeping the child centred. Returns SHOW_....
+// Waits for what ends the show, keeping the child centred, and fitted to
+// the area once its new size stays put. Returns SHOW_....
 int WatchShowWindows(void);
 
 #endif

@@ -16,6 +16,9 @@ decltype(&XChangeProperty) g_changeProperty;
 decltype(&XSelectInput) g_selectInput;
 decltype(&XMapWindow) g_mapWindow;
 decltype(&XMoveWindow) g_moveWindow;
+decltype(&XMoveResizeWindow) g_moveResizeWindow;
+decltype(&XGetInputFocus) g_getInputFocus;
+decltype(&XSetInputFocus) g_setInputFocus;
 decltype(&XGetWindowAttributes) g_getAttributes;
 decltype(&XQueryPointer) g_queryPointer;
 decltype(&XPending) g_pending;
@@ -73,6 +76,9 @@ bool LoadXlib(void)
            Find(x11, "XChangeProperty", &g_changeProperty) &&
            Find(x11, "XSelectInput", &g_selectInput) && Find(x11, "XMapWindow", &g_mapWindow) &&
            Find(x11, "XMoveWindow", &g_moveWindow) &&
+           Find(x11, "XMoveResizeWindow", &g_moveResizeWindow) &&
+           Find(x11, "XGetInputFocus", &g_getInputFocus) &&
+           Find(x11, "XSetInputFocus", &g_setInputFocus) &&
            Find(x11, "XGetWindowAttributes", &g_getAttributes) &&
            Find(x11, "XQueryPointer", &g_queryPointer) && Find(x11, "XPending", &g_pending) &&
            Find(x11, "XNextEvent", &g_nextEvent) && Find(x11, "XLookupKeysym", &g_lookupKeysym) &&
