@@ -51,6 +51,13 @@ if [ "${1:-}" = "--test" ]; then
     want openbox
     want wmctrl
     want xscreensaver
+    # Whether full screen hides the pointer: the cursor the display shows.
+    want libxfixes-dev
+    # Several monitors: Xorg with the dummy driver honours xrandr --setmonitor
+    # (Xvfb does not).
+    want xserver-xorg-core
+    want xserver-xorg-video-dummy
+    want x11-xserver-utils
     want bc
     want imagemagick
     # The JPEG benchmark: djpeg to measure against, hyperfine to time both.

@@ -2,14 +2,14 @@
 # qev-demo --fullscreen under Xvfb, with openbox and with no window manager:
 # a capture of the whole screen is black but for the demo's frame, at the
 # largest whole scale that fits the monitor the pointer is on, centred on
-# it; the window is titled and classed qev-demo. Each of Escape, F11, q and
-# the window manager's close ends the run with status 0, leaving no process
-# and no folder. With a library that cannot scale (the compatibility layer
+# it; the window is titled and classed qev-demo, and the pointer over it is
+# hidden. Each of Escape, F11, q and the window manager's close ends the run
+# with status 0, leaving no process and no folder, the pointer shown again. With a library that cannot scale (the compatibility layer
 # with its setting's name changed, standing in for the classic SDL 1.2), the
 # launcher says so once and shows the frame at 1 x, centred.
-# usage: fullscreen.sh LAUNCHER HOOK
+# usage: fullscreen.sh LAUNCHER HOOK CURSORPROBE
 set -euo pipefail
-launcher=$1 hook=$2
+launcher=$1 hook=$2 cursorprobe=$3
 frame=12
 
 work=$(mktemp -d)
@@ -70,9 +70,12 @@ check() {
         "$work/expected.png"
     local equal=0
     capture_until 20 window_equals "$screen+0+0" "$work/expected.png" || equal=$?
+    local pointer_shown
+    pointer_shown=$("$cursorprobe")
     touch "$work/release"
     [ "$equal" = 0 ] ||
         { echo "$what: the screen differs from frame $frame at $scale x, +$left+$top, in $shown pixels"; exit 1; }
+    [ "$pointer_shown" = 0 ] || { echo "$what: the pointer shows ($pointer_shown pixels)"; exit 1; }
     if [ "$end" = close ]; then
         wmctrl -c qev-demo
     else
@@ -83,9 +86,11 @@ check() {
     [ "$status" = 0 ] || { echo "$what: status $status"; cat "$work/errors"; exit 1; }
     # shellcheck disable=SC2086
     nothing_left "$what" $children
+    pointer_shown=$("$cursorprobe")
+    [ "$pointer_shown" -gt 0 ] || { echo "$what: the pointer is still hidden once it ended"; exit 1; }
     [ "$(cat "$work/errors")" = "${said:-}" ] || { echo "$what: said"; cat "$work/errors"; exit 1; }
     [ -n "$wm_pid" ] && { kill "$wm_pid"; wait "$wm_pid" 2>/dev/null || true; }
-    echo "$what: frame $frame at $scale x, +$left+$top; ended with status 0, nothing left"
+    echo "$what: frame $frame at $scale x, +$left+$top, no pointer; ended with status 0, nothing left, the pointer back"
 }
 
 #     wm      screen    pointer   scale left top end

@@ -844,10 +844,15 @@ TEST_F(InstalledLauncher, HelpAndVersion)
     for (const char *word :
          {"Usage: qev-demo", "--blur", "--no-band", "--notify", "--scale", "--fullscreen", "--root",
           "--window-id ID", "XSCREENSAVER_WINDOW", "SDL12COMPAT_SYNC_TO_VBLANK",
-          "SDL12COMPAT_WINDOW_SCALING", "TMPDIR", "Exit status"})
+          "SDL12COMPAT_WINDOW_SCALING", "TMPDIR", "Exit status", "--add-to-xscreensaver",
+          "imageDirectory", "-h, --help"})
         EXPECT_NE(help.find(word), std::string::npos) << word;
     EXPECT_NE(help.find(std::string("any ") + IMAGE_FORMATS + " image"), std::string::npos)
         << "the formats the tool reads";
+    launcher.args = {"-h"};
+    run = RunChild(launcher);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, help) << "-h is --help";
     EXPECT_TRUE(TempFolderIsEmpty());
 }
 

@@ -34,7 +34,9 @@ dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/applications/qev-demo.deskt
     { echo "the desktop entry names no StartupWMClass=qev-demo"; exit 1; }
 echo "recommends libnotify-bin; the desktop entry names the window's class"
 # The XScreenSaver hack: suggested, never needed; where XScreenSaver looks,
-# the launcher itself; its settings, with a picture and a blur.
+# the launcher itself; its settings, a blur and XScreenSaver's own image
+# settings, and no file of its own, whose name would reach the hack's
+# command line.
 [ "$(dpkg-deb -f "$deb" Suggests)" = xscreensaver ] || { echo "it does not suggest xscreensaver"; exit 1; }
 hack=$(dpkg-deb -c "$deb" | awk '$6 == "./usr/libexec/xscreensaver/qev-demo" {print $1, $8}')
 [ "$hack" = "lrwxrwxrwx ../../bin/qev-demo" ] || { echo "the hack is not the launcher: $hack"; exit 1; }
@@ -44,10 +46,11 @@ import sys, xml.etree.ElementTree as tree
 saver = tree.parse(sys.argv[1]).getroot()
 assert saver.tag == "screensaver" and saver.get("name") == "qev-demo"
 assert saver.find("command").get("arg") == "--root"
-assert saver.find("file[@id='picture']").get("arg").endswith("%")
 assert saver.find("number[@id='blur']").get("arg") == "--blur %"
+assert saver.find("xscreensaver-image") is not None
+assert saver.find(".//file") is None
 EOF_XML
-echo "suggests xscreensaver; the hack is the launcher, its settings a picture and a blur"
+echo "suggests xscreensaver; the hack is the launcher, its settings a blur and the image settings"
 
 # Warnings are shown; an error fails.
 lintian --fail-on error "$deb" || { echo "lintian found errors"; exit 1; }
@@ -67,6 +70,59 @@ if ! diff -u "$work/installed.txt" "$work/packaged.txt"; then
     exit 1
 fi
 echo "files: the $(wc -l <"$work/packaged.txt") the install step promises"
+
+# The hack as XScreenSaver 6 runs it, through the shell, under Xvfb: the
+# daemon's line and the preview's, xscreensaver-settings' own (its preview
+# of the hack adds --window-id after the options), read from the process
+# it starts, and the options in another order. Each runs the demo.
+hack_lines() {
+    local xvfb_pid= user=qevpkg$$ host_pid= settings_pid=
+    . "$(dirname "$0")/xvfb.sh"
+    start_xvfb 1280x1024 -br
+    xmessage -geometry 640x480+10+10 -name qevhost host &
+    host_pid=$!
+    local host=
+    for _ in $(seq 100); do
+        host=$(xwininfo -root -tree | awk '/\("qevhost" "Xmessage"\)/ {print $1}' | head -1)
+        [ -n "$host" ] && break
+        sleep 0.1
+    done
+    chmod 711 "$work"
+    mkdir -m 755 "$work/saver"
+    useradd -M -d "$work/saver" -s /bin/sh "$user"
+    chown "$user" "$work/saver"
+    printf 'mode:\tone\nselected:\t0\nprograms:\t\\\n\t\tqev-demo --root --blur 20\t\\n\n' >"$work/saver/.xscreensaver"
+    runuser -u "$user" -- env HOME="$work/saver" DISPLAY="$DISPLAY" xscreensaver-settings >"$work/settings.log" 2>&1 &
+    settings_pid=$!
+    local preview=
+    for _ in $(seq 200); do
+        preview=$(pgrep -u "$user" -a -f -- '--window-id' | grep -v xscreensaver-settings | head -1 | cut -d' ' -f2- || true)
+        [ -n "$preview" ] && break
+        sleep 0.1
+    done
+    kill "$settings_pid" 2>/dev/null || true
+    wait "$settings_pid" 2>/dev/null || true
+    pkill -KILL -u "$user" 2>/dev/null || true
+    userdel "$user"
+    case "$preview" in
+    "qev-demo --root --blur 20 --window-id 0x"*) ;;
+    *) echo "xscreensaver-settings' preview runs '$preview'"; cat "$work/settings.log"; kill "$host_pid" "$xvfb_pid"; exit 1 ;;
+    esac
+    local line
+    for line in "qev-demo --root --blur 20" "qev-demo --root --blur 20 --window-id $host" \
+        "qev-demo -window-id $host --blur 20 -root" "qev-demo --blur 20 --window-id=$host --root"; do
+        rm -f "$work/calls.log"
+        status=0
+        (cd "$work/anywhere" && PATH=/usr/libexec/xscreensaver:$PATH LD_PRELOAD="$hook" QEV_HOOK_QUIT_AFTER=3 \
+            QEV_HOOK_LOG="$work/calls.log" sh -c "$line") 2>"$work/errors" || status=$?
+        frames=$(grep -c '^SDL_UpdateRect' "$work/calls.log" || true)
+        [ "$status" = 0 ] && [ "$frames" = 3 ] && [ ! -s "$work/errors" ] ||
+            { echo "'$line': status $status, $frames frames"; cat "$work/errors"; kill "$host_pid" "$xvfb_pid"; exit 1; }
+        echo "installed: '$line' shows the demo"
+    done
+    kill "$host_pid" "$xvfb_pid"
+    wait "$host_pid" "$xvfb_pid" 2>/dev/null || true
+}
 
 if [ "$(id -u)" -ne 0 ] || dpkg-query -W qev-demo >/dev/null 2>&1; then
     echo "not root, or qev-demo is installed already: dpkg -i and -r not tried"
@@ -89,6 +145,7 @@ echo "installed: qev-demo ran from $work/anywhere"
 (cd "$work/anywhere" && SDL_VIDEODRIVER=dummy LD_PRELOAD="$hook" QEV_HOOK_QUIT_AFTER=1 \
     /usr/libexec/xscreensaver/qev-demo) || { echo "the installed hack does not run the demo"; exit 1; }
 echo "installed: the hack runs the demo"
+hack_lines
 dpkg -r qev-demo >/dev/null
 installed=
 while read -r f; do

@@ -287,6 +287,49 @@ launcher_pid=
 nothing_left "--root, the keeper killed" $children
 echo "--root, the keeper killed: said so, status 255, nothing left"
 
+# With no picture named, the hack shows what the image settings of
+# ~/.xscreensaver choose, as XScreenSaver's image hacks do: a random picture
+# of the folder, converted with the options given; the desktop's image,
+# grabbed before the hack draws; else, and where the folder holds none, the
+# demo's own picture, said.
+tool=$(dirname "$launcher")/qev_heightmap
+mkdir -p "$work/pictures/sub" "$work/empty" "$work/settings"
+convert -size 900x700 gradient:red-blue -swirl 200 "$work/pictures/sub/photo.jpg"
+"$tool" convert --blur 20 "$work/pictures/sub/photo.jpg" "$work/photo.pcx"
+xmessage -geometry 700x500+300+200 -name qevdesk "the desktop" &
+host_pid=$!
+for _ in $(seq 100); do xwininfo -root -tree | grep -q '"qevdesk"' && break; sleep 0.1; done
+sleep 0.5
+xwd -root -silent | convert xwd:- "$work/desktop.png"
+"$tool" convert --blur 20 "$work/desktop.png" "$work/desktop.pcx"
+default=$(dirname "$launcher")/qev.pcx
+# hack_picture WHAT SETTINGS PICTURE [SAID]: with SETTINGS as ~/.xscreensaver
+# (none when empty), `--root --blur 20` shows PICTURE and says SAID.
+hack_picture() {
+    local what="the hack's picture, $1"
+    rm -f "$work/settings/.xscreensaver"
+    [ -z "$2" ] || printf "$2" >"$work/settings/.xscreensaver"
+    hold_at_frame "$hook" 2 env HOME="$work/settings" "$launcher" --root --blur 20
+    local shown
+    shown=$(ls "$TMPDIR"/qev-demo-*/qev.pcx)
+    cmp -s "$shown" "$3" || { echo "$what: the demo shows another picture than $3"; cat "$work/errors"; exit 1; }
+    release_held
+    [ "$held_status" = 0 ] && [ "$(cat "$work/errors")" = "${4:-}" ] ||
+        { echo "$what: status $held_status, said"; cat "$work/errors"; exit 1; }
+    nothing_left "$what"
+    echo "$what: $(basename "$3") shown${4:+, saying so}"
+}
+hack_picture "a random one of the folder's" "chooseRandomImages:\tTrue\nimageDirectory:\t$work/pictures\n" "$work/photo.pcx"
+hack_picture "the desktop's" "grabDesktopImages:\tTrue\nchooseRandomImages:\tFalse\nimageDirectory:\t$work/pictures\n" "$work/desktop.pcx"
+hack_picture "from a folder of none, the demo's own" "chooseRandomImages:\tTrue\nimageDirectory:\t$work/empty\n" "$default" \
+    "xscreensaver-getimage-file: no image files in $work/empty
+qev-demo: it shows its own picture: xscreensaver-getimage-file picked no picture in $work/empty"
+hack_picture "with neither, the demo's own" "chooseRandomImages:\tFalse\ngrabDesktopImages:\tFalse\nimageDirectory:\t$work/pictures\n" "$default"
+hack_picture "with no settings, the demo's own" "" "$default"
+kill "$host_pid"
+wait "$host_pid" 2>/dev/null || true
+host_pid=
+
 # XScreenSaver itself, as a user of the test's own.
 if [ "$(id -u)" != 0 ] || ! command -v xscreensaver >/dev/null; then
     echo "XScreenSaver: skipped: it needs root to make a user to run it as, and xscreensaver"
@@ -336,3 +379,108 @@ TMPDIR=$work/saver-tmp
 # shellcheck disable=SC2086
 nothing_left "XScreenSaver, deactivated" $hack $demo
 echo "XScreenSaver: activated, the frame at 1 x, centred; deactivated, nothing left"
+
+# qev-demo --add-to-xscreensaver, as the user, each case in a fresh home:
+# none (a file begun), a list as XScreenSaver writes it, a list whose last
+# entry has no "\n", and settings with no list. Every other line is kept,
+# the file as it was is kept beside it, and a second run changes nothing.
+# As root it refuses.
+status=0
+HOME=$work/home "$launcher" --add-to-xscreensaver >"$work/said" 2>&1 || status=$?
+[ "$status" = 1 ] && grep -q 'XScreenSaver runs no hacks as root' "$work/said" && [ ! -e "$work/home/.xscreensaver.before-qev-demo" ] ||
+    { echo "--add-to-xscreensaver as root: status $status"; cat "$work/said"; exit 1; }
+echo "--add-to-xscreensaver as root: refused, saying why"
+entry="$launcher --root"
+listed=$(awk '/^\*programs:/,/[^\\]$/' /etc/X11/app-defaults/XScreenSaver | sed '1s/^\*//')
+count=$(grep -c '\\n' <<<"$listed")
+mkdir "$work/cases"
+printf '# XScreenSaver Preferences File\ntimeout:\t0:10:00\nmode:\t\trandom\n%s\npointerHysteresis:\t10\n' "$listed" >"$work/cases/listed"
+printf 'timeout:\t0:10:00\nprograms:\t\\\n\t\txmessage one\t\\n\\\n\t\txmessage two\nlock:\tFalse\n' >"$work/cases/unended"
+printf 'timeout:\t0:10:00\nlock:\tFalse' >"$work/cases/unlisted"
+# add CASE NUMBER EXPECTED-LINES: the hack added as entry NUMBER; the file
+# is the case's with its added lines as EXPECTED-LINES (a diff's) says.
+add() {
+    local case=$1 number=$2 expected=$3 home=$work/home-$1
+    mkdir "$home"
+    [ "$case" = none ] || cp "$work/cases/$case" "$home/.xscreensaver"
+    chown -R "$user" "$home"
+    runuser -u "$user" -- env HOME="$home" "$launcher" --add-to-xscreensaver >"$work/said" 2>&1 ||
+        { echo "--add-to-xscreensaver, $case: failed"; cat "$work/said"; exit 1; }
+    grep -qx "saver\"), or run: xscreensaver-command -select $number" "$work/said" ||
+        { echo "--add-to-xscreensaver, $case: not told entry $number"; cat "$work/said"; exit 1; }
+    local changed
+    if [ "$case" = none ]; then
+        changed=$(cat "$home/.xscreensaver")
+    else
+        cmp -s "$work/cases/$case" "$home/.xscreensaver.before-qev-demo" ||
+            { echo "--add-to-xscreensaver, $case: no backup of the file as it was"; exit 1; }
+        changed=$(diff "$work/cases/$case" "$home/.xscreensaver" | grep '^[<>]' || true)
+    fi
+    [ "$changed" = "$(printf "$expected" "$entry")" ] ||
+        { echo "--add-to-xscreensaver, $case: the file changed as"; echo "$changed"; exit 1; }
+    cp "$home/.xscreensaver" "$work/first"
+    runuser -u "$user" -- env HOME="$home" "$launcher" --add-to-xscreensaver >"$work/said" 2>&1 ||
+        { echo "--add-to-xscreensaver, $case, again: failed"; cat "$work/said"; exit 1; }
+    cmp -s "$work/first" "$home/.xscreensaver" && grep -q "already, as its entry $number\.\$" "$work/said" ||
+        { echo "--add-to-xscreensaver, $case, again: the file changed, or it said"; cat "$work/said"; exit 1; }
+    echo "--add-to-xscreensaver, $case: entry $number, nothing else changed; again, nothing"
+}
+add none 1 '# XScreenSaver'"'"'s settings, begun by qev-demo --add-to-xscreensaver;\n# xscreensaver-settings keeps the rest.\nmode:\tone\nselected:\t0\nprograms:\t\\\n\t\t\t\t%s\t\t\t\t    \\n'
+add listed $((count + 1)) "< - GL: \t\t\t\tsquirtorus --root\t\t\t    \\\\n\n> - GL: \t\t\t\tsquirtorus --root\t\t\t    \\\\n\\\\\n> \t\t\t\t%s\t\t\t\t    \\\\n"
+add unended 3 '< \t\txmessage two\n> \t\txmessage two \\n\\\n> \t\t\t\t%s\t\t\t\t    \\n'
+add unlisted 1 '< lock:\tFalse\n> lock:\tFalse\n> programs:\t\\\n> \t\t\t\t%s\t\t\t\t    \\n'
+
+# XScreenSaver reads each file so begun or added to without a complaint,
+# and shows the hack, the demo's picture lit, when activated (the begun
+# file, where it is the one hack) or told to select its entry; deactivated,
+# nothing is left.
+# stop_saver: XScreenSaver told to exit, and gone.
+stop_saver() {
+    as_user xscreensaver-command -exit >/dev/null 2>&1 || true
+    wait "$saver_pid" 2>/dev/null || true
+    saver_pid=
+}
+stop_saver
+# saver_shows CASE COMMAND...: XScreenSaver, reading CASE's file, shows the
+# hack once sent COMMAND.
+saver_shows() {
+    local case=$1 home=$work/home-$1 what="XScreenSaver on the file $1, $2"
+    shift
+    runuser -u "$user" -- env HOME="$home" DISPLAY="$DISPLAY" TMPDIR="$work/saver-tmp" \
+        xscreensaver -no-splash -verbose >"$work/xscreensaver.log" 2>&1 &
+    saver_pid=$!
+    for _ in $(seq 100); do as_user xscreensaver-command -version >/dev/null 2>&1 && break; sleep 0.1; done
+    as_user xscreensaver-command "$@" >/dev/null
+    local hack= demo=
+    for _ in $(seq 300); do
+        hack=$(pgrep -u "$user" -x qev-demo || true)
+        demo=$(pgrep -u "$user" -x qev_demo_linux || true)
+        [ -n "$hack" ] && [ -n "$demo" ] && capture_until 1 colourful && break
+        sleep 0.1
+    done
+    [ -n "$hack" ] && [ -n "$demo" ] || { echo "$what: qev-demo is not running"; cat "$work/xscreensaver.log"; exit 1; }
+    capture_until 20 colourful || { echo "$what: the screen shows $shown colours"; exit 1; }
+    local started
+    started=$(tr '\0' ' ' <"/proc/$(pgrep -o -u "$user" -x qev-demo)/cmdline")
+    [ "$started" = "$launcher --root " ] || { echo "$what: the hack runs as $started"; exit 1; }
+    ! grep -i -E 'xscreensaver: .*(unparsable|unrecognized|error)' "$work/xscreensaver.log" ||
+        { echo "$what: XScreenSaver complained of the file"; exit 1; }
+    as_user xscreensaver-command -deactivate >/dev/null
+    for _ in $(seq 100); do
+        [ -z "$(pgrep -u "$user" -x qev-demo)$(pgrep -u "$user" -x qev_demo_linux)" ] && break
+        sleep 0.1
+    done
+    # shellcheck disable=SC2086
+    nothing_left "$what, deactivated" $hack $demo
+    stop_saver
+    echo "$what: read without a complaint, the demo shown; deactivated, nothing left"
+}
+# colourful: the middle of the screen shows the lit picture: its shades, in
+# the hundreds, not black alone.
+colourful() {
+    shown=$(convert "xwd:$work/screen.xwd" -crop 800x600+560+240 -format %k info:)
+    echo "$shown"
+    [ "$shown" -gt 100 ]
+}
+saver_shows none -activate
+saver_shows listed -select $((count + 1))

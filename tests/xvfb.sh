@@ -115,3 +115,51 @@ window_equals() {
     echo "$differing"
     [ "$differing" = 0 ]
 }
+
+# start_xorg_dummy WIDTHxHEIGHT starts Xorg with the dummy video driver on a
+# free display, its screen WIDTH x HEIGHT, in place of Xvfb ($xvfb_pid, and
+# DISPLAY exported): unlike Xvfb it takes monitors set by xrandr
+# --setmonitor. Root only; its configuration and log are kept in $work.
+start_xorg_dummy() {
+    local width=${1%x*} height=${1#*x}
+    [ -n "$xvfb_pid" ] && { kill "$xvfb_pid"; wait "$xvfb_pid" 2>/dev/null || true; }
+    mkdir -p "$work/xorg.d"
+    cat >"$work/xorg.conf" <<EOF_CONF
+Section "ServerFlags"
+  Option "AutoAddDevices" "false"
+  Option "DontVTSwitch" "true"
+EndSection
+Section "Device"
+  Identifier "dummy"
+  Driver "dummy"
+  VideoRam 256000
+EndSection
+Section "Monitor"
+  Identifier "monitor"
+  HorizSync 5.0-1000.0
+  VertRefresh 5.0-200.0
+  Modeline "$1" 250 $width $((width + 8)) $((width + 40)) $((width + 120)) $height $((height + 3)) $((height + 13)) $((height + 20))
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "dummy"
+  Monitor "monitor"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Virtual $width $height
+    Modes "$1"
+  EndSubSection
+EndSection
+EOF_CONF
+    rm -f "$work/display"
+    Xorg -displayfd 3 -noreset -nolisten tcp -novtswitch -sharevts -config "$work/xorg.conf" \
+        -configdir "$work/xorg.d" -logfile "$work/xorg.log" 3>"$work/display" >"$work/xorg.out" 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+    [ -s "$work/display" ] || { echo "Xorg did not start"; cat "$work/xorg.out"; exit 1; }
+    export DISPLAY=":$(cat "$work/display")"
+    local size
+    size=$(xdpyinfo | awk '/dimensions:/ {print $2}')
+    [ "$size" = "$1" ] || { echo "Xorg's screen is $size, not $1"; exit 1; }
+}

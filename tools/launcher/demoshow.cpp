@@ -20,6 +20,7 @@
 #include "render/render.h"
 #include "showwindow.h"
 #include "stopsignals.h"
+#include "windowname.h"
 
 static const char *PACE_SETTING = "SDL12COMPAT_SYNC_TO_VBLANK";
 static const char *WINDOW_CLASS_SETTING = "SDL_VIDEO_X11_WMCLASS";
@@ -219,8 +220,9 @@ static int SayShowLost(pid_t keeper)
 static int RunShown(const std::string &own, const PrivateFolder &folder,
                     const LauncherOptions &options)
 {
+    std::string title = WindowTitle(options.picture);
     ShowRequest request = {options.show == SHOWN_FULL_SCREEN, options.hostWindow,
-                           LibraryScalesWindows()};
+                           LibraryScalesWindows(), title.c_str()};
     if (!request.scaling)
         std::fprintf(stderr,
                      "%s: the demo runs on the classic SDL 1.2 library, which cannot scale its "
@@ -285,7 +287,23 @@ int RunDemo(const std::string &own, const PrivateFolder &folder, const LauncherO
     setenv(WINDOW_CLASS_SETTING, PROGRAM, 1);
     if (options.show != SHOWN_IN_WINDOW)
         return RunShown(own, folder, options);
-    int status = RunAndWait({own + "/" + DEMO}, folder, IN_FOLDER);
+    std::string demo = own + "/" + DEMO;
+    ProgramStart start = {folder.fd, -1, -1, -1, -1};
+    pid_t pid = StartProgram({demo}, start);
+    if (pid < 0)
+        return StopStatus() ? StopStatus()
+                            : Fail("cannot start " + demo + ": " + std::strerror(errno));
+    // The demo names nothing: its window is named from outside, by a child
+    // that finds it.
+    pid_t namer = OnX11() ? ForkChild() : -1;
+    if (namer == 0)
+        NameDemoWindow(pid, WindowTitle(options.picture));
+    int status = ReapChild(pid);
+    int waitErrno = errno;
+    if (namer > 0)
+        EndChild(namer, SIGTERM);
+    if (status < 0)
+        return Fail("lost track of " + demo + ": " + std::strerror(waitErrno));
     if (status == STATUS_NO_WINDOW)
         Fail(WhyNoWindow(), status);
     return status;

@@ -41,6 +41,12 @@ enum {
 };
 static int g_screen = SCREEN_UNKNOWN;
 static int g_screenWidth = 0, g_screenHeight = 0;
+// Where that monitor is on the screen, and whether the probe read its place.
+static int g_screenLeft = 0, g_screenTop = 0;
+static bool g_placeRead = false;
+// Where SDL 1.2 opens its window; one the user set is kept.
+static const char *POSITION_SETTING = "SDL_VIDEO_WINDOW_POS";
+static const char *CENTRED_SETTING = "SDL_VIDEO_CENTERED";
 
 static const char *Setting(const char *name)
 {
@@ -67,30 +73,36 @@ bool OnX11(void)
     return Setting("DISPLAY") && (!driver || std::strcmp(driver, "x11") == 0);
 }
 
-// The primary monitor, else the smallest; the whole screen with none.
-static void ReadMonitorSize(Display *display, Window root, int *width, int *height)
+// The monitor the window opens on: the one the pointer is on, as for full
+// screen; else the primary monitor, else the smallest; the whole screen
+// with none. area holds the whole screen's place and size on entry.
+static void ReadWindowMonitor(Display *display, Window root, MonitorArea *area)
 {
     std::vector<MonitorArea> monitors = ReadMonitors(display, root);
-    const MonitorArea *best = NULL;
+    Window pointerRoot, child;
+    int x = -1, y = -1, childX, childY;
+    unsigned int buttons;
+    if (!g_queryPointer(display, root, &pointerRoot, &child, &x, &y, &childX, &childY, &buttons))
+        x = y = -1;
+    const MonitorArea *under = NULL, *primary = NULL, *smallest = NULL;
     for (const MonitorArea &m : monitors) {
-        if (m.primary) {
-            best = &m;
-            break;
-        }
-        if (!best || (long)m.width * m.height < (long)best->width * best->height)
-            best = &m;
+        if (!under && x >= m.x && x < m.x + m.width && y >= m.y && y < m.y + m.height)
+            under = &m;
+        if (!primary && m.primary)
+            primary = &m;
+        if (!smallest || (long)m.width * m.height < (long)smallest->width * smallest->height)
+            smallest = &m;
     }
-    if (best) {
-        *width = best->width;
-        *height = best->height;
-    }
+    const MonitorArea *best = under ? under : primary ? primary : smallest;
+    if (best)
+        *area = *best;
 }
 
-// The size of the screen a window would open on: the primary monitor of the
-// X display named by DISPLAY, else its smallest, else the whole screen.
-// Returns SCREEN_READ, SCREEN_UNKNOWN or SCREEN_NOT_OPENED. It waits for as
-// long as the display takes to answer.
-static int ReadScreenSize(int *width, int *height)
+// The place and size of the monitor a window would open on, of the X
+// display named by DISPLAY (see ReadWindowMonitor). Returns SCREEN_READ,
+// SCREEN_UNKNOWN or SCREEN_NOT_OPENED. It waits for as long as the display
+// takes to answer.
+static int ReadScreenSize(MonitorArea *area)
 {
     if (!LoadXlib())
         return SCREEN_UNKNOWN;
@@ -98,11 +110,10 @@ static int ReadScreenSize(int *width, int *height)
     if (!display)
         return SCREEN_NOT_OPENED;
     int screen = DefaultScreen(display);
-    *width = DisplayWidth(display, screen);
-    *height = DisplayHeight(display, screen);
-    ReadMonitorSize(display, RootWindow(display, screen), width, height);
+    *area = {0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen), false};
+    ReadWindowMonitor(display, RootWindow(display, screen), area);
     g_closeDisplay(display);
-    return *width > 0 && *height > 0 ? SCREEN_READ : SCREEN_UNKNOWN;
+    return area->width > 0 && area->height > 0 ? SCREEN_READ : SCREEN_UNKNOWN;
 }
 
 // Reads the screen's size in a child, so that a display that never answers
@@ -115,12 +126,16 @@ static int ProbeScreen(void)
         return 0;
     pid_t pid = ForkChild();
     if (pid == 0) {
-        int answer[3] = {0, 0, 0};
-        answer[0] = ReadScreenSize(&answer[1], &answer[2]);
+        MonitorArea area = {0, 0, 0, 0, false};
+        int answer[5] = {ReadScreenSize(&area), 0, 0, 0, 0};
+        answer[1] = area.width;
+        answer[2] = area.height;
+        answer[3] = area.x;
+        answer[4] = area.y;
         _exit(write(ends[1], answer, sizeof answer) == (ssize_t)sizeof answer ? 0 : 1);
     }
     close(ends[1]);
-    int answer[3] = {SCREEN_SILENT, 0, 0};
+    int answer[5] = {SCREEN_SILENT, 0, 0, 0, 0};
     timespec start, now;
     clock_gettime(CLOCK_MONOTONIC, &start);
     while (pid > 0 && !StopStatus()) {
@@ -141,6 +156,9 @@ static int ProbeScreen(void)
     g_screen = pid > 0 ? answer[0] : SCREEN_UNKNOWN;
     g_screenWidth = answer[1];
     g_screenHeight = answer[2];
+    g_screenLeft = answer[3];
+    g_screenTop = answer[4];
+    g_placeRead = g_screen == SCREEN_READ;
     return StopStatus();
 }
 
@@ -213,9 +231,22 @@ bool LibraryScalesWindows(void)
 // Pixel for pixel unless the user chose another method. A scale of 1 that
 // nobody asked for leaves the window unscaled whatever the user's setting
 // held (it was said to be ignored).
+// Opens the window centred on its monitor, scale times the frame, unless
+// the user placed it.
+static void PlaceWindow(int scale)
+{
+    if (!g_placeRead || Setting(POSITION_SETTING) || Setting(CENTRED_SETTING))
+        return;
+    long x = g_screenLeft + (g_screenWidth - (long)scale * FRAME_WIDTH) / 2;
+    long y = g_screenTop + (g_screenHeight - (long)scale * FRAME_HEIGHT) / 2;
+    setenv(POSITION_SETTING,
+           (std::to_string(x < 0 ? 0 : x) + "," + std::to_string(y < 0 ? 0 : y)).c_str(), 1);
+}
+
 void SetWindowScale(int scale, bool asked, const std::string &named)
 {
     setenv(SCALE_METHOD_SETTING, "nearest", 0);
+    PlaceWindow(LibraryScalesWindows() ? scale : 1);
     if (!LibraryScalesWindows()) {
         if (scale > 1)
             std::fprintf(stderr,

@@ -54,7 +54,7 @@ static const char *USAGE_TEXT =
     "                inside the lit range, and the light shows them\n"
     "\n";
 // After the system's own options.
-static const char *HELP_OPTIONS = "  --help        show this help and exit\n"
+static const char *HELP_OPTIONS = "  -h, --help    show this help and exit\n"
                                   "  --version     show the version and exit\n"
                                   "\n";
 
@@ -100,6 +100,24 @@ static int PlacePicture(const std::string &own, const char *picture, const Launc
     if (int stopped = StopStatus())
         return stopped;
     return placed == PLACE_TO_CONVERT ? status : SayPlacement(placed, from, folder, why);
+}
+
+// The picture shown: the one named; for a hack with none named, the one the
+// user's screensaver settings choose, else, or where that one is refused,
+// the demo's own. Returns 0, or the status to end with.
+static int PlaceShownPicture(const std::string &own, const char *picture,
+                             const LauncherOptions &options, const PrivateFolder &folder)
+{
+    std::string chosen = !picture && options.show == SHOWN_HOSTED ? HackPicture(folder) : "";
+    if (int stopped = StopStatus())
+        return stopped;
+    if (chosen.empty())
+        return PlacePicture(own, picture, options, folder);
+    int status = PlacePicture(own, chosen.c_str(), options, folder);
+    if (status == 0 || StopStatus())
+        return status;
+    std::fprintf(stderr, "%s: it shows its own picture instead\n", PROGRAM);
+    return PlacePicture(own, NULL, options, folder);
 }
 
 // Screensaver hosts write their options with one dash, as X programs do:
@@ -159,16 +177,19 @@ static int ReadOptions(int argc, char **argv, LauncherOptions *options)
         OPT_SCALE,
         OPT_FULLSCREEN,
         OPT_ROOT,
-        OPT_WINDOW_ID
+        OPT_WINDOW_ID,
+        OPT_ADD_TO_XSCREENSAVER
     };
-    static const option own[] = {{"help", no_argument, NULL, OPT_HELP},
-                                 {"version", no_argument, NULL, OPT_VERSION},
-                                 {"notify", no_argument, NULL, OPT_NOTIFY},
-                                 {"scale", required_argument, NULL, OPT_SCALE},
-                                 {"fullscreen", no_argument, NULL, OPT_FULLSCREEN},
-                                 {"root", no_argument, NULL, OPT_ROOT},
-                                 {"window-id", required_argument, NULL, OPT_WINDOW_ID},
-                                 {NULL, 0, NULL, 0}};
+    static const option own[] = {
+        {"help", no_argument, NULL, OPT_HELP},
+        {"version", no_argument, NULL, OPT_VERSION},
+        {"notify", no_argument, NULL, OPT_NOTIFY},
+        {"scale", required_argument, NULL, OPT_SCALE},
+        {"fullscreen", no_argument, NULL, OPT_FULLSCREEN},
+        {"root", no_argument, NULL, OPT_ROOT},
+        {"window-id", required_argument, NULL, OPT_WINDOW_ID},
+        {"add-to-xscreensaver", no_argument, NULL, OPT_ADD_TO_XSCREENSAVER},
+        {NULL, 0, NULL, 0}};
     static const std::vector<option> longOptions = ConvertLongOptions(own);
     DefaultConvertOptions(&options->convert);
     options->shaping = false;
@@ -183,12 +204,15 @@ static int ReadOptions(int argc, char **argv, LauncherOptions *options)
     std::string problem;
     opterr = 0;
     int c, index = 0;
-    while ((c = getopt_long(argc, argv, ":", longOptions.data(), &index)) != -1) {
+    while ((c = getopt_long(argc, argv, ":h", longOptions.data(), &index)) != -1) {
         switch (c) {
+        case 'h':
         case OPT_HELP:
             return TellHelp(std::string(USAGE_TEXT) + SYSTEM_OPTIONS + HELP_OPTIONS + SYSTEM_USAGE);
         case OPT_VERSION:
             return Tell(std::string(PROGRAM) + " " + QEV_VERSION + "\n");
+        case OPT_ADD_TO_XSCREENSAVER:
+            return AddToXScreenSaver();
         case OPT_NOTIFY:
             options->notify = true;
             break;
@@ -257,12 +281,25 @@ static int LargestFittingScale(int screenWidth, int screenHeight)
 
 // The scale the demo's window is shown at: the one asked for (1: none),
 // else the user's own setting, taken as --scale is, else the largest that
-// fits the screen. A window larger than the screen is refused. Returns 0,
-// or the status to end with, said.
-static int ChooseWindowScale(int asked)
+// fits the screen. A window larger than the screen is refused; on a screen
+// smaller than the window, *show becomes full screen. Returns 0, or the
+// status to end with, said.
+static int ChooseWindowScale(int asked, int *show)
 {
     ScreenFacts screen;
     ReadScreenFacts(&screen);
+    // A window larger than the screen would open with its title bar, and
+    // the close button, out of reach: the frame goes full screen instead,
+    // fitted to it, unless a scale is asked for.
+    if (!asked && !screen.scaleSet && screen.width > 0 &&
+        (screen.width < FRAME_WIDTH || screen.height < FRAME_HEIGHT)) {
+        std::fprintf(stderr,
+                     "%s: the screen (%d x %d) is smaller than the %d x %d window: the frame is "
+                     "shown full screen, fitted to it (--scale 1 keeps the window)\n",
+                     PROGRAM, screen.width, screen.height, FRAME_WIDTH, FRAME_HEIGHT);
+        *show = SHOWN_FULL_SCREEN;
+        return 0;
+    }
     std::string named = "--scale " + std::to_string(asked);  // where the scale comes from
     if (!asked && screen.scaleSet) {
         named = std::string(screen.scaleSetting) + "=" + screen.scaleSet;
@@ -289,15 +326,16 @@ static int ChooseWindowScale(int asked)
 
 // Everything between the options and the end: the folder made, the picture
 // placed, the demo run, the folder removed. Returns the status to end with.
-static int Show(const char *picture, const LauncherOptions &options)
+static int Show(const char *picture, const LauncherOptions &asked)
 {
     std::string own;
     if (int status = FindOwnFolder(&own))
         return status;
-    if (int status = CheckDisplay(options.show))
+    if (int status = CheckDisplay(asked.show))
         return status;
+    LauncherOptions options = asked;
     if (options.show == SHOWN_IN_WINDOW)
-        if (int status = ChooseWindowScale(options.scale))
+        if (int status = ChooseWindowScale(options.scale, &options.show))
             return status;
     std::string problem, base, note, why;
     std::string wanted = TempBase(&problem);
@@ -316,7 +354,7 @@ static int Show(const char *picture, const LauncherOptions &options)
         CloseTempBase(baseFolder);
         return Fail("cannot make a temporary folder in " + base + TEMP_BASE_NAMED + ": " + why);
     }
-    int status = PlacePicture(own, picture, options, folder);
+    int status = PlaceShownPicture(own, picture, options, folder);
     if (status == 0)
         status = RunDemo(own, folder, options);
     RemovePrivateFolder(&folder);

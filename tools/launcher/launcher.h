@@ -93,6 +93,14 @@ void SetWindowScale(int scale, bool asked, const std::string &named);
 // can be used.
 std::string TempBase(std::string *problem);
 
+// The picture a screensaver hack shows when none is named, as the user's
+// screensaver settings choose it: a path (a picture the system saved in
+// the folder, or the user's own), or empty for the demo's own picture.
+std::string HackPicture(const PrivateFolder &folder);
+// Adds the hack to the user's XScreenSaver settings and says how to pick
+// it. Returns 0, or the status to end with, said.
+int AddToXScreenSaver(void);
+
 // Says why a placement (PLACE_..., placepicture.h) of the picture at from
 // into the folder did not place it, why in the words it gave. Returns 0
 // when it placed it, else the status to end with.

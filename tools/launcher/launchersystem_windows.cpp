@@ -408,3 +408,14 @@ int RunDemo(const std::string &own, const PrivateFolder &folder, const LauncherO
         Fail(std::string(DEMO) + " ended with status " + std::to_string(code), (int)code);
     return (int)code;
 }
+
+int AddToXScreenSaver(void)
+{
+    return Usage("--add-to-xscreensaver is for XScreenSaver, on X; on Windows, install "
+                 "qev-demo.scr as the screensaver instead");
+}
+
+std::string HackPicture(const PrivateFolder &)
+{
+    return "";
+}

@@ -15,6 +15,7 @@
 
 #include "render/render.h"
 #include "saverframe.h"
+#include "windowname.h"
 #include "xlibrary.h"
 
 static const char *NAME = "qev-demo";
@@ -102,10 +103,22 @@ static bool ReadMonitorAt(Window root, int x, int y, MonitorArea *area)
     return false;
 }
 
+// An empty cursor on the window and those in it, so that the pointer does
+// not cover the frame; it shows again once the windows are gone.
+static void HidePointer(Window window)
+{
+    static const char clear[1] = {0};
+    Pixmap empty = g_createBitmap(g_display, window, clear, 1, 1);
+    XColor black;
+    std::memset(&black, 0, sizeof black);
+    Cursor none = g_createPixmapCursor(g_display, empty, empty, &black, &black, 0, 0);
+    g_defineCursor(g_display, window, none);
+}
+
 // The full-screen window, black, named and classed as the launcher's, on the
 // monitor the pointer is on (else the whole screen), asked of the window
 // manager as full screen; with none, it covers that monitor as made.
-static Window MakeFullScreenWindow(Window root)
+static Window MakeFullScreenWindow(Window root, const char *title)
 {
     XWindowAttributes screen;
     if (!g_getAttributes(g_display, root, &screen))
@@ -120,10 +133,7 @@ static Window MakeFullScreenWindow(Window root)
     unsigned long black = BlackPixelOfScreen(screen.screen);
     Window window = g_createWindow(g_display, root, left, top, (unsigned)width, (unsigned)height, 0,
                                    black, black);
-    g_storeName(g_display, window, NAME);
-    Atom utf8 = g_internAtom(g_display, "UTF8_STRING", False);
-    g_changeProperty(g_display, window, g_internAtom(g_display, "_NET_WM_NAME", False), utf8, 8,
-                     PropModeReplace, (const unsigned char *)NAME, (int)std::strlen(NAME));
+    NameWindow(g_display, window, title);
     XClassHint names = {(char *)NAME, (char *)NAME};
     g_setClassHint(g_display, window, &names);
     g_setProtocols(g_display, window, &g_deleteWindow, 1);
@@ -139,6 +149,7 @@ static Window MakeFullScreenWindow(Window root)
     g_changeProperty(g_display, window, g_internAtom(g_display, "_NET_WM_STATE", False), XA_ATOM,
                      32, PropModeReplace, (const unsigned char *)&fullscreen, 1);
     g_selectInput(g_display, window, KeyPressMask | StructureNotifyMask);
+    HidePointer(window);
     g_mapWindow(g_display, window);
     return window;
 }
@@ -202,7 +213,7 @@ unsigned long OpenShowWindows(const ShowRequest &request, std::string *problem)
     Window root = DefaultRootWindow(g_display);
     bool shown = true;
     if (request.fullscreen) {
-        g_top = MakeFullScreenWindow(root);
+        g_top = MakeFullScreenWindow(root, request.title);
         shown = g_top && WaitForMapped(g_top);
     } else {
         g_top = request.host ? (Window)request.host : root;
@@ -238,6 +249,8 @@ unsigned long OpenShowWindows(const ShowRequest &request, std::string *problem)
     // the full-screen window; a host's child hears no keys: its host does.
     g_selectInput(g_display, g_demoWindow,
                   StructureNotifyMask | FocusChangeMask | (request.fullscreen ? KeyPressMask : 0));
+    if (request.fullscreen)
+        HidePointer(g_demoWindow);
     g_mapWindow(g_display, g_demoWindow);
     g_sync(g_display, False);
     if (g_lastError) {

@@ -11,6 +11,7 @@ struct ShowRequest {
     bool fullscreen;     // a window of the launcher's own; else the host's
     unsigned long host;  // the host's window; 0: the screen's root window
     bool scaling;        // whether the demo's SDL fits its frame to the child
+    const char *title;   // the full-screen window's
 };
 
 // How a show ended, or changed.

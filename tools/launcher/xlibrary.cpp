@@ -28,6 +28,14 @@ decltype(&XSync) g_sync;
 decltype(&XConnectionNumber) g_connection;
 decltype(&XSetErrorHandler) g_setErrorHandler;
 decltype(&XSetIOErrorHandler) g_setIOErrorHandler;
+decltype(&XCreatePixmap) g_createPixmap;
+decltype(&XCreatePixmapCursor) g_createPixmapCursor;
+decltype(&XDefineCursor) g_defineCursor;
+decltype(&XCreateBitmapFromData) g_createBitmap;
+decltype(&XGetWindowProperty) g_getWindowProperty;
+decltype(&XQueryTree) g_queryTree;
+decltype(&XFree) g_free;
+decltype(&XGetImage) g_getImage;
 
 // RandR 1.5's monitor, as libXrandr lays it out; its header is not needed.
 struct RandrMonitor {
@@ -76,7 +84,13 @@ bool LoadXlib(void)
            Find(x11, "XNextEvent", &g_nextEvent) && Find(x11, "XLookupKeysym", &g_lookupKeysym) &&
            Find(x11, "XSync", &g_sync) && Find(x11, "XConnectionNumber", &g_connection) &&
            Find(x11, "XSetErrorHandler", &g_setErrorHandler) &&
-           Find(x11, "XSetIOErrorHandler", &g_setIOErrorHandler);
+           Find(x11, "XSetIOErrorHandler", &g_setIOErrorHandler) &&
+           Find(x11, "XCreatePixmap", &g_createPixmap) && Find(x11, "XGetImage", &g_getImage) &&
+           Find(x11, "XCreatePixmapCursor", &g_createPixmapCursor) &&
+           Find(x11, "XDefineCursor", &g_defineCursor) &&
+           Find(x11, "XCreateBitmapFromData", &g_createBitmap) &&
+           Find(x11, "XGetWindowProperty", &g_getWindowProperty) &&
+           Find(x11, "XQueryTree", &g_queryTree) && Find(x11, "XFree", &g_free);
 }
 
 std::vector<MonitorArea> ReadMonitors(Display *display, Window root)

@@ -34,6 +34,14 @@ extern decltype(&XSync) g_sync;
 extern decltype(&XConnectionNumber) g_connection;
 extern decltype(&XSetErrorHandler) g_setErrorHandler;
 extern decltype(&XSetIOErrorHandler) g_setIOErrorHandler;
+extern decltype(&XCreatePixmap) g_createPixmap;
+extern decltype(&XCreatePixmapCursor) g_createPixmapCursor;
+extern decltype(&XDefineCursor) g_defineCursor;
+extern decltype(&XCreateBitmapFromData) g_createBitmap;
+extern decltype(&XGetWindowProperty) g_getWindowProperty;
+extern decltype(&XQueryTree) g_queryTree;
+extern decltype(&XFree) g_free;
+extern decltype(&XGetImage) g_getImage;
 
 // Opens libX11 and looks up its calls, and libXrandr where it is installed;
 // both stay loaded. False when libX11, or one of its calls, is missing.
