@@ -74,7 +74,12 @@ inline Bytes HeifFile(const HeifSpec &s, const Samples &samples)
             heif_encoder_set_parameter_string(encoder, "chroma", "444");
             nclx->matrix_coefficients = heif_matrix_coefficients_RGB_GBR;
             nclx->full_range_flag = 1;
+            // On the image, whose profile libheif's conversion to the
+            // encoder's input follows, and in the file.
+            heif_image_set_nclx_color_profile(image, nclx);
             options->output_nclx_profile = nclx;
+            // Written, so that a decoder knows the samples are RGB.
+            options->macOS_compatibility_workaround_no_nclx_profile = 0;
         } else {
             heif_encoder_set_lossy_quality(encoder, 90);
         }
@@ -109,10 +114,12 @@ inline size_t FindHeifBox(const Bytes &b, size_t from, size_t end, const char *t
     return b.size();
 }
 
-// One tile of a grid: an HEVC picture's configuration box (hvcC, whole) and
-// its coded data, and the size its 'ispe' declares.
+// One tile of a grid: an HEVC picture's configuration box (hvcC, whole), its
+// colour box (colr, whole, which says RGB of a lossless one) and its coded
+// data, and the size its 'ispe' declares.
 struct HeifTile {
     Bytes config;
+    Bytes colour;
     Bytes data;
     uint32_t width, height;
 };
@@ -121,7 +128,7 @@ struct HeifTile {
 // thumbnail: its mdat holds that picture's data and nothing else).
 inline HeifTile HeifTileOf(const Bytes &heic, uint32_t width, uint32_t height)
 {
-    HeifTile tile = {{}, {}, width, height};
+    HeifTile tile = {{}, {}, {}, width, height};
     size_t meta = FindHeifBox(heic, 0, heic.size(), "meta");
     size_t mdat = FindHeifBox(heic, 0, heic.size(), "mdat");
     if (meta == heic.size() || mdat == heic.size())
@@ -135,6 +142,10 @@ inline HeifTile HeifTileOf(const Bytes &heic, uint32_t width, uint32_t height)
                       : FindHeifBox(heic, ipco + 8, ipco + HeifBig32(heic, ipco), "hvcC");
     if (hvcc == heic.size())
         return tile;
+    size_t colr = FindHeifBox(heic, ipco + 8, ipco + HeifBig32(heic, ipco), "colr");
+    if (colr != heic.size())
+        tile.colour.assign(heic.begin() + (long)colr,
+                           heic.begin() + (long)(colr + HeifBig32(heic, colr)));
     tile.config.assign(heic.begin() + (long)hvcc,
                        heic.begin() + (long)(hvcc + HeifBig32(heic, hvcc)));
     tile.data.assign(heic.begin() + (long)mdat + 8,
@@ -256,13 +267,23 @@ inline Bytes HeifGridMeta(const HeifGrid &g, uint32_t dataAt)
     Bytes imir = HeifBox("imir", {(uint8_t)(g.mirror < 0 ? 0 : g.mirror)});
     ipco.insert(ipco.end(), irot.begin(), irot.end());
     ipco.insert(ipco.end(), imir.begin(), imir.end());
+    for (const HeifTile &t : g.tiles)
+        ipco.insert(ipco.end(), t.colour.begin(), t.colour.end());
     uint32_t tiles = (uint32_t)g.tiles.size(), gridIspeAt = 2 * tiles + 1;
+    // The colour boxes after the grid's, one a tile that has one.
+    std::vector<uint32_t> colourAt;
+    uint32_t nextColour = gridIspeAt + 3;
+    for (const HeifTile &t : g.tiles)
+        colourAt.push_back(t.colour.empty() ? 0 : nextColour++);
     PutBig(&ipma, cells + 1, 4);
     for (uint32_t i = 0; i < cells; i++) {
+        uint32_t colour = colourAt[g.cellTile[i]];
         PutBig(&ipma, i + 1, 2);
-        ipma.push_back(2);
+        ipma.push_back(colour ? 3 : 2);
         PutBig(&ipma, 0x8000 | (uint32_t)(g.cellTile[i] + 1), 2);
         PutBig(&ipma, tiles + (uint32_t)g.cellTile[i] + 1, 2);
+        if (colour)
+            PutBig(&ipma, colour, 2);
     }
     PutBig(&ipma, gridId, 2);
     ipma.push_back((uint8_t)(1 + (g.rotation ? 1 : 0) + (g.mirror >= 0 ? 1 : 0)));

@@ -9,14 +9,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 #include "heifitems.h"
 #include "imagereaders.h"
-
-// libheif decodes a grid's tiles in this many threads at most (each tile in
-// one; libde265 decodes one tile in one thread).
-static const unsigned HEIF_MAX_DECODING_THREADS = 16;
 
 // Reads the whole of file (at most HEIF_MAX_FILE_BYTES) into a buffer of
 // its own; NULL, refused, when it cannot.
@@ -68,14 +63,6 @@ static int RefuseLibheif(const heif_error *error, char *why)
         error->code == heif_error_Decoder_plugin_error)
         return Refuse(why, "it is a kind of HEIF that libheif cannot decode (%s)", says);
     return Refuse(why, "its HEIF data is damaged (libheif: %s)", says);
-}
-
-static int DecodingThreads()
-{
-    unsigned cores = std::thread::hardware_concurrency();
-    return (int)(cores == 0                          ? 1
-                 : cores < HEIF_MAX_DECODING_THREADS ? cores
-                                                     : HEIF_MAX_DECODING_THREADS);
 }
 
 // The decoded picture, RGBA of 8 bits, into image as grey, after checking
@@ -141,7 +128,10 @@ static int DecodeHeif(const uint8_t *data, size_t length, long maxPixels, GreyIm
     // it on each picture's declared and coded sizes, and refuses a grid of
     // the bound itself.
     heif_context_set_maximum_image_size_limit(context, IMAGE_MAX_SIDE + 1);
-    heif_context_set_max_decoding_threads(context, DecodingThreads());
+    // A grid's tiles one after the other: decoded in threads, libheif 1.15
+    // (with libde265 1.0.11) now and then gives a whole tile wrong pixels,
+    // differently from run to run, so that the heights would differ.
+    heif_context_set_max_decoding_threads(context, 0);
     heif_error error = heif_context_read_from_memory_without_copy(context, data, length, NULL);
     int decoded = error.code == heif_error_Ok ? DecodePrimary(context, maxPixels, image, why)
                                               : RefuseLibheif(&error, why);
