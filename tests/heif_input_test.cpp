@@ -283,4 +283,96 @@ TEST_F(HeifInput, OnlyThePrimaryImageIsRead)
     EXPECT_EQ(GreyOf(file, &width, &height), Bytes((size_t)UW * UH, 200));
 }
 
+// The first 'ispe' of file set to declare width x height.
+Bytes WithIspe(Bytes file, uint32_t width, uint32_t height)
+{
+    for (size_t i = 4; i + 16 <= file.size(); i++) {
+        if (std::memcmp(&file[i], "ispe", 4) == 0) {
+            PutLe(&file, i + 8, 0, 4);
+            for (int b = 0; b < 4; b++) {
+                file[i + 8 + b] = (uint8_t)(width >> (24 - 8 * b));
+                file[i + 12 + b] = (uint8_t)(height >> (24 - 8 * b));
+            }
+            break;
+        }
+    }
+    return file;
+}
+
+// A file for each way in which a HEIF file can be beyond the limits,
+// damaged, or not a still picture: refused with the reason, in one line,
+// and for what a phone makes that is not read, what to do.
+TEST_F(HeifInput, HostileDamagedAndUnreadFilesAreRefusedWithTheReason)
+{
+    Samples colour = Pixels(64, 48, 3, [](int x, int y, int c) { return Colour(x, y, c, 255); });
+    Bytes heic = HeifFile({64, 48, 8, false, false, false, 1}, colour);
+    ASSERT_FALSE(heic.empty());
+    // The first NAL unit of its coded data said to run on past the end.
+    Bytes damaged = heic;
+    size_t mdat = FindHeifBox(heic, 0, heic.size(), "mdat");
+    ASSERT_LT(mdat, heic.size());
+    damaged[mdat + 9] = 0x7F;
+    HeifTile tile = HeifTileOf(HeifFile({16, 16, 8, false, false, false, 1},
+                                        Pixels(16, 16, 3, [](int, int, int) { return 90; })),
+                               16, 16);
+    ASSERT_FALSE(tile.data.empty());
+    auto grid = [&](int rows, int columns, uint32_t width, uint32_t height) {
+        HeifGrid g = {rows, columns, width, height, {tile}, std::vector<int>(rows * columns, 0)};
+        return g;
+    };
+    HeifGrid many = grid(50, 100, 1600, 800);
+    HeifGrid bigTiles = grid(1, 2, 100, 100);
+    bigTiles.tiles[0].width = 8000;
+    bigTiles.tiles[0].height = 5000;
+    HeifGrid wide = grid(2, 2, 32, 32);
+    wide.declaredWidth = 20000;
+    HeifGrid huge = grid(2, 2, 32, 32);
+    huge.declaredWidth = 9000;
+    huge.declaredHeight = 8000;
+    HeifGrid mismatch = grid(2, 2, 30, 20);
+    mismatch.declaredWidth = 32;
+    mismatch.declaredHeight = 32;
+    struct Refusal {
+        const char *name;
+        Bytes file;
+        const char *says;
+    } cases[] = {
+        {"cut.heic", Cut(heic, heic.size() * 2 / 3), "HEIF data ends early"},
+        {"meta-cut.heic", Cut(heic, 200), "HEIF data ends early"},
+        {"damaged.heic", damaged, "HEIF data is damaged"},
+        {"huge.heic", WithIspe(heic, 16000, 16000), "more than 64000000 in all"},
+        {"sequence.heics",
+         Joined(HeifFileType("msf1", {"msf1", "hevc", "iso8"}), HeifBox("moov", Bytes(8, 0))),
+         "it is a HEIF image sequence (HEIC frames, an animation); only still pictures are read: "
+         "export a frame as JPEG"},
+        {"animated.avif",
+         Joined(HeifFileType("avis", {"avis", "msf1", "iso8"}), HeifBox("moov", Bytes(8, 0))),
+         "it is an AVIF image sequence"},
+        {"nometa.heic",
+         Joined(HeifFileType("heic", {"mif1", "heic"}), HeifBox("mdat", Bytes(64, 0))),
+         "holds no still picture; export the photo as JPEG"},
+        {"tiles.heic", HeifGridFile(many), "its pictures are made of more than 4096 tiles"},
+        {"bigtiles.heic", HeifGridFile(bigTiles),
+         "its tiles add up to 80000000 pixels, more than 76800000"},
+        {"wide.heic", HeifGridFile(wide), "20000 x 32 pixels, more than 16384 a side"},
+        {"hugegrid.heic", HeifGridFile(huge), "9000 x 8000 pixels, more than 64000000 in all"},
+        {"mismatch.heic", HeifGridFile(mismatch),
+         "its headers say 32 x 32 pixels, but its picture decodes to 30 x 20"},
+        {"proraw.dng", Joined(Text("II*"), Bytes(13, 0)),
+         "a camera's raw photo (DNG, such as Apple ProRAW), which is not read: export it as JPEG"},
+    };
+    for (const Refusal &c : cases)
+        WriteBytes(In(c.name), c.file);
+    Args inputs = Files();
+    for (const Refusal &c : cases) {
+        ToolRun run = Run({"convert", In(c.name), In("out.pcx")});
+        EXPECT_EQ(run.status, 1) << c.name << ": " << run.output;
+        std::string prefix = "qev_heightmap: cannot convert " + In(c.name) + ": ";
+        EXPECT_EQ(run.output.rfind(prefix, 0), 0u) << c.name << ": " << run.output;
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << c.name << ": " << run.output;
+        EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << c.name;
+        EXPECT_EQ(Files(), inputs) << c.name << ": no file may appear";
+    }
+}
+
 }  // namespace
