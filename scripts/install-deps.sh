@@ -22,6 +22,9 @@ want libgif-dev
 want libpng-dev
 want libjpeg-dev
 want libwebp-dev
+# libheif reads HEIC and AVIF; Debian's libheif1 brings its decoders
+# (libde265, dav1d, libaom).
+want libheif-dev
 # Either SDL 1.2 package serves: the compatibility layer or the classic one.
 pkg-config --exists sdl 2>/dev/null || want libsdl1.2-compat-dev
 # dpkg-shlibdeps, for the package's dependencies.
@@ -53,8 +56,10 @@ if [ "${1:-}" = "--test" ]; then
     want xscreensaver
     want bc
     want imagemagick
-    # The JPEG benchmark: djpeg to measure against, hyperfine to time both.
+    # The JPEG benchmark: djpeg to measure against, hyperfine to time both;
+    # the HEIF one: heif-enc to make its photo, heif-convert to measure against.
     want libjpeg-turbo-progs
+    want libheif-examples
     want hyperfine
     want libbenchmark-dev
     want valgrind
@@ -89,7 +94,7 @@ if [ "${1:-}" = "--arm64" ] || [ "${1:-}" = "--test" ]; then
     want libsimde-dev
     want dpkg-dev
     for p in libsdl1.2-compat-dev libgtest-dev libpng-dev libjpeg-dev libgif-dev libwebp-dev \
-        libstb-dev libstdc++6; do
+        libheif-dev libstb-dev libstdc++6; do
         has_pkg "$p:arm64" || { lean+=("$p:arm64"); arm64=1; }
     done
 fi
