@@ -103,7 +103,7 @@ expect_named_centred() {
 }
 # A refusal of notes.txt.
 expect_refusal() {
-    expect_box "cannot convert notes.txt: not a PNG, JPEG, GIF, BMP, PGM, PCX or WebP image"
+    expect_box "cannot convert notes.txt: not a PNG, JPEG, GIF, BMP, PGM, PCX, WebP, HEIC or AVIF image"
 }
 
 case "$case_" in
