@@ -78,6 +78,11 @@ fi
 # their own configure scripts and make), and Debian's MinGW build of zlib.
 if [ "${1:-}" = "--windows" ] || [ "${1:-}" = "--test" ]; then
     want_lean g++-mingw-w64-x86-64-win32
+    # libde265 and libheif need the POSIX thread model's C++ library; dav1d
+    # builds with meson, its assembly with nasm.
+    want_lean g++-mingw-w64-x86-64-posix
+    want meson
+    want nasm
     want libz-mingw-w64-dev
     want dpkg-dev
     want make

@@ -2,7 +2,7 @@
 // format and layout the tool reads (and PNGs with text chunks and with data
 // after the picture, a PCX whose stream ends before its palette, and an
 // animated WebP, which it refuses; HEIC and AVIF, 8 and 10 bits, with
-// alpha, turned, a grid of tiles, and a sequence's file type), each
+// alpha, turned, mirrored, a grid of tiles, and a sequence's file type), each
 // behind the four bytes that pick convert's options, made by the test
 // suite's own fixture writers.
 // usage: qev_makeimagecorpus FOLDER
@@ -81,8 +81,9 @@ int main(int argc, char *argv[])
     Bytes sequence = Joined(HeifFileType("msf1", {"msf1", "hevc"}), HeifBox("moov", Bytes(8, 0)));
     bool ok =
         Write(dir + "lossy.heic", fill, HeifFile({SW, SH, 8, false, false, false, 1}, heifRgb)) &&
-        Write(dir + "lossy.avif", fit,
-              HeifFile({SW + 1, SH + 1, 8, false, true, false, 1}, Pattern(3, 255))) &&
+        Write(dir + "lossy.avif", fit, HeifFile({SW, SH, 8, false, true, false, 1}, heifRgb)) &&
+        Write(dir + "mirrored.heic", band,
+              HeifFile({SW, SH, 8, false, false, false, 2}, heifRgb)) &&
         Write(dir + "10-bit.heic", band, HeifFile({SW, SH, 10, false, false, true, 1}, heif10)) &&
         Write(dir + "alpha.heic", fill, HeifFile({SW, SH, 8, true, false, true, 1}, heifRgba)) &&
         Write(dir + "turned.avif", small,
