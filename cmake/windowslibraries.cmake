@@ -81,16 +81,24 @@ function(qev_recipe_dav1d source obj prefix)
 endfunction()
 
 # libheif's library with its built-in libde265 and dav1d decoders, no
-# encoders, examples nor plugin loading.
+# encoders, examples nor plugin loading; and a delay-load import library,
+# so that a program loads it only when it reads a HEIF file (from its own
+# folder, by its full path: a folder whose name holds a ';' splits the
+# loader's search path, and a program that imported it outright would not
+# start there at all).
 function(qev_recipe_libheif source obj prefix)
   set(CMAKE_TOOLCHAIN_FILE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/mingw-w64-x86_64-posix.cmake)
+  find_program(QEV_DLLTOOL ${QEV_WINDOWS_HOST}-dlltool REQUIRED)
   qev_cmake_build(${source} ${obj} -DCMAKE_INSTALL_PREFIX=${prefix} -DQEV_WINDOWS_PREFIX=${prefix}
+    -DQEV_DLL_DEF=${obj}/libheif.def
     -DBUILD_SHARED_LIBS=ON -DWITH_EXAMPLES=OFF -DENABLE_PLUGIN_LOADING=OFF -DWITH_LIBDE265=ON
     -DWITH_DAV1D=ON -DWITH_AOM_DECODER=OFF -DWITH_AOM_ENCODER=OFF -DWITH_X265=OFF
     -DWITH_RAV1E=OFF -DWITH_SvtEnc=OFF -DWITH_GDK_PIXBUF=OFF -DWITH_FUZZERS=OFF
     -DCMAKE_DISABLE_FIND_PACKAGE_Doxygen=ON)
   qev_build_step(${obj} install.log ${CMAKE_COMMAND} --install ${obj})
   qev_build_step(${obj} strip.log ${QEV_STRIP} --strip-all ${prefix}/bin/libheif.dll)
+  qev_build_step(${obj} delaylib.log ${QEV_DLLTOOL} --input-def ${obj}/libheif.def
+    --dllname libheif.dll --output-delaylib ${prefix}/lib/libheif.delay.a)
 endfunction()
 
 foreach(entry "libde265;libde265;COPYING" "dav1d;dav1d;COPYING" "libheif;libheif;COPYING")

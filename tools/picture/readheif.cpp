@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "heifitems.h"
+#include "heifload.h"
 #include "imagereaders.h"
 
 // Reads the whole of file (at most HEIF_MAX_FILE_BYTES) into a buffer of
@@ -149,7 +150,7 @@ int ReadHeifImage(FILE *file, long maxPixels, GreyImage *image, char *why)
     int decoded = 0;
     if (IsHeifSequence(data, length, &kind))
         Refuse(why, "it is %s; only still pictures are read: export a frame as JPEG", kind);
-    else if (CheckHeifItems(data, length, maxPixels, why))
+    else if (CheckHeifItems(data, length, maxPixels, why) && LoadHeifLibrary(why))
         decoded = DecodeHeif(data, length, maxPixels, image, why);
     std::free(data);
     return decoded;
