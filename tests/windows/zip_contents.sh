@@ -3,8 +3,8 @@
 # its programs load is either beside them or one that every Windows has: no
 # MinGW runtime is left for the user to find. Each program imports just the
 # DLLs it is meant to (the decoders are in the picture tool, the launcher
-# and the screensaver, libheif as a DLL with libde265 and dav1d beside it;
-# SDL in the demo alone), SDL.dll carries no debug sections and no symbol
+# and the screensaver, but libheif, a DLL with libde265 and dav1d beside it,
+# which they load only to read a HEIF file; SDL in the demo alone), SDL.dll carries no debug sections and no symbol
 # table, and each licence is the text it is named for.
 # usage: zip_contents.sh ZIP
 set -euo pipefail
@@ -71,13 +71,20 @@ while read -r binary expected; do
         { echo "$binary imports $got, not $expected"; status=1; }
 done <<'EOF_IMPORTS'
 qev_demo.exe kernel32.dll msvcrt.dll sdl.dll user32.dll
-qev-demo.exe gdi32.dll kernel32.dll libheif.dll msvcrt.dll shell32.dll user32.dll
-qev_heightmap.exe kernel32.dll libheif.dll msvcrt.dll
-qev-demo.scr comdlg32.dll gdi32.dll kernel32.dll libheif.dll msvcrt.dll shell32.dll user32.dll
+qev-demo.exe gdi32.dll kernel32.dll msvcrt.dll shell32.dll user32.dll
+qev_heightmap.exe kernel32.dll msvcrt.dll
+qev-demo.scr comdlg32.dll gdi32.dll kernel32.dll msvcrt.dll shell32.dll user32.dll
 libheif.dll kernel32.dll libdav1d.dll libde265.dll msvcrt.dll
 libde265.dll kernel32.dll msvcrt.dll
 libdav1d.dll kernel32.dll msvcrt.dll
 EOF_IMPORTS
+# Those that read pictures load libheif.dll when they read a HEIF file,
+# through a delay-load import that names it: not outright, so that they
+# start in any folder (heifload_windows.cpp).
+for binary in qev-demo.exe qev_heightmap.exe qev-demo.scr; do
+    grep -qa 'libheif\.dll' "$work/qev_demo-windows/$binary" ||
+        { echo "$binary does not name libheif.dll"; status=1; }
+done
 if x86_64-w64-mingw32-objdump -h "$work/qev_demo-windows/SDL.dll" | grep -q '\.debug'; then
     echo "SDL.dll keeps debug sections"
     status=1
