@@ -5,11 +5,14 @@
 // with the reason, by the tool, in one line.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <functional>
 
 #include "heiffixtures.h"
 #include "imageread.h"
+#include "imagereaders.h"
 #include "toolrun.h"
 
 namespace {
@@ -373,6 +376,20 @@ TEST_F(HeifInput, HostileDamagedAndUnreadFilesAreRefusedWithTheReason)
         EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << c.name;
         EXPECT_EQ(Files(), inputs) << c.name << ": no file may appear";
     }
+}
+
+// A HEIF file is read whole, so one larger than the bound is refused from
+// its size, unread (the file is sparse: only its file type is written).
+TEST_F(HeifInput, AFileBeyondTheBoundIsRefusedFromItsSize)
+{
+    WriteBytes(In("large.heic"), HeifFileType("heic", {"mif1", "heic"}));
+    ASSERT_EQ(truncate(In("large.heic").c_str(), HEIF_MAX_FILE_BYTES + 1), 0);
+    ToolRun run = Run({"convert", In("large.heic"), In("out.pcx")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("its HEIF file takes 134217729 bytes, more than 128 MB"),
+              std::string::npos)
+        << run.output;
+    EXPECT_LT(run.peakResidentKb, 64 * 1024) << "the file was read";
 }
 
 }  // namespace
