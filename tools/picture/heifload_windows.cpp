@@ -7,34 +7,31 @@
 // helper finds.
 #include <windows.h>
 
+#include <string>
+
 #include "greyimage.h"
 #include "heifload.h"
+#include "widetext.h"
+#include "windowspath.h"
 
-static const wchar_t *const HEIF_DLLS[] = {L"libde265.dll", L"libdav1d.dll", L"libheif.dll"};
-static const char *const HEIF_DLL_NAMES[] = {"libde265.dll", "libdav1d.dll", "libheif.dll"};
-static const DWORD LONGEST_PATH = 32768;
+static const char *const HEIF_DLLS[] = {"libde265.dll", "libdav1d.dll", "libheif.dll"};
 
 int LoadHeifLibrary(char *why)
 {
     static bool loaded = false;
     if (loaded)
         return 1;
-    static wchar_t path[LONGEST_PATH];
-    DWORD length = GetModuleFileNameW(NULL, path, LONGEST_PATH);
-    wchar_t *slash = length > 0 && length < LONGEST_PATH ? wcsrchr(path, L'\\') : NULL;
-    if (!slash)
-        return Refuse(why, "the program's own folder is not known (Windows error %lu)",
-                      (unsigned long)GetLastError());
-    for (size_t i = 0; i < sizeof HEIF_DLLS / sizeof *HEIF_DLLS; i++) {
-        size_t room = LONGEST_PATH - (size_t)(slash + 1 - path);
-        if (wcslen(HEIF_DLLS[i]) >= room)
-            return Refuse(why, "the program's folder's name is too long for %s", HEIF_DLL_NAMES[i]);
-        wcscpy(slash + 1, HEIF_DLLS[i]);
-        if (!LoadLibraryExW(path, NULL, LOAD_WITH_ALTERED_SEARCH_PATH))
+    std::string folder = ProgramFolder();
+    if (folder.empty())
+        return Refuse(why, "the program's own folder is not known, where libheif.dll is");
+    for (const char *dll : HEIF_DLLS) {
+        std::wstring path;
+        if (!Utf8ToWide((folder + "\\" + dll).c_str(), &path) ||
+            !LoadLibraryExW(path.c_str(), NULL, LOAD_WITH_ALTERED_SEARCH_PATH))
             return Refuse(why,
                           "%s, which reads HEIC and AVIF, cannot be loaded from beside the "
                           "program (Windows error %lu)",
-                          HEIF_DLL_NAMES[i], (unsigned long)GetLastError());
+                          dll, (unsigned long)GetLastError());
     }
     loaded = true;
     return 1;
