@@ -22,6 +22,9 @@ want libgif-dev
 want libpng-dev
 want libjpeg-dev
 want libwebp-dev
+# libheif reads HEIC and AVIF; Debian's libheif1 brings its decoders
+# (libde265, dav1d, libaom).
+want libheif-dev
 # Either SDL 1.2 package serves: the compatibility layer or the classic one.
 pkg-config --exists sdl 2>/dev/null || want libsdl1.2-compat-dev
 # dpkg-shlibdeps, for the package's dependencies.
@@ -60,8 +63,10 @@ if [ "${1:-}" = "--test" ]; then
     want x11-xserver-utils
     want bc
     want imagemagick
-    # The JPEG benchmark: djpeg to measure against, hyperfine to time both.
+    # The JPEG benchmark: djpeg to measure against, hyperfine to time both;
+    # the HEIF one: heif-enc to make its photo, heif-convert to measure against.
     want libjpeg-turbo-progs
+    want libheif-examples
     want hyperfine
     want libbenchmark-dev
     want valgrind
@@ -80,6 +85,11 @@ fi
 # their own configure scripts and make), and Debian's MinGW build of zlib.
 if [ "${1:-}" = "--windows" ] || [ "${1:-}" = "--test" ]; then
     want_lean g++-mingw-w64-x86-64-win32
+    # libde265 and libheif need the POSIX thread model's C++ library; dav1d
+    # builds with meson, its assembly with nasm.
+    want_lean g++-mingw-w64-x86-64-posix
+    want meson
+    want nasm
     want libz-mingw-w64-dev
     want dpkg-dev
     want make
@@ -96,7 +106,7 @@ if [ "${1:-}" = "--arm64" ] || [ "${1:-}" = "--test" ]; then
     want libsimde-dev
     want dpkg-dev
     for p in libsdl1.2-compat-dev libgtest-dev libpng-dev libjpeg-dev libgif-dev libwebp-dev \
-        libstb-dev libstdc++6; do
+        libheif-dev libstb-dev libstdc++6; do
         has_pkg "$p:arm64" || { lean+=("$p:arm64"); arm64=1; }
     done
 fi

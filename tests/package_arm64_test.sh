@@ -18,6 +18,10 @@ case ", $depends," in
 *", libsdl1.2-compat-shim (>= "*", libc6 (>= "*) ;;
 *) echo "the arm64 package's Depends ($depends) lack the SDL 1.2 shim or libc6"; exit 1 ;;
 esac
+case ", $depends," in
+*", libheif1 (>= "*) ;;
+*) echo "the arm64 package's Depends ($depends) lack libheif1, which reads HEIC and AVIF"; exit 1 ;;
+esac
 echo "arm64 package depends on: $depends"
 
 dpkg-deb -x "$deb" "$work/root"

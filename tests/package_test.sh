@@ -27,6 +27,11 @@ case ", $depends," in
 *) echo "the package's Depends ($depends) do not name $sdl_package"; exit 1 ;;
 esac
 echo "depends on $sdl_package, the SDL 1.2 it was built with"
+# The picture tool reads HEIC and AVIF through the libheif runtime.
+case ", $depends," in
+*", libheif1 (>= "*) ;;
+*) echo "the package's Depends ($depends) do not name libheif1"; exit 1 ;;
+esac
 # notify-send shows a refusal from a file manager; the window's class pairs
 # it with the desktop entry.
 [ "$(dpkg-deb -f "$deb" Recommends)" = libnotify-bin ] || { echo "it does not recommend libnotify-bin"; exit 1; }

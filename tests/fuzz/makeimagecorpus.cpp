@@ -1,7 +1,8 @@
 // Writes the image fuzzer's seeds into a folder: small pictures of each
 // format and layout the tool reads (and PNGs with text chunks and with data
 // after the picture, a PCX whose stream ends before its palette, and an
-// animated WebP, which it refuses), each
+// animated WebP, which it refuses; HEIC and AVIF, 8 and 10 bits, with
+// alpha, turned, mirrored, a grid of tiles, and a sequence's file type), each
 // behind the four bytes that pick convert's options, made by the test
 // suite's own fixture writers.
 // usage: qev_makeimagecorpus FOLDER
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "corpusfile.h"
+#include "heiffixtures.h"
 #include "imagefixtures.h"
 
 static const int SW = 17;  // odd sizes: partial interlace passes and padding
@@ -71,7 +73,23 @@ int main(int argc, char *argv[])
         rgba[i] = (uint8_t)(i * 2654435761u >> 13);
         opaque[i] = i % 4 == 3 ? 255 : rgba[i];
     }
+    Samples heifRgb = Pattern(3, 255), heifRgba = Pattern(4, 255), heif10 = Pattern(3, 1023);
+    HeifTile tile =
+        HeifTileOf(HeifFile({16, 16, 8, false, false, false, 1}, Pattern(3, 255)), 16, 16);
+    HeifGrid grid = {2, 2, 30, 20, {tile}, {0, 0, 0, 0}};
+    grid.rotation = 1;
+    Bytes sequence = Joined(HeifFileType("msf1", {"msf1", "hevc"}), HeifBox("moov", Bytes(8, 0)));
     bool ok =
+        Write(dir + "lossy.heic", fill, HeifFile({SW, SH, 8, false, false, false, 1}, heifRgb)) &&
+        Write(dir + "lossy.avif", fit, HeifFile({SW, SH, 8, false, true, false, 1}, heifRgb)) &&
+        Write(dir + "mirrored.heic", band,
+              HeifFile({SW, SH, 8, false, false, false, 2}, heifRgb)) &&
+        Write(dir + "10-bit.heic", band, HeifFile({SW, SH, 10, false, false, true, 1}, heif10)) &&
+        Write(dir + "alpha.heic", fill, HeifFile({SW, SH, 8, true, false, true, 1}, heifRgba)) &&
+        Write(dir + "turned.avif", small,
+              HeifFile({SW + 1, SH + 1, 8, false, true, true, 6}, Pattern(3, 255))) &&
+        Write(dir + "grid.heic", fit, HeifGridFile(grid)) &&
+        Write(dir + "sequence.heics", fill, sequence) &&
         Write(dir + "lossless-alpha.webp", fill, WebpFile(SW, SH, rgba, true)) &&
         Write(dir + "lossy.webp", fit, WebpFile(SW, SH, opaque, false)) &&
         Write(dir + "lossy-alpha.webp", band, WebpFile(SW, SH, rgba, false)) &&

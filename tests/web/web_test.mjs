@@ -47,7 +47,7 @@ tool_('convert', '--band', visitorPng, path.join(work, 'visitor.pcx'));
 tool_('preview', '--frame', String(HELD_FRAME), path.join(work, 'visitor.pcx'),
       path.join(work, 'visitor-frame.png'));
 const UNREADABLE = [
-  ['notes.png', 'not a picture\n', 'not a PNG, JPEG, GIF, BMP, PGM, PCX or WebP image', 'a file that is no picture'],
+  ['notes.png', 'not a picture\n', 'not a PNG, JPEG, GIF, BMP, PGM, PCX, WebP, HEIC or AVIF image', 'a file that is no picture'],
   ['cut.png', fs.readFileSync(visitorPng).subarray(0, 4000), 'its PNG data ends early', 'a PNG cut short'],
   ['scrawl.jpg', Buffer.from([0xff, 0xd8, 0xff, 0xc0, 0, 11, 8, 0, 64, 0, 64, 1, 1, 0x11, 0, 0xff, 0xda,
                               ...Array(200).fill(0x5a)]),

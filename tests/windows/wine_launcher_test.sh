@@ -31,7 +31,9 @@
 #             violation's status): the box and standard error say so
 #   semicolon the zip unpacked into a folder whose name holds ';', which
 #             splits the loader's search path: the demo still finds its
-#             SDL.dll and shows the picture
+#             SDL.dll and shows the picture, and the launcher, given a HEIC
+#             (a grid of tiles, turned), its libheif.dll, and shows the same
+#             frames as the Linux tool's heights
 #   usage     two pictures dropped at once: the box says what to do in
 #             Explorer; only standard error names --help
 # usage: wine_launcher_test.sh CASE ZIP WINDOWS_BUILD_DIR FRAMEMATCH.exe LINUX_TOOL SEEDS_DIR
@@ -103,7 +105,7 @@ expect_named_centred() {
 }
 # A refusal of notes.txt.
 expect_refusal() {
-    expect_box "cannot convert notes.txt: not a PNG, JPEG, GIF, BMP, PGM, PCX or WebP image"
+    expect_box "cannot convert notes.txt: not a PNG, JPEG, GIF, BMP, PGM, PCX, WebP, HEIC or AVIF image"
 }
 
 case "$case_" in
@@ -211,6 +213,12 @@ semicolon)
     programs="$work/pictures; and the demo"
     launch "$picture"
     expect_frames "$work/expected.pcx"
+    expect_clean_close
+    tail -c +5 "$seeds/grid.heic" >photo.heic
+    "$linux_tool" convert --band photo.heic "$work/expected-heic.pcx" ||
+        fail "the Linux tool did not convert the HEIC"
+    launch photo.heic
+    expect_frames "$work/expected-heic.pcx"
     expect_clean_close
     ;;
 usage)

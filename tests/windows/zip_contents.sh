@@ -2,8 +2,9 @@
 # The Windows download holds exactly its files in one folder, and every DLL
 # its programs load is either beside them or one that every Windows has: no
 # MinGW runtime is left for the user to find. Each program imports just the
-# DLLs it is meant to (the decoders are in the picture tool and the launcher,
-# SDL in the demo alone), SDL.dll carries no debug sections and no symbol
+# DLLs it is meant to (the decoders are in the picture tool, the launcher
+# and the screensaver, but libheif, a DLL with libde265 and dav1d beside it,
+# which they load only to read a HEIF file; SDL in the demo alone), SDL.dll carries no debug sections and no symbol
 # table, and each licence is the text it is named for.
 # usage: zip_contents.sh ZIP
 set -euo pipefail
@@ -17,7 +18,13 @@ qev_demo-windows/LICENSE.txt
 qev_demo-windows/README.txt
 qev_demo-windows/SDL-COPYING.txt
 qev_demo-windows/SDL.dll
+qev_demo-windows/dav1d-COPYING.txt
 qev_demo-windows/giflib-COPYING.txt
+qev_demo-windows/libdav1d.dll
+qev_demo-windows/libde265-COPYING.txt
+qev_demo-windows/libde265.dll
+qev_demo-windows/libheif-COPYING.txt
+qev_demo-windows/libheif.dll
 qev_demo-windows/libjpeg-turbo-LICENSE.txt
 qev_demo-windows/libjpeg-turbo-README-ijg.txt
 qev_demo-windows/libpng-LICENSE.txt
@@ -67,7 +74,17 @@ qev_demo.exe kernel32.dll msvcrt.dll sdl.dll user32.dll
 qev-demo.exe gdi32.dll kernel32.dll msvcrt.dll shell32.dll user32.dll
 qev_heightmap.exe kernel32.dll msvcrt.dll
 qev-demo.scr comdlg32.dll gdi32.dll kernel32.dll msvcrt.dll shell32.dll user32.dll
+libheif.dll kernel32.dll libdav1d.dll libde265.dll msvcrt.dll
+libde265.dll kernel32.dll msvcrt.dll
+libdav1d.dll kernel32.dll msvcrt.dll
 EOF_IMPORTS
+# Those that read pictures load libheif.dll when they read a HEIF file,
+# through a delay-load import that names it: not outright, so that they
+# start in any folder (heifload_windows.cpp).
+for binary in qev-demo.exe qev_heightmap.exe qev-demo.scr; do
+    grep -qa 'libheif\.dll' "$work/qev_demo-windows/$binary" ||
+        { echo "$binary does not name libheif.dll"; status=1; }
+done
 if x86_64-w64-mingw32-objdump -h "$work/qev_demo-windows/SDL.dll" | grep -q '\.debug'; then
     echo "SDL.dll keeps debug sections"
     status=1
@@ -91,6 +108,9 @@ stb-LICENSE.txt|Public Domain
 libwebp-COPYING.txt|Copyright (c) 2010, Google Inc.
 libwebp-PATENTS.txt|Additional IP Rights Grant (Patents)
 zlib-copyright.txt|License: Zlib
+libheif-COPYING.txt|GNU Lesser General Public License
+libde265-COPYING.txt|GNU Lesser General Public License
+dav1d-COPYING.txt|VideoLAN and dav1d authors
 EOF_LICENCES
 # The README starts a Windows user on qev-demo.exe, and says what each of
 # the demo's "Erreur" boxes means.
@@ -100,5 +120,5 @@ sed -n 3p "$readme" | grep -q '^Drop a picture on qev-demo.exe' ||
 for line in 'opens an empty console window' 'Erreur1   SDL itself' 'Erreur2   SDL.s video' 'Erreur3   no 800 x 600'; do
     grep -q "$line" "$readme" || { echo "README.txt lacks \"$line\""; status=1; }
 done
-[ "$status" = 0 ] && echo "the zip holds its $(echo "$want" | wc -l) entries, and needs no DLL but SDL.dll and Windows' own"
+[ "$status" = 0 ] && echo "the zip holds its $(echo "$want" | wc -l) entries, and needs no DLL but its own and Windows' own"
 exit $status

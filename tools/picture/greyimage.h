@@ -16,7 +16,7 @@ const size_t WHY_SIZE = 160;
 
 // The formats ReadImage reads, in the words the tool's help, the man pages,
 // the package description and the READMEs use (a test holds them to it).
-#define IMAGE_FORMATS "PNG, JPEG, GIF, BMP, PGM, PCX or WebP"
+#define IMAGE_FORMATS "PNG, JPEG, GIF, BMP, PGM, PCX, WebP, HEIC or AVIF"
 const char *const NOT_AN_IMAGE = "not a " IMAGE_FORMATS " image";
 
 // What the caller makes of a decoded picture: it resizes it to cover a frame

@@ -37,6 +37,25 @@ static bool IsWebp(const uint8_t *head, size_t length)
            std::memcmp(head + 8, "WEBP", 4) == 0;
 }
 
+// HEIF (HEIC, AVIF and their sequences) is an ISO base media file: its
+// first box is 'ftyp', whose major brand comes first.
+static bool IsHeif(const uint8_t *head, size_t length)
+{
+    static const char BRANDS[] = "heicheixheimheismif1avifmsf1hevchevxhevmhevsavis";
+    if (length < 12 || std::memcmp(head + 4, "ftyp", 4) != 0)
+        return false;
+    for (size_t at = 0; at + 4 < sizeof BRANDS; at += 4)
+        if (std::memcmp(head + 8, BRANDS + at, 4) == 0)
+            return true;
+    return false;
+}
+
+// TIFF, and the camera raw photos built on it (DNG, such as Apple ProRAW).
+static bool IsTiff(const uint8_t *head, size_t length)
+{
+    return StartsWith(head, length, "II*\0", 4) || StartsWith(head, length, "MM\0*", 4);
+}
+
 int ReadImage(FILE *file, long maxPixels, const DecodeTarget *target, GreyImage *image, char *why)
 {
     image->width = image->height = 0;
@@ -63,8 +82,14 @@ int ReadImage(FILE *file, long maxPixels, const DecodeTarget *target, GreyImage 
         read = ReadPgmImage(file, maxPixels, image, why);
     else if (IsWebp(head, length))
         read = ReadWebpImage(file, maxPixels, image, why);
+    else if (IsHeif(head, length))
+        read = ReadHeifImage(file, maxPixels, image, why);
     else if (IsPcx(head, length))
         read = ReadPcxImage(file, maxPixels, image, why);
+    else if (IsTiff(head, length))
+        return Refuse(why,
+                      "it is a TIFF or a camera's raw photo (DNG, such as Apple ProRAW), which "
+                      "is not read: export it as JPEG");
     else
         return Refuse(why, "%s", NOT_AN_IMAGE);
     if (!read)

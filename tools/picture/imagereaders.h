@@ -16,6 +16,10 @@ const long JPEG_MAX_MEMORY = 128L * 1024 * 1024;
 const int JPEG_MAX_COMPONENTS = 4;
 const int JPEG_MAX_SCANS = 100;
 
+// A HEIF file is read whole before libheif looks at it: no larger than
+// this, which a HEIC or AVIF at the pixel limit needs only when lossless.
+const long HEIF_MAX_FILE_BYTES = 128L * 1024 * 1024;
+
 // Each takes file from its start; as ReadImage.
 int ReadPngImage(FILE *file, long maxPixels, GreyImage *image, char *why);
 int ReadJpegImage(FILE *file, long maxPixels, const DecodeTarget *target, GreyImage *image,
@@ -25,5 +29,6 @@ int ReadBmpImage(FILE *file, long maxPixels, GreyImage *image, char *why);
 int ReadPgmImage(FILE *file, long maxPixels, GreyImage *image, char *why);
 int ReadPcxImage(FILE *file, long maxPixels, GreyImage *image, char *why);
 int ReadWebpImage(FILE *file, long maxPixels, GreyImage *image, char *why);
+int ReadHeifImage(FILE *file, long maxPixels, GreyImage *image, char *why);
 
 #endif
