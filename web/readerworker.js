@@ -7,7 +7,8 @@
 // its bytes handed over), or { refusal, name } (why, and the name of the
 // browser's error where the file itself could not be read). A reader built
 // as a module of its own (the HEIF reader) joins the same way: the page adds
-// { module, script }, its name and its script, and the worker loads the
+// { module, script, what }, its name, its script and its name in words, and
+// the worker loads the
 // script with importScripts at the first file of its format and makes the
 // module from its own compiled program.
 'use strict';
@@ -16,10 +17,16 @@ var PCX_ROOM = 1 << 21;                 // more than the largest PCX of the fram
 var VISITOR_FILE = '/visitor-picture';  // in the module's file system, while it is read
 var modules = {};                       // each reader module, by its name, once asked for
 
-// The module name (its script loaded first where it is not this one's) on
-// its compiled program.
-function makeModule(name, script, program) {
-  if (typeof self[name] !== 'function') importScripts(script);
+// The module name (its script loaded first where it is not this one's,
+// what naming it in a refusal) on its compiled program.
+function makeModule(name, script, what, program) {
+  if (typeof self[name] !== 'function') {
+    try {
+      importScripts(script);
+    } catch (error) {
+      throw new Error(what + ' could not be loaded (' + script + ': ' + (error && error.name || error) + ')');
+    }
+  }
   return self[name]({
     instantiateWasm: function (imports, receive) {
       WebAssembly.instantiate(program, imports).then(function (instance) { receive(instance, program); });
@@ -77,7 +84,7 @@ self.onmessage = async function (event) {
   var job = event.data;
   try {
     var name = job.module || 'QevReader';
-    if (!modules[name]) modules[name] = makeModule(name, job.script, job.program);
+    if (!modules[name]) modules[name] = makeModule(name, job.script, job.what, job.program);
     var pcx = await readPicture(job.file, await modules[name]);
     self.postMessage({ pcx: pcx }, [pcx.buffer]);
   } catch (error) {
