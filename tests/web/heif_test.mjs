@@ -20,7 +20,7 @@ import { checker, launchBrowser, serveFolder, TYPES } from './browser.mjs';
 const [webDir, tool, picture, shots] = process.argv.slice(2);
 const { check, finish } = checker();
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'qev-heif-'));
-const FIRST_LOAD_MOST = 900 * 1024;
+const FIRST_LOAD_MOST = 900e3;
 const FIRST_LOAD = ['qev_demo.html', 'qev_demo.js', 'qev_demo.wasm', 'qev_demo.data'];
 const READERS = ['qev_reader.js', 'qev_reader.wasm', 'qev_heifreader.js', 'qev_heifreader.wasm'];
 
@@ -35,7 +35,7 @@ fs.writeFileSync(inWork('moving.heics'),
                  fs.readFileSync(new URL('../fuzz/image-corpus/sequence.heics', import.meta.url)).subarray(4));
 
 // The weights, as served and gzipped at its best.
-const kB = (bytes) => `${(bytes / 1024).toFixed(0)} KB`;
+const kB = (bytes) => `${(bytes / 1e3).toFixed(0)} KB`;
 const weigh = (names) => names.reduce((sum, name) => {
   const data = fs.readFileSync(path.join(webDir, name));
   return { raw: sum.raw + data.length, gzipped: sum.gzipped + zlib.gzipSync(data, { level: 9 }).length };
