@@ -3,7 +3,7 @@
 // and compilation (served from 127.0.0.1) and its reading and conversion in
 // the worker (the status line's "Reading NAME…" to the page's reload). Not
 // a test: the numbers in docs/HACKING.md come from it.
-// usage: node heif_time.mjs WEB_BUILD_DIR FILE...
+// usage: QEV_WEB_MODULES=build-web/web-test-modules node heif_time.mjs WEB_BUILD_DIR FILE...
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
