@@ -170,7 +170,8 @@ const frameWebp = madeBy('frame.webp', (file) => tool_('preview', '--frame', '50
 // PNG; with alpha; an odd size; its AV1 encoder, libaom, fails on 10 bits),
 // and the image fuzzer's seeds that the
 // project's own code wrote (tests/fuzz/image-corpus, each after its 4
-// option bytes): an AVIF turned by 'irot' and a grid of HEVC tiles, turned.
+// option bytes): an AVIF turned by 'irot', a HEIC mirrored by 'imir' and a
+// grid of HEVC tiles, turned.
 const heifEncoded = (name, source, ...options) => madeBy(name, (file) =>
   execFileSync('heif-enc', [...options, '-o', file, source], { stdio: 'ignore' }));
 const converted = (name, ...options) => {
@@ -190,6 +191,7 @@ const HEIF_PICTURES = [
   ['a 641 x 479 AVIF', heifEncoded('odd.avif', oddPng, '-q', '60', '-A'), '.avif'],
   ['a 12-bit HEIC', heifEncoded('deeper.heic', deepPng, '-q', '70', '-b', '12'), '.heic'],
   ["an AVIF turned by 'irot'", seed('turned.avif'), '.avif'],
+  ["a HEIC mirrored by 'imir'", seed('mirrored.heic'), '.heic'],
   ['a turned grid of HEVC tiles', seed('grid.heic'), '.heic'],
 ];
 // Each kind of picture the tool's readers read in the page, as qev-demo
