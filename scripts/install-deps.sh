@@ -33,10 +33,12 @@ if [ "${1:-}" = "--package" ] || [ "${1:-}" = "--test" ]; then
 fi
 # The web page: Debian's Emscripten, with its own SDL 1.2; its zlib, libpng,
 # libjpeg-turbo, giflib and libwebp are built from Debian's source packages
-# (dpkg-source unpacks them).
+# (dpkg-source unpacks them), and so are the HEIF decoders' libde265, dav1d
+# (built by meson) and libheif.
 if [ "${1:-}" = "--web" ] || [ "${1:-}" = "--test" ]; then
     want emscripten
     want dpkg-dev
+    want meson
 fi
 if [ "${1:-}" = "--test" ]; then
     # The web page's test: the system's Chromium, driven from Node.js.

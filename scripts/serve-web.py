@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Serves the web page from the web build: its own files (the page, its
 script, its WebAssembly and its picture's data, and the picture reader's
-script and WebAssembly), nothing else of the build folder. On 127.0.0.1, this
+and the HEIF reader's scripts and WebAssembly), nothing else of the build folder. On 127.0.0.1, this
 machine only, unless another address is named: then, off the loopback, it
 says where to open the page and that anyone on the network can.
 
@@ -32,6 +32,8 @@ SITE = {
     "qev_demo.data": "application/octet-stream",
     "qev_reader.js": "text/javascript",
     "qev_reader.wasm": "application/wasm",
+    "qev_heifreader.js": "text/javascript",
+    "qev_heifreader.wasm": "application/wasm",
 }
 PAGE = "qev_demo.html"
 LOCAL = "127.0.0.1"

@@ -5,18 +5,29 @@
 // and the reader's WebAssembly, compiled once by the page and made into a
 // module here on the first job. The answer is { pcx } (the demo's picture,
 // its bytes handed over), or { refusal, name } (why, and the name of the
-// browser's error where the file itself could not be read). A decoder built
-// as a module of its own joins the same way: the worker loads its script with
-// importScripts when a file of its format comes, and makes it from its own
-// compiled program.
+// browser's error where the file itself could not be read). A reader built
+// as a module of its own (the HEIF reader) joins the same way: the page adds
+// { module, script, what }, its name, its script and its name in words, and
+// the worker loads the
+// script with importScripts at the first file of its format and makes the
+// module from its own compiled program.
 'use strict';
 
 var PCX_ROOM = 1 << 21;                 // more than the largest PCX of the frame
 var VISITOR_FILE = '/visitor-picture';  // in the module's file system, while it is read
-var reader = null;                      // the reader module, once asked for
+var modules = {};                       // each reader module, by its name, once asked for
 
-function makeReader(program) {
-  return QevReader({
+// The module name (its script loaded first where it is not this one's,
+// what naming it in a refusal) on its compiled program.
+function makeModule(name, script, what, program) {
+  if (typeof self[name] !== 'function') {
+    try {
+      importScripts(script);
+    } catch (error) {
+      throw new Error(what + ' could not be loaded (' + script + ': ' + (error && error.name || error) + ')');
+    }
+  }
+  return self[name]({
     instantiateWasm: function (imports, receive) {
       WebAssembly.instantiate(program, imports).then(function (instance) { receive(instance, program); });
       return {};
@@ -72,8 +83,9 @@ async function readPicture(file, module) {
 self.onmessage = async function (event) {
   var job = event.data;
   try {
-    if (!reader) reader = makeReader(job.program);
-    var pcx = await readPicture(job.file, await reader);
+    var name = job.module || 'QevReader';
+    if (!modules[name]) modules[name] = makeModule(name, job.script, job.what, job.program);
+    var pcx = await readPicture(job.file, await modules[name]);
     self.postMessage({ pcx: pcx }, [pcx.buffer]);
   } catch (error) {
     self.postMessage({ refusal: String(error && error.message || error), name: error && error.name });

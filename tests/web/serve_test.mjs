@@ -24,7 +24,8 @@ const [sourceDir, webDir] = process.argv.slice(2);
 const { check, finish } = checker();
 const SITE = { 'qev_demo.html': 'text/html; charset=utf-8', 'qev_demo.js': 'text/javascript',
                'qev_demo.wasm': 'application/wasm', 'qev_demo.data': 'application/octet-stream',
-               'qev_reader.js': 'text/javascript', 'qev_reader.wasm': 'application/wasm' };
+               'qev_reader.js': 'text/javascript', 'qev_reader.wasm': 'application/wasm',
+               'qev_heifreader.js': 'text/javascript', 'qev_heifreader.wasm': 'application/wasm' };
 const SCRIPT = path.join(sourceDir, 'scripts/serve-web.py');
 
 // A port free on both loopback addresses.

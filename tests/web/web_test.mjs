@@ -165,9 +165,38 @@ const photoJpeg = madeBy('photo.jpg', (file) => execFileSync('convert', [visitor
   '-interlace', 'JPEG', '-sampling-factor', '1x1', '-quality', '90', file]));
 const frameGif = madeBy('frame.gif', (file) => tool_('preview', '--frame', '30', picture, file));
 const frameWebp = madeBy('frame.webp', (file) => tool_('preview', '--frame', '50', picture, file));
+// HEIC and AVIF, read in the page by the HEIF reader: made by Debian's
+// heif-enc from a frame of the demo (8 bits; 10 and 12 bits from a 16-bit
+// PNG; with alpha; an odd size; its AV1 encoder, libaom, fails on 10 bits),
+// and the image fuzzer's seeds that the
+// project's own code wrote (tests/fuzz/image-corpus, each after its 4
+// option bytes): an AVIF turned by 'irot', a HEIC mirrored by 'imir' and a
+// grid of HEVC tiles, turned.
+const heifEncoded = (name, source, ...options) => madeBy(name, (file) =>
+  execFileSync('heif-enc', [...options, '-o', file, source], { stdio: 'ignore' }));
+const converted = (name, ...options) => {
+  const file = path.join(work, name);
+  execFileSync('convert', [visitorPng, ...options, (name.startsWith('deep') ? 'PNG48:' : '') + file]);
+  return file;
+};
+const deepPng = converted('deep.png', '-depth', '16');
+const alphaPng = converted('alpha.png', '(', '-size', '800x600', 'gradient:white-black', ')', '-alpha', 'off',
+                           '-compose', 'copy_opacity', '-composite');
+const oddPng = converted('odd.png', '-resize', '641x479!');
+const seed = (name) => fs.readFileSync(new URL(`../fuzz/image-corpus/${name}`, import.meta.url)).subarray(4);
+const HEIF_PICTURES = [
+  ['an 8-bit HEIC', heifEncoded('frame.heic', visitorPng, '-q', '70'), '.heic'],
+  ['a 10-bit HEIC', heifEncoded('deep.heic', deepPng, '-q', '70', '-b', '10'), '.heic'],
+  ['a HEIC with alpha', heifEncoded('alpha.heic', alphaPng, '-q', '70'), '.heic'],
+  ['a 641 x 479 AVIF', heifEncoded('odd.avif', oddPng, '-q', '60', '-A'), '.avif'],
+  ['a 12-bit HEIC', heifEncoded('deeper.heic', deepPng, '-q', '70', '-b', '12'), '.heic'],
+  ["an AVIF turned by 'irot'", seed('turned.avif'), '.avif'],
+  ["a HEIC mirrored by 'imir'", seed('mirrored.heic'), '.heic'],
+  ['a turned grid of HEVC tiles', seed('grid.heic'), '.heic'],
+];
 // Each kind of picture the tool's readers read in the page, as qev-demo
-// would show it: PNGs of every kind, a JPEG, a GIF, a WebP, a PGM, a BMP and
-// a PCX.
+// would show it: PNGs of every kind, a JPEG, a GIF, a WebP, a PGM, a BMP, a
+// PCX, and HEIC and AVIF.
 const PICTURES = [
   ['a frame of the demo (8-bit RGB)', fs.readFileSync(visitorPng)],
   ['16-bit grey', pngFile({ width: 640, height: 480, depth: 16, colour: 0 }, (x, y) => [relief(x, y)])],
@@ -194,6 +223,7 @@ const PICTURES = [
   ['a 24-bit BMP', bmp24(301, 203), '.bmp'],
   ["the demo's own PCX (shown as it is)", fs.readFileSync(picture), '.pcx'],
   ['a 320 x 200 PCX', pcx8(320, 200), '.pcx'],
+  ...HEIF_PICTURES,
 ].map(([what, bytes, suffix = '.png'], i) => {
   const file = path.join(work, `kind${i}${suffix}`);
   fs.writeFileSync(file, bytes);
