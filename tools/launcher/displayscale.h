@@ -22,6 +22,12 @@ std::string WhyNoWindow(void);
 // compatibility layer that reads SDL12COMPAT_WINDOW_SCALING.
 bool LibraryScalesWindows(void);
 
+// The demo's way of presenting, from how the probe found OpenGL done and
+// the screen's refresh rate (presentation.h's ChoosePresentation), with the
+// pacer found from own, the launcher's folder. Nothing where the screen was
+// not read.
+void PresentAtLeastCost(const std::string &own);
+
 // For a window the demo is handed (SDL_WINDOWID): the compatibility layer
 // fits the frame to it once, at start, pixel for pixel.
 void ScaleToHandedWindow(void);
