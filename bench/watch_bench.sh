@@ -40,19 +40,25 @@ cleanup() {
 trap cleanup EXIT
 . "$here/../tests/xvfb.sh"
 
-# The processes of this run, one "pid ticks" a line.
+# The processes of this run, one "pid ticks name" a line.
 ticks() {
     local p
     for p in /proc/[0-9]*; do
         grep -qzx "$mark" "$p/environ" 2>/dev/null || continue
-        awk -v p="${p#/proc/}" '{sub(/^.*\) /, ""); print p, $12 + $13}' "$p/stat" 2>/dev/null || true
+        awk -v p="${p#/proc/}" '{name = $0; sub(/^[^(]*\(/, "", name); sub(/\).*$/, "", name)
+            gsub(/[^A-Za-z0-9_.-]/, "_", name); sub(/^.*\) /, ""); print p, $12 + $13, name}' \
+            "$p/stat" 2>/dev/null || true
     done
 }
 # The share of a core, in percent, between two lists of ticks and the
-# seconds between them: a process new in the second counts from 0.
+# seconds between them, in all and by process name ("share", "parts"): a
+# process new in the second counts from 0.
 share() {
-    awk -v s="$3" -v hz="$hertz" 'NR == FNR {t[$1] = $2; next} {sum += $2 - ($1 in t ? t[$1] : 0)}
-        END {printf "%.2f", sum * 100 / hz / s}' "$1" "$2"
+    awk -v s="$3" -v hz="$hertz" 'NR == FNR {t[$1] = $2; next}
+        {d = $2 - ($1 in t ? t[$1] : 0); sum += d; by[$3] += d}
+        END {printf "%.2f, \"parts\": {", sum * 100 / hz / s
+             sep = ""; for (n in by) if (by[n] > 0) {printf "%s\"%s\": %.2f", sep, n, by[n] * 100 / hz / s; sep = ", "}
+             printf "}"}' "$1" "$2"
 }
 now() { date +%s%N; }
 
