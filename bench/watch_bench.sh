@@ -16,13 +16,19 @@
 set -euo pipefail
 build=$(cd "$1" && pwd)
 windows=${2:+$(cd "$2" && pwd)}
+if [ -n "$windows" ] && [ ! -f "$windows/qev_demo-windows.zip" ]; then
+    echo "watch_bench: $windows has made no qev_demo-windows.zip (cpack --preset windows): the ways under Wine are left out" >&2
+    windows=
+fi
 seconds=${WATCH_SECONDS:-30}
 warm=${WATCH_WARM_SECONDS:-5}
 here=$(cd "$(dirname "$0")" && pwd)
 hertz=$(getconf CLK_TCK)
 
 work=$(mktemp -d)
-xvfb_pid= wm_pid= run_pid=
+xvfb_pid=
+wm_pid=
+run_pid=
 # Every process of a run carries this in its environment.
 mark="QEV_WATCH_RUN=$$-$RANDOM"
 stop_run() {
@@ -38,7 +44,6 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-. "$here/../tests/xvfb.sh"
 
 # The processes of this run, one "pid ticks name" a line.
 ticks() {
@@ -62,27 +67,25 @@ share() {
 }
 now() { date +%s%N; }
 
-# screen WIDTHxHEIGHT [wm]: a fresh Xvfb, the mark in its environment, and
-# openbox on it when asked.
+# screen WIDTHxHEIGHT [wm]: a fresh Xvfb (as tests/xvfb.sh starts one),
+# the mark in its environment, and openbox on it when asked.
 screen() {
-    start_xvfb_marked "$1"
-    if [ "${2:-}" = wm ]; then
-        env "$mark" openbox >/dev/null 2>&1 &
-        wm_pid=$!
-        sleep 1
-    fi
-}
-start_xvfb_marked() {
     [ -n "$xvfb_pid" ] && { kill "$xvfb_pid"; wait "$xvfb_pid" 2>/dev/null || true; }
     rm -f "$work/display"
     env "$mark" Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
     xvfb_pid=$!
     for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
     [ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-    export DISPLAY=":$(cat "$work/display")"
+    DISPLAY=":$(cat "$work/display")"
+    export DISPLAY
+    if [ "${2:-}" = wm ]; then
+        env "$mark" openbox >/dev/null 2>&1 &
+        wm_pid=$!
+        sleep 1
+    fi
 }
 
-# report WAY FRAMES_A_SECOND SHARE
+# report WAY FRAMES_A_SECOND SHARE (share's output: the share, then its parts)
 report() {
     printf '{"way": "%s", "fps": %s, "share": %s, "seconds": %s}\n' "$1" "$2" "$3" "$seconds"
 }

@@ -7,6 +7,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -145,7 +146,7 @@ static int ModeMillihertz(const RandrModeInfo &mode)
         dots *= 2;
     if (mode.modeFlags & RANDR_INTERLACE)
         dots /= 2;
-    return dots > 0 ? (int)((double)mode.dotClock * 1000.0 / dots + 0.5) : 0;
+    return dots > 0 ? (int)std::lround((double)mode.dotClock * 1000.0 / dots) : 0;
 }
 
 // The rate of crtc's mode among resources, or 0.
