@@ -67,27 +67,29 @@ std::string Get(const char *name)
 // set already ("(unset)" for nothing).
 TEST(Presentation, SetsTheDemosEnvironment)
 {
+    const char *pacer = "/p/qev-pacer.so";
     const struct {
         const char *what;
         int gl, millihertz;
-        const char *userDriver, *userPreload, *userPace;
+        const char *pacer, *userDriver, *userPreload, *userPace;
         bool paced;
         const char *driver, *framebuffer, *preload, *rate;
     } cases[] = {
-        {"software GL", GL_IN_SOFTWARE, 0, NULL, NULL, "1", true, "software", "0",
-         "/p/qev-pacer.so", "60.000"},
-        {"no GL", GL_ABSENT, 74973, NULL, NULL, "1", true, "software", "0", "/p/qev-pacer.so",
-         "74.973"},
-        {"a GPU", GL_ON_GPU, 60000, NULL, NULL, "1", false, "(unset)", "(unset)", "(unset)",
+        {"software GL", GL_IN_SOFTWARE, 0, pacer, NULL, NULL, "1", true, "software", "0", pacer,
+         "60.000"},
+        {"no GL", GL_ABSENT, 74973, pacer, NULL, NULL, "1", true, "software", "0", pacer, "74.973"},
+        {"a GPU", GL_ON_GPU, 60000, pacer, NULL, NULL, "1", false, "(unset)", "(unset)", "(unset)",
          "(unset)"},
-        {"unpaced", GL_IN_SOFTWARE, 60000, NULL, NULL, "0", false, "software", "0", "(unset)",
-         "(unset)"},
-        {"the user's renderer", GL_IN_SOFTWARE, 60000, "opengl", NULL, "1", false, "opengl", "0",
+        {"unpaced", GL_IN_SOFTWARE, 60000, pacer, NULL, NULL, "0", false, "software", "0",
          "(unset)", "(unset)"},
-        {"the user's preload", GL_IN_SOFTWARE, 60000, NULL, "/x/hook.so", "1", true, "software",
-         "0", "/x/hook.so /p/qev-pacer.so", "60.000"},
-        {"no pacer", GL_IN_SOFTWARE, 60000, NULL, NULL, "1", false, "software", "0", "(unset)",
+        {"the user's renderer", GL_IN_SOFTWARE, 60000, pacer, "opengl", NULL, "1", false, "opengl",
+         "0", "(unset)", "(unset)"},
+        {"the user's preload", GL_IN_SOFTWARE, 60000, pacer, NULL, "/x/hook.so", "1", true,
+         "software", "0", "/x/hook.so /p/qev-pacer.so", "60.000"},
+        {"no pacer", GL_IN_SOFTWARE, 60000, "", NULL, NULL, "1", false, "software", "0", "(unset)",
          "(unset)"},
+        {"a pacer LD_PRELOAD cannot name", GL_IN_SOFTWARE, 60000, "/my files/qev-pacer.so", NULL,
+         NULL, "1", false, "software", "0", "(unset)", "(unset)"},
     };
     for (const auto &c : cases) {
         for (const char *name : SETTINGS)
@@ -97,8 +99,7 @@ TEST(Presentation, SetsTheDemosEnvironment)
         if (c.userPreload)
             setenv("LD_PRELOAD", c.userPreload, 1);
         setenv("SDL12COMPAT_SYNC_TO_VBLANK", c.userPace, 1);
-        std::string pacer = std::string(c.what) == "no pacer" ? "" : "/p/qev-pacer.so";
-        EXPECT_EQ(ChoosePresentation(c.gl, c.millihertz, pacer), c.paced) << c.what;
+        EXPECT_EQ(ChoosePresentation(c.gl, c.millihertz, c.pacer), c.paced) << c.what;
         EXPECT_EQ(Get("SDL_RENDER_DRIVER"), c.driver) << c.what;
         EXPECT_EQ(Get("SDL_FRAMEBUFFER_ACCELERATION"), c.framebuffer) << c.what;
         EXPECT_EQ(Get("LD_PRELOAD"), c.preload) << c.what;

@@ -1,7 +1,8 @@
 // qev-demo's display on Linux (with launcher.h's CheckDisplay,
 // ReadScreenFacts and SetWindowScale): whether the demo's window can open,
 // the screen's size read from the X display in a child, whether the SDL 1.2
-// library the demo loads can scale its window, and the scale handed to it.
+// library the demo loads can scale its window, the scale handed to it, and
+// the way it presents (presentation.h) from what the child read.
 #ifndef QEV_DISPLAYSCALE_H
 #define QEV_DISPLAYSCALE_H
 

@@ -211,8 +211,10 @@ bool ChoosePresentation(int gl, int millihertz, const std::string &pacer)
         return false;
     setenv(RENDER_DRIVER_SETTING, "software", 0);
     setenv(FRAMEBUFFER_SETTING, "0", 0);
-    // A renderer the user chose keeps its own vsync.
-    if (pacer.empty() || std::strcmp(std::getenv(RENDER_DRIVER_SETTING), "software") != 0 ||
+    // A renderer the user chose keeps its own vsync; a path with a space or
+    // a colon is none LD_PRELOAD can name.
+    if (pacer.empty() || pacer.find_first_of(" :") != std::string::npos ||
+        std::strcmp(std::getenv(RENDER_DRIVER_SETTING), "software") != 0 ||
         !PaceWanted(std::getenv(PACE_SETTING)))
         return false;
     char rate[32];

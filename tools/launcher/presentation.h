@@ -39,9 +39,10 @@ double PaceRate(int millihertz);
 // The demo's environment for its present, from the probe's findings: where
 // OpenGL is done in software or is absent, SDL draws into the window's own
 // framebuffer and scales there (settings the user made stay), and pacer (a
-// path; empty when there is none) is preloaded to wait after each present;
-// where a GPU does it, SDL's own renderer and vsync stay. Returns whether
-// the pacer is preloaded.
+// path; empty when there is none) is preloaded to wait after each present,
+// unless the user asked for no wait or chose a renderer; where a GPU does
+// it, SDL's own renderer and vsync stay. Returns whether the pacer is
+// preloaded.
 bool ChoosePresentation(int gl, int millihertz, const std::string &pacer);
 
 #endif
