@@ -171,10 +171,18 @@ web-test: web
 # The speed tables of docs/HACKING.md, from one run of the benchmarks on
 # this machine: the native build's bench target (bench/CMakeLists.txt), which
 # builds what they need, natively and in the web build, and runs no tests.
+# The cost of watching also runs the whole page, in Chromium, and the
+# Windows download under Wine, which are made first.
 bench:
 	scripts/install-deps.sh --test
+	scripts/install-deps.sh --windows
 	cmake --preset native
 	cmake --preset web
+	cmake --build --preset web
+	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
+	cmake --preset windows
+	cmake --build --preset windows
+	cpack --preset windows
 	cmake --build --preset bench
 
 format:

@@ -2,7 +2,10 @@
 // under SDL's dummy video driver, with bench/framehook.cpp in front of SDL
 // timing each frame from lock to unlock, on each of the benchmark's maps,
 // with the program's pass, with a copy of a prepared frame in its place,
-// and with nothing there. Rounds interleave the runs; prints JSON.
+// and with nothing there. Rounds interleave the runs; prints JSON. With
+// --paced, the pacer (qev-pacer.so) behind the hook holds each frame to
+// 60 Hz, as the program runs when watched: each frame then meets the caches
+// a sixtieth of a second of the rest of the machine left it.
 #include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -30,6 +33,7 @@ struct Options {
     int frames = 400;
     int rounds = 5;
     int cpu = -2;  // -2: the last this process may run on; -1: not pinned
+    bool paced = false;
 };
 
 bool WriteFile(const std::string &path, const std::vector<uint8_t> &bytes)
@@ -104,17 +108,22 @@ bool ReadTimes(const std::string &path, Run *run)
 }
 
 // One run of the demo in dir, which holds its qev.pcx.
-bool RunDemo(const std::string &dir, const char *pass, int frames, Run *run)
+bool RunDemo(const std::string &dir, const char *pass, int frames, bool paced, Run *run)
 {
     std::string times = dir + "/times.txt";
     std::vector<std::string> env;
     for (char **e = environ; *e; e++)
         if (std::strncmp(*e, "SDL_", 4) != 0 && std::strncmp(*e, "LD_PRELOAD=", 11) != 0 &&
-            std::strncmp(*e, "QEV_BENCH_", 10) != 0)
+            std::strncmp(*e, "QEV_BENCH_", 10) != 0 && std::strncmp(*e, "QEV_PACER_", 10) != 0)
             env.push_back(*e);
     env.push_back("SDL_VIDEODRIVER=dummy");
     env.push_back("SDL_AUDIODRIVER=dummy");
-    env.push_back(std::string("LD_PRELOAD=") + QEV_BENCH_HOOK_PATH);
+    env.push_back(std::string("LD_PRELOAD=") + QEV_BENCH_HOOK_PATH +
+                  (paced ? std::string(" ") + QEV_PACER_PATH : std::string()));
+    if (paced) {
+        env.push_back("SDL12COMPAT_SYNC_TO_VBLANK=1");
+        env.push_back("QEV_PACER_HZ=60");
+    }
     env.push_back(std::string("QEV_BENCH_PASS=") + pass);
     env.push_back("QEV_BENCH_FRAMES=" + std::to_string(frames));
     env.push_back("QEV_BENCH_TIMES=" + times);
@@ -157,7 +166,12 @@ bool PinTo(int cpu, int *pinned)
 
 bool ParseOptions(int argc, char **argv, Options *o)
 {
-    for (int i = 1; i + 1 < argc; i += 2) {
+    int i = 1;
+    if (i < argc && std::strcmp(argv[i], "--paced") == 0) {
+        o->paced = true;
+        i++;
+    }
+    for (; i + 1 < argc; i += 2) {
         int v = std::atoi(argv[i + 1]);
         if (std::strcmp(argv[i], "--frames") == 0 && v > WARM_UP_FRAMES)
             o->frames = v;
@@ -168,7 +182,7 @@ bool ParseOptions(int argc, char **argv, Options *o)
         else
             return false;
     }
-    return argc % 2 == 1;
+    return i == argc;
 }
 
 const char *KernelName(int level)
@@ -183,7 +197,8 @@ int main(int argc, char **argv)
 {
     Options o;
     if (!ParseOptions(argc, argv, &o)) {
-        std::fprintf(stderr, "usage: program_bench [--frames N>%d] [--rounds N] [--cpu N|-1]\n",
+        std::fprintf(stderr,
+                     "usage: program_bench [--paced] [--frames N>%d] [--rounds N] [--cpu N|-1]\n",
                      WARM_UP_FRAMES);
         return 2;
     }
@@ -202,15 +217,17 @@ int main(int argc, char **argv)
             return 1;
         }
     }
-    std::printf("{\"frames\": %d, \"rounds\": %d, \"cpu\": %d, \"kernel\": \"%s\", \"runs\": [",
-                o.frames, o.rounds, pinned, KernelName(BuiltTables().fast.level));
+    std::printf("{\"frames\": %d, \"rounds\": %d, \"cpu\": %d, \"paced\": %s, \"kernel\": \"%s\", "
+                "\"runs\": [",
+                o.frames, o.rounds, pinned, o.paced ? "true" : "false",
+                KernelName(BuiltTables().fast.level));
     int status = 0;
     const char *separator = "\n";
     for (int r = 0; r < o.rounds && status == 0; r++) {
         for (int m = 0; m < 3 && status == 0; m++) {
             for (const char *pass : PASSES) {
                 Run run;
-                if (!RunDemo(dirs[m], pass, o.frames, &run)) {
+                if (!RunDemo(dirs[m], pass, o.frames, o.paced, &run)) {
                     std::fprintf(stderr, "program_bench: the demo did not run (%s, %s)\n", MAPS[m],
                                  pass);
                     status = 1;

@@ -8,7 +8,14 @@ and, given them, path_bench's natively and as WebAssembly in Node.js (each
 kernel frame by frame along the light's path; the median frame, the median
 of the rounds).
 
-usage: table.py SHADE_BENCH.json PROGRAM_BENCH.json [PATH_NATIVE.json PATH_WASM.json]"""
+and, given it (--watch), watch_bench.sh's and watch_page.mjs's: the cost of
+watching, each way's share of a core and frames a second, next to the
+floor, the program's pass and one frame's copy on the default picture at
+60 frames a second (program_bench --paced's, from PACED.json, else the
+unpaced run's).
+
+usage: table.py SHADE_BENCH.json PROGRAM_BENCH.json [PATH_NATIVE.json PATH_WASM.json]
+                [--watch WATCH.json [--floor PACED.json]]"""
 import json
 import statistics
 import sys
@@ -113,7 +120,45 @@ def path_table(native_path, wasm_path):
               f"| {shown_us(us(wasm, 'lookup', name))} |")
 
 
+FLOOR_HZ = 60
+
+
+def watch_table(path, medians, paced):
+    """Each way of watching against the floor: the pass and a copy at 60 Hz."""
+    floor_us = medians["picture", "shade"][0] + medians["picture", "copy"][0]
+    caches = "paced" if paced else "unpaced"
+    floor = floor_us * FLOOR_HZ / 1e6 * 100
+    ways = []
+    with open(path) as f:
+        for line in f:
+            if line.strip():
+                ways.append(json.loads(line))
+    seconds = sorted({w["seconds"] for w in ways})
+    print(f"\nThe cost of watching (watch_bench.sh, watch_page.mjs): each way paced as a user "
+          f"runs it, on Xvfb, measured over {'/'.join(str(s) for s in seconds)} s: the share of "
+          f"one core over every process involved, and the frames a second. The floor is the "
+          f"program's pass and one frame's copy in the program ({floor_us:.0f} µs on the "
+          f"default picture, {caches}) at {FLOOR_HZ} frames a second: {floor:.2f} % of a "
+          f"core.\n")
+    print("| way of watching | frames a second | share of a core | × floor |")
+    print("|---|---|---|---|")
+    for w in ways:
+        fps = "—" if w["fps"] is None else f"{w['fps']:.1f}"
+        print(f"| {w['way']} | {fps} | {w['share']:.1f} % | {w['share'] / floor:.0f}× |")
+
+
 def main():
+    watch = floor = None
+    for option in ("--watch", "--floor"):
+        if option in sys.argv:
+            at = sys.argv.index(option)
+            if at + 1 >= len(sys.argv):
+                sys.exit(__doc__)
+            if option == "--watch":
+                watch = sys.argv[at + 1]
+            else:
+                floor = sys.argv[at + 1]
+            del sys.argv[at:at + 2]
     if len(sys.argv) not in (3, 5):
         sys.exit(__doc__)
     bench, figures = shade_figures(sys.argv[1])
@@ -167,6 +212,8 @@ def main():
           f"{program['kernel']} kernel's.")
     if len(sys.argv) == 5:
         path_table(sys.argv[3], sys.argv[4])
+    if watch:
+        watch_table(watch, program_figures(floor)[1] if floor else medians, floor is not None)
 
 
 main()

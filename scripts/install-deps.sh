@@ -59,7 +59,8 @@ if [ "${1:-}" = "--test" ]; then
     # Whether full screen hides the pointer: the cursor the display shows.
     want libxfixes-dev
     # Several monitors: Xorg with the dummy driver honours xrandr --setmonitor
-    # (Xvfb does not).
+    # (Xvfb does not); its modes also tell their refresh rates, for the
+    # pacer's (Xvfb tells none).
     want xserver-xorg-core
     want xserver-xorg-video-dummy
     want x11-xserver-utils

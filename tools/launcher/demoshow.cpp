@@ -17,12 +17,12 @@
 #include "displayscale.h"
 #include "launcher.h"
 #include "launchersystem.h"
+#include "pacersettings.h"
 #include "render/render.h"
 #include "showwindow.h"
 #include "stopsignals.h"
 #include "windowname.h"
 
-static const char *PACE_SETTING = "SDL12COMPAT_SYNC_TO_VBLANK";
 static const char *WINDOW_CLASS_SETTING = "SDL_VIDEO_X11_WMCLASS";
 static const char *WINDOW_ID_SETTING = "SDL_WINDOWID";
 // A hack that kept the screensaver from starting would deactivate its own host.
@@ -283,6 +283,7 @@ static int RunShown(const std::string &own, const PrivateFolder &folder,
 int RunDemo(const std::string &own, const PrivateFolder &folder, const LauncherOptions &options)
 {
     setenv(PACE_SETTING, "1", 0);
+    PresentAtLeastCost(own);
     // The window's class, which pairs it with the desktop entry and its icon.
     setenv(WINDOW_CLASS_SETTING, PROGRAM, 1);
     if (options.show != SHOWN_IN_WINDOW)

@@ -1,7 +1,8 @@
 // The display the demo's window opens on, and its scale (see
 // displayscale.h): the screen's size is read through Xlib in a child, so
-// that a display that never answers holds the launcher briefly; the scale
-// goes to the SDL 1.2 compatibility layer through its settings.
+// that a display that never answers holds the launcher briefly, with how
+// OpenGL is done there and its refresh rate; the scale and the way of
+// presenting go to the SDL 1.2 compatibility layer through its settings.
 #include "displayscale.h"
 
 #include <dlfcn.h>
@@ -19,6 +20,7 @@
 
 #include "childprocesses.h"
 #include "launcher.h"
+#include "presentation.h"
 #include "render/render.h"
 #include "shownname.h"
 #include "xlibrary.h"
@@ -44,6 +46,9 @@ static int g_screenWidth = 0, g_screenHeight = 0;
 // Where that monitor is on the screen, and whether the probe read its place.
 static int g_screenLeft = 0, g_screenTop = 0;
 static bool g_placeRead = false;
+// How OpenGL is done there (GL_... of presentation.h), and the refresh rate
+// in millihertz (0: not read).
+static int g_gl = GL_ABSENT, g_refresh = 0;
 // Where SDL 1.2 opens its window; one the user set is kept.
 static const char *POSITION_SETTING = "SDL_VIDEO_WINDOW_POS";
 static const char *CENTRED_SETTING = "SDL_VIDEO_CENTERED";
@@ -99,10 +104,11 @@ static void ReadWindowMonitor(Display *display, Window root, MonitorArea *area)
 }
 
 // The place and size of the monitor a window would open on, of the X
-// display named by DISPLAY (see ReadWindowMonitor). Returns SCREEN_READ,
+// display named by DISPLAY (see ReadWindowMonitor), and how OpenGL is done
+// there and the refresh rate (presentation.h). Returns SCREEN_READ,
 // SCREEN_UNKNOWN or SCREEN_NOT_OPENED. It waits for as long as the display
 // takes to answer.
-static int ReadScreenSize(MonitorArea *area)
+static int ReadScreenSize(MonitorArea *area, int *gl, int *millihertz)
 {
     if (!LoadXlib())
         return SCREEN_UNKNOWN;
@@ -112,6 +118,7 @@ static int ReadScreenSize(MonitorArea *area)
     int screen = DefaultScreen(display);
     *area = {0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen), false};
     ReadWindowMonitor(display, RootWindow(display, screen), area);
+    ReadPresentation(display, screen, gl, millihertz);
     g_closeDisplay(display);
     return area->width > 0 && area->height > 0 ? SCREEN_READ : SCREEN_UNKNOWN;
 }
@@ -127,7 +134,8 @@ static int ProbeScreen(void)
     pid_t pid = ForkChild();
     if (pid == 0) {
         MonitorArea area = {0, 0, 0, 0, false};
-        int answer[5] = {ReadScreenSize(&area), 0, 0, 0, 0};
+        int answer[7] = {0, 0, 0, 0, 0, GL_ABSENT, 0};
+        answer[0] = ReadScreenSize(&area, &answer[5], &answer[6]);
         answer[1] = area.width;
         answer[2] = area.height;
         answer[3] = area.x;
@@ -135,7 +143,7 @@ static int ProbeScreen(void)
         _exit(write(ends[1], answer, sizeof answer) == (ssize_t)sizeof answer ? 0 : 1);
     }
     close(ends[1]);
-    int answer[5] = {SCREEN_SILENT, 0, 0, 0, 0};
+    int answer[7] = {SCREEN_SILENT, 0, 0, 0, 0, GL_ABSENT, 0};
     timespec start, now;
     clock_gettime(CLOCK_MONOTONIC, &start);
     while (pid > 0 && !StopStatus()) {
@@ -159,6 +167,8 @@ static int ProbeScreen(void)
     g_screenLeft = answer[3];
     g_screenTop = answer[4];
     g_placeRead = g_screen == SCREEN_READ;
+    g_gl = answer[5];
+    g_refresh = answer[6];
     return StopStatus();
 }
 
@@ -265,4 +275,11 @@ void ScaleToHandedWindow(void)
 {
     setenv(SCALE_METHOD_SETTING, "nearest", 1);
     unsetenv(SCALE_SETTING);
+}
+
+void PresentAtLeastCost(const std::string &own)
+{
+    // Only a screen the probe read was asked how it draws.
+    if (g_screen == SCREEN_READ)
+        ChoosePresentation(g_gl, g_refresh, FindPacer(own));
 }
