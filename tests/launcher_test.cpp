@@ -594,8 +594,9 @@ TEST_F(InstalledLauncher, StoppedByASignalItEndsTheDemoAndRemovesTheFolder)
         ASSERT_GT(demo, 0) << "the demo did not show frame 1";
         EXPECT_FALSE(TempFolderIsEmpty()) << "the picture is in place while the demo runs";
         kill(launcher.pid, s);
-        if (s == SIGQUIT)
+        if (s == SIGQUIT) {
             EXPECT_TRUE(Ends(demo)) << "SIGQUIT, passed on, did not end the held demo";
+        }
         WriteBytes(dir + "/release", {});
         LauncherRun run = Finish(launcher);
         std::remove((dir + "/release").c_str());
