@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "launcher.h"
+#include "windowicon.h"
 #include "xlibrary.h"
 
-// The project's icon at the sizes a window manager looks for, drawn at build
-// time by qev_makeicon as the desktop's icon is.
-static const unsigned long WINDOW_ICON[] = {
-#include "windowicon.inc"
-};
-static const int ICON_CARDINALS = (int)(sizeof WINDOW_ICON / sizeof WINDOW_ICON[0]);
+// The icon's size in bytes, as a property reads back.
+static size_t IconBytes(void)
+{
+    return sizeof WINDOW_ICON[0] * (size_t)ICON_CARDINALS;
+}
 
 // The atoms the names take, looked up once a display is open.
 static Atom g_utf8, g_netName, g_netIcon, g_netPid;
@@ -122,8 +122,8 @@ static bool HoldsNames(Display *display, Window window, const std::string &title
     std::vector<unsigned char> netName = ReadProperty(display, window, g_netName, &format);
     std::vector<unsigned char> icon = ReadProperty(display, window, g_netIcon, &format);
     std::vector<unsigned char> ours(title.begin(), title.end());
-    return name == ours && netName == ours && icon.size() == sizeof WINDOW_ICON &&
-           std::memcmp(icon.data(), WINDOW_ICON, sizeof WINDOW_ICON) == 0;
+    return name == ours && netName == ours && icon.size() == IconBytes() &&
+           std::memcmp(icon.data(), WINDOW_ICON, IconBytes()) == 0;
 }
 
 // Whether the window is one that process pid made.
