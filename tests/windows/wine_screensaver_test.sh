@@ -28,13 +28,13 @@
 #               area, and it runs until the host is closed; then it ends
 #               with status 0. /p naming no window ends with status 1.
 # What the preview draws cannot be seen under Wine (8.0): a window that is
-# a child of another process's window gets no X drawable there (its DC is
-# set to drawable 0, WINEDEBUG=+x11drv says; winex11 makes X windows for
-# top-level windows only), so the X server refuses every GDI call into it
-# (BadDrawable, which Wine ignores): the host stays as it painted itself,
-# on the screen and to its own BitBlt or PrintWindow alike. That the frame
-# is fitted is saverframe_test's (FitFrame), and the GDI show itself is the
-# show case's. Nor does Wine start the screensaver on idle.
+# a child of another process's window has no window surface and no X
+# window of its own, and its DC is set to X drawable 0 (WINEDEBUG=+x11drv),
+# so the X server refuses every GDI call into it (BadDrawable, which Wine
+# ignores): the host stays as it painted itself, on the screen and to its
+# own BitBlt or PrintWindow alike. That the frame is fitted is
+# saverframe_test's (FitFrame), and the GDI show itself is the show case's.
+# Nor does Wine start the screensaver on idle.
 # usage: wine_screensaver_test.sh CASE ZIP WINDOWS_BUILD_DIR FRAMEMATCH.exe HOST_HEIGHTMAP
 set -euo pipefail
 case_=$1 zip=$2 windir=$3 framematch=$4 host_tool=$5
