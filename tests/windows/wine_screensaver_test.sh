@@ -20,8 +20,21 @@
 #   kept        a kept picture (%APPDATA%\qev-demo\qev.pcx) with the demo's
 #               header and then a gigabyte of empty runs (C0 00): /s answers
 #               a key at once, and shows the default picture in its place
-# Wine shows neither a preview (/p, which needs the control panel's
-# dialog) nor the start on idle.
+#   preview     /p HWND of a host's window that another program made (the
+#               control panel's little screen, previewhost.exe), of the
+#               control panel's 152 x 112 and of 400 x 300: the preview is
+#               one visible window of the screensaver's class inside it,
+#               made by the screensaver's process, over its whole client
+#               area, and it runs until the host is closed; then it ends
+#               with status 0. /p naming no window ends with status 1.
+# What the preview draws cannot be seen under Wine (8.0): a window that is
+# a child of another process's window has no window surface and no X
+# window of its own, and its DC is set to X drawable 0 (WINEDEBUG=+x11drv),
+# so the X server refuses every GDI call into it (BadDrawable, which Wine
+# ignores): the host stays as it painted itself, on the screen and to its
+# own BitBlt or PrintWindow alike. That the frame is fitted is
+# saverframe_test's (FitFrame), and the GDI show itself is the show case's.
+# Nor does Wine start the screensaver on idle.
 # usage: wine_screensaver_test.sh CASE ZIP WINDOWS_BUILD_DIR FRAMEMATCH.exe HOST_HEIGHTMAP
 set -euo pipefail
 case_=$1 zip=$2 windir=$3 framematch=$4 host_tool=$5
@@ -32,10 +45,11 @@ mv "$work"/qev_demo-windows/* "$work/run/"
 [ -f "$work/run/qev-demo.scr" ] || fail "the zip has no qev-demo.scr"
 probes="$work/probes"
 mkdir "$probes"
-cp "$windir/windowprobe.exe" "$probes/"
+cp "$windir/windowprobe.exe" "$windir/previewhost.exe" "$probes/"
 start_wine
 SAVER=qev-demo-screensaver
 SETTINGS=qev-demo-screensaver-settings
+HOST=qev-preview-host
 # The class of Windows' dialogs, the file dialog's.
 FILE_DIALOG='#32770'
 
@@ -220,6 +234,34 @@ for _ in range(512):
     echo "the default picture shows in the kept one's place: frame $k"
     xdotool key Escape
     expect_ended "a key"
+    ;;
+preview)
+    start_saver /p 4242424
+    wait_demo
+    [ "$status" = 1 ] || fail "/p naming no window ended with status $status instead of 1"
+    for size in "152 112" "400 300"; do
+        read -r w h <<<"$size"
+        wine "$probes/previewhost.exe" "$w" "$h" >"$work/host.txt" 2>/dev/null &
+        host_pid=$!
+        for _ in $(seq 300); do [ -s "$work/host.txt" ] && break; sleep 0.1; done
+        host=$(tr -d '\r' <"$work/host.txt")
+        [ -n "$host" ] || fail "the $w x $h host made no window"
+        start_saver /p "$host"
+        inside=
+        for _ in $(seq 300); do
+            inside=$(saver_window "$HOST" 1 --children)
+            [ -z "$inside" ] || break
+            sleep 0.1
+        done
+        [ "$inside" = "child: $SAVER 0 0 $w $h visible other" ] ||
+            fail "inside the $w x $h host: ${inside:-nothing}"
+        sleep 2
+        running || fail "the preview in the $w x $h host ended by itself"
+        saver_window "$HOST" 5 --close >/dev/null || fail "the $w x $h host went away"
+        expect_ended "its $w x $h host's close"
+        wait "$host_pid" || fail "the $w x $h host ended with status $?"
+        echo "the preview fills the $w x $h host and ends with it"
+    done
     ;;
 *)
     fail "unknown case"
