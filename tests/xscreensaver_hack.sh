@@ -36,6 +36,17 @@ export TMPDIR=$work/tmp
 . "$(dirname "$0")/xvfb.sh"
 start_xvfb 1920x1080 -br -ac
 
+# host_gone WHAT: the host ended, the launcher ends within 10 s, with
+# status 0.
+host_gone() {
+    kill "$host_pid"
+    wait "$host_pid" 2>/dev/null || true
+    host_pid=
+    wait_gone "$launcher_pid" "$1, host gone"
+    launcher_pid=
+    [ "$status" = 0 ] || { echo "$1: status $status"; cat "$work/errors"; exit 1; }
+}
+
 # The child the demo draws in, the topmost of the host's, as xwininfo lists
 # it: WxH+X+Y.
 child_of() {
@@ -115,12 +126,7 @@ hosted() {
     [ "$focus" = "$((host))" ] || { echo "$what: the focus is on window $focus, not the host's $((host))"; exit 1; }
     local children
     children=$(pgrep -P "$launcher_pid" | tr '\n' ' ')
-    kill "$host_pid"
-    wait "$host_pid" 2>/dev/null || true
-    host_pid=
-    wait_gone "$launcher_pid" "$what, host gone"
-    launcher_pid=
-    [ "$status" = 0 ] || { echo "$what: status $status"; cat "$work/errors"; exit 1; }
+    host_gone "$what"
     [ ! -s "$work/errors" ] || { echo "$what: said"; cat "$work/errors"; exit 1; }
     # shellcheck disable=SC2086
     nothing_left "$what" $children
@@ -195,12 +201,7 @@ refits() {
     [ "$differing" -le $((${size%x*} * ${size#*x} / 100)) ] ||
         { echo "$what: the child shows no fitted frame $frame: $differing pixels differ"; exit 1; }
     touch "$work/shown/release"
-    kill "$host_pid"
-    wait "$host_pid" 2>/dev/null || true
-    host_pid=
-    wait_gone "$launcher_pid" "$what, host gone"
-    launcher_pid=
-    [ "$status" = 0 ] || { echo "$what: status $status"; cat "$work/errors"; exit 1; }
+    host_gone "$what"
     nothing_left "$what"
     echo "$what: the frame fitted again, at $want; $differing pixels of it off by the scaler's rounding"
 }
