@@ -9,31 +9,16 @@
 //   bench/watch_page.mjs build-web [seconds] [warm-up seconds]
 import { execSync } from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import path from 'node:path';
-import { createRequire } from 'node:module';
+import { launchChromium, serveBuild } from './webpage.mjs';
 
-const require = createRequire(path.resolve('tests/web/node_modules/'));
-const puppeteer = require('puppeteer-core');
 const webDir = path.resolve(process.argv[2] || 'build-web');
 const seconds = Number(process.argv[3] || 30);
 const warm = Number(process.argv[4] || 5);
 const hertz = Number(execSync('getconf CLK_TCK'));
 
-const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
-const server = http.createServer((request, response) => {
-  const name = path.basename(new URL(request.url, 'http://x').pathname);
-  fs.readFile(path.join(webDir, name), (error, data) => {
-    if (error) { response.writeHead(404); response.end(); return; }
-    response.writeHead(200, { 'Content-Type': TYPES[path.extname(name)] || 'application/octet-stream' });
-    response.end(data);
-  });
-});
-await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-const args = ['--disable-gpu', '--no-first-run', '--disable-background-networking'];
-if (process.getuid?.() === 0) args.push('--no-sandbox');
-const browser = await puppeteer.launch({ executablePath: process.env.QEV_CHROMIUM || '/usr/bin/chromium',
-                                         headless: true, args });
+const server = await serveBuild(webDir);
+const browser = await launchChromium();
 
 // The browser's processes (its first and every descendant): pid -> ticks.
 function ticks() {

@@ -10,30 +10,15 @@
 // usage, from the project folder once tests/web has its modules (npm ci):
 //   bench/web_frame.mjs build-web [seconds] [PICTURE.pcx]
 import fs from 'node:fs';
-import http from 'node:http';
 import path from 'node:path';
-import { createRequire } from 'node:module';
+import { launchChromium, serveBuild } from './webpage.mjs';
 
-const require = createRequire(path.resolve('tests/web/node_modules/'));
-const puppeteer = require('puppeteer-core');
 const webDir = path.resolve(process.argv[2] || 'build-web');
 const seconds = Number(process.argv[3] || 5);
 const picture = process.argv[4] ? fs.readFileSync(process.argv[4]).toString('base64') : null;
 
-const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
-const server = http.createServer((request, response) => {
-  const name = path.basename(new URL(request.url, 'http://x').pathname);
-  fs.readFile(path.join(webDir, name), (error, data) => {
-    if (error) { response.writeHead(404); response.end(); return; }
-    response.writeHead(200, { 'Content-Type': TYPES[path.extname(name)] || 'application/octet-stream' });
-    response.end(data);
-  });
-});
-await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-const args = ['--disable-gpu', '--no-first-run', '--disable-background-networking'];
-if (process.getuid?.() === 0) args.push('--no-sandbox');
-const browser = await puppeteer.launch({ executablePath: process.env.QEV_CHROMIUM || '/usr/bin/chromium',
-                                         headless: true, args });
+const server = await serveBuild(webDir);
+const browser = await launchChromium();
 
 // Inclusive time a frame of each function whose name matches, from the
 // profile's samples: a sample counts for a function if it is on its stack.

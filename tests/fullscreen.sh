@@ -12,23 +12,11 @@ set -euo pipefail
 launcher=$1 hook=$2 cursorprobe=$3
 frame=12
 
-work=$(mktemp -d)
-xvfb_pid=
-wm_pid=
-held_pid=
-cleanup() {
-    [ -n "$held_pid" ] && kill "$held_pid" 2>/dev/null || true
-    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-export ASAN_OPTIONS=detect_leaks=0
+. "$(dirname "$0")/xvfb.sh"
+make_work
 export HOME=$work
 mkdir "$work/tmp"
 export TMPDIR=$work/tmp
-
-. "$(dirname "$0")/xvfb.sh"
 
 # The window manager, once it has taken the screen.
 start_openbox() {

@@ -10,25 +10,15 @@ set -euo pipefail
 launcher=$1 hook=$2
 frame=15
 
-if [ "$(id -u)" != 0 ] || ! command -v Xorg >/dev/null || [ ! -e /usr/lib/xorg/modules/drivers/dummy_drv.so ]; then
+. "$(dirname "$0")/xvfb.sh"
+if ! xorg_dummy_runs; then
     echo "skipped: it needs root, Xorg and its dummy driver (xserver-xorg-video-dummy)"
     exit 0
 fi
-work=$(mktemp -d)
-xvfb_pid=
-held_pid=
-cleanup() {
-    [ -n "$held_pid" ] && kill "$held_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-export ASAN_OPTIONS=detect_leaks=0
+make_work
 export HOME=$work
 mkdir "$work/tmp"
 export TMPDIR=$work/tmp
-
-. "$(dirname "$0")/xvfb.sh"
 start_xorg_dummy 4480x1440
 xrandr --setmonitor LEFT 2560/677x1440/381+0+0 DUMMY0 >/dev/null
 xrandr --setmonitor RIGHT 1920/508x1080/286+2560+0 none >/dev/null

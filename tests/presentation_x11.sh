@@ -13,18 +13,9 @@ set -euo pipefail
 launcher=$1 hook=$2
 frame=5
 
-work=$(mktemp -d)
-xvfb_pid=
-held_pid=
-cleanup() {
-    [ -n "$held_pid" ] && kill "$held_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-export ASAN_OPTIONS=detect_leaks=0
-export TMPDIR=$work
 . "$(dirname "$0")/xvfb.sh"
+make_work
+export TMPDIR=$work
 start_xvfb 1920x1080
 
 # check WHAT PACER DRIVER [SETTING=VALUE...] -- [OPTION...]: the demo runs
@@ -63,8 +54,7 @@ check "the user's renderer" no opengl SDL_RENDER_DRIVER=opengl --
 
 # Xorg with the dummy driver (tests/xvfb.sh), whose one mode tells its
 # timings: 250 MHz over 2040 x 1100 dots.
-if ! command -v Xorg >/dev/null || [ ! -e /usr/lib/xorg/modules/drivers/dummy_drv.so ] ||
-    [ "$(id -u)" != 0 ]; then
+if ! xorg_dummy_runs; then
     echo "RandR's rate: skipped (needs root, Xorg and its dummy driver)"
     exit 0
 fi

@@ -7,23 +7,10 @@ set -euo pipefail
 demo=$(realpath "$1") hook=$(realpath "$2") picture=$3 out=$(realpath "$4")
 frame=${QEV_SCREENSHOT_FRAME:-40}
 
-work=$(mktemp -d)
-xvfb_pid=
-held_pid=
-cleanup() {
-    [ -n "$held_pid" ] && kill "$held_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-cp "$picture" "$work/qev.pcx"
 . "$(dirname "$0")/xvfb.sh"
+make_work
+cp "$picture" "$work/qev.pcx"
 start_xvfb 800x600
-# Blocks kept by the X11 libraries SDL loads and unloads cannot be told from
-# the program's own in a sanitizer build; leaks are checked in the runs under
-# the dummy driver.
-export ASAN_OPTIONS=detect_leaks=0
 
 # The demo reads ./qev.pcx.
 cd "$work"

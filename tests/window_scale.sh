@@ -14,21 +14,9 @@ launcher=$1 hook=$2 out=$3
 icons=$(dirname "$launcher")/icons
 frame=20
 
-work=$(mktemp -d)
-xvfb_pid=
-held_pid=
-cleanup() {
-    [ -n "$held_pid" ] && kill "$held_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-# Blocks kept by the X11 libraries cannot be told from the program's own in a
-# sanitizer build.
-export ASAN_OPTIONS=detect_leaks=0
-export TMPDIR=$work
-
 . "$(dirname "$0")/xvfb.sh"
+make_work
+export TMPDIR=$work
 
 # _NET_WM_ICON as xprop lists it: the icons of 16, 32, 48 and 64 pixels the
 # package installs, each its width, height and pixels as 0xAARRGGBB.

@@ -36,6 +36,17 @@ export TMPDIR=$work/tmp
 . "$(dirname "$0")/xvfb.sh"
 start_xvfb 1920x1080 -br -ac
 
+# host_gone WHAT: the host ended, the launcher ends within 10 s, with
+# status 0.
+host_gone() {
+    kill "$host_pid"
+    wait "$host_pid" 2>/dev/null || true
+    host_pid=
+    wait_gone "$launcher_pid" "$1, host gone"
+    launcher_pid=
+    [ "$status" = 0 ] || { echo "$1: status $status"; cat "$work/errors"; exit 1; }
+}
+
 # The child the demo draws in, the topmost of the host's, as xwininfo lists
 # it: WxH+X+Y.
 child_of() {
@@ -115,12 +126,7 @@ hosted() {
     [ "$focus" = "$((host))" ] || { echo "$what: the focus is on window $focus, not the host's $((host))"; exit 1; }
     local children
     children=$(pgrep -P "$launcher_pid" | tr '\n' ' ')
-    kill "$host_pid"
-    wait "$host_pid" 2>/dev/null || true
-    host_pid=
-    wait_gone "$launcher_pid" "$what, host gone"
-    launcher_pid=
-    [ "$status" = 0 ] || { echo "$what: status $status"; cat "$work/errors"; exit 1; }
+    host_gone "$what"
     [ ! -s "$work/errors" ] || { echo "$what: said"; cat "$work/errors"; exit 1; }
     # shellcheck disable=SC2086
     nothing_left "$what" $children
@@ -195,12 +201,7 @@ refits() {
     [ "$differing" -le $((${size%x*} * ${size#*x} / 100)) ] ||
         { echo "$what: the child shows no fitted frame $frame: $differing pixels differ"; exit 1; }
     touch "$work/shown/release"
-    kill "$host_pid"
-    wait "$host_pid" 2>/dev/null || true
-    host_pid=
-    wait_gone "$launcher_pid" "$what, host gone"
-    launcher_pid=
-    [ "$status" = 0 ] || { echo "$what: status $status"; cat "$work/errors"; exit 1; }
+    host_gone "$what"
     nothing_left "$what"
     echo "$what: the frame fitted again, at $want; $differing pixels of it off by the scaler's rounding"
 }
@@ -357,6 +358,19 @@ as_user() {
     runuser -u "$user" -- env HOME="$work/home" DISPLAY="$DISPLAY" TMPDIR="$work/saver-tmp" \
         ASAN_OPTIONS=detect_leaks=0 "$@"
 }
+# deactivate WHAT PID...: XScreenSaver deactivated, the user's qev-demo and
+# demo end (10 s at most), leaving none of the processes and nothing in the
+# temporary folder.
+deactivate() {
+    local what=$1
+    shift
+    as_user xscreensaver-command -deactivate >/dev/null
+    for _ in $(seq 100); do
+        [ -z "$(pgrep -u "$user" -x qev-demo)$(pgrep -u "$user" -x qev_demo_linux)" ] && break
+        sleep 0.1
+    done
+    nothing_left "$what, deactivated" "$@"
+}
 as_user xscreensaver -no-splash >"$work/xscreensaver.log" 2>&1 &
 saver_pid=$!
 for _ in $(seq 100); do as_user xscreensaver-command -version >/dev/null 2>&1 && break; sleep 0.1; done
@@ -370,14 +384,9 @@ hack=$(pgrep -u "$user" -x qev-demo | tr '\n' ' ')
 demo=$(pgrep -u "$user" -x qev_demo_linux | tr '\n' ' ')
 [ -n "$hack" ] && [ -n "$demo" ] || { echo "XScreenSaver: no hack running"; exit 1; }
 [ -n "$(ls -A "$work/saver-tmp")" ] || { echo "XScreenSaver: the hack has no folder"; exit 1; }
-as_user xscreensaver-command -deactivate >/dev/null
-for _ in $(seq 100); do
-    [ -z "$(pgrep -u "$user" -x qev-demo)$(pgrep -u "$user" -x qev_demo_linux)" ] && break
-    sleep 0.1
-done
 TMPDIR=$work/saver-tmp
 # shellcheck disable=SC2086
-nothing_left "XScreenSaver, deactivated" $hack $demo
+deactivate XScreenSaver $hack $demo
 echo "XScreenSaver: activated, the frame at 1 x, centred; deactivated, nothing left"
 
 # qev-demo --add-to-xscreensaver, as the user, each case in a fresh home:
@@ -465,13 +474,8 @@ saver_shows() {
     [ "$started" = "$launcher --root " ] || { echo "$what: the hack runs as $started"; exit 1; }
     ! grep -i -E 'xscreensaver: .*(unparsable|unrecognized|error)' "$work/xscreensaver.log" ||
         { echo "$what: XScreenSaver complained of the file"; exit 1; }
-    as_user xscreensaver-command -deactivate >/dev/null
-    for _ in $(seq 100); do
-        [ -z "$(pgrep -u "$user" -x qev-demo)$(pgrep -u "$user" -x qev_demo_linux)" ] && break
-        sleep 0.1
-    done
     # shellcheck disable=SC2086
-    nothing_left "$what, deactivated" $hack $demo
+    deactivate "$what" $hack $demo
     stop_saver
     echo "$what: read without a complaint, the demo shown; deactivated, nothing left"
 }

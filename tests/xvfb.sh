@@ -1,7 +1,28 @@
 # An X server of the test's own, and what it shows, sourced by the tests
-# that need a real window. The caller sets $work and xvfb_pid= and kills
-# $xvfb_pid when done.
+# that need a real window. The caller runs make_work first, or sets $work
+# and xvfb_pid= and kills $xvfb_pid when done.
 #
+# make_work makes $work, a folder of the test's own, removed when the test
+# ends, with the processes it started that still run ($held_pid, $wm_pid,
+# $xvfb_pid). Blocks kept by the X11 libraries cannot be told from the
+# program's own in a sanitizer build: leaks are checked in the runs under
+# the dummy driver.
+make_work() {
+    work=$(mktemp -d)
+    xvfb_pid=
+    held_pid=
+    wm_pid=
+    trap remove_work EXIT
+    export ASAN_OPTIONS=detect_leaks=0
+}
+remove_work() {
+    local pid
+    for pid in "$held_pid" "$wm_pid" "$xvfb_pid"; do
+        [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+    done
+    rm -rf "$work"
+}
+
 # start_xvfb WIDTHxHEIGHT [ARG]... starts Xvfb on a free display (replacing
 # one this test started before), with any further arguments, keeps its log
 # in $work, and exports DISPLAY.
@@ -114,6 +135,12 @@ window_equals() {
     differing=$(compare -metric AE "$work/window.png" "$2" null: 2>&1) || true
     echo "$differing"
     [ "$differing" = 0 ]
+}
+
+# xorg_dummy_runs: this test may start Xorg with the dummy video driver
+# (root, Xorg and xserver-xorg-video-dummy).
+xorg_dummy_runs() {
+    [ "$(id -u)" = 0 ] && command -v Xorg >/dev/null && [ -e /usr/lib/xorg/modules/drivers/dummy_drv.so ]
 }
 
 # start_xorg_dummy WIDTHxHEIGHT starts Xorg with the dummy video driver on a

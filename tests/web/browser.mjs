@@ -96,6 +96,20 @@ export async function serveFolder(folder, respond) {
   return { origin: `http://127.0.0.1:${server.address().port}`, server };
 }
 
+// The page's status line, and a wait until it starts with start.
+export const statusOf = (tab) => tab.evaluate(() => document.getElementById('status').textContent);
+export const waitForStatus = (tab, start, timeout = 60000) =>
+  tab.waitForFunction((start) => document.getElementById('status')?.textContent.startsWith(start),
+                      { timeout }, start);
+
+// Once a test is done: the browser closed, the server stopped, the test's
+// folder removed.
+export async function closeAll(browser, server, work) {
+  await browser.close();
+  server.close();
+  fs.rmSync(work, { recursive: true, force: true });
+}
+
 // Counts and reports checks as the tests print them.
 export function checker() {
   const tally = { passes: 0, failures: 0 };

@@ -13,7 +13,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { checker, launchBrowser, serveFolder, TYPES } from './browser.mjs';
+import { checker, closeAll, launchBrowser, serveFolder, statusOf, TYPES, waitForStatus } from './browser.mjs';
 
 const [webDir, screenshot] = process.argv.slice(2);
 const { check, finish } = checker();
@@ -68,16 +68,13 @@ const { origin, server } = await serveFolder(webDir, (name, data, response) => {
   response.end(data);
 });
 const browser = await launchBrowser(path.join(work, 'profile'));
-const statusOf = (tab) => tab.evaluate(() => document.getElementById('status').textContent);
-const waitForStatus = (tab, start) =>
-  tab.waitForFunction((start) => document.getElementById('status').textContent.startsWith(start),
-                      { timeout: 180000 }, start);
+const waitLong = (tab, start) => waitForStatus(tab, start, 180000);
 async function open() {
   const tab = await browser.newPage();
   await tab.setViewport({ width: 848, height: 900 });
   await tab.evaluateOnNewDocument(watchFrames);
   await tab.goto(`${origin}/qev_demo.html`);
-  await waitForStatus(tab, 'Showing the demo');
+  await waitLong(tab, 'Showing the demo');
   return tab;
 }
 try {
@@ -90,7 +87,7 @@ try {
     const meanwhile = await statusOf(tab);
     // (A page that froze has by now reloaded on the picture.)
     await tab.screenshot({ path: screenshot }).catch(() => {});
-    await waitForStatus(tab, 'Showing your picture big.jpg');
+    await waitLong(tab, 'Showing your picture big.jpg');
     const seen = JSON.parse(await tab.evaluate(() => sessionStorage.getItem('qev-test-frames')));
     check(meanwhile === 'Reading big.jpg\u2026' && seen.gap <= MOST_GAP_MS && seen.drawn > 30,
           `while a 64 MP progressive JPEG is read ("${meanwhile}"), the demo draws ${seen.drawn} frames, ` +
@@ -119,7 +116,7 @@ try {
     check(ended === 1 && gone && /^Reading other\.jpg.*big\.jpg is dropped/.test(meanwhile),
           `a new choice during a conversion ends its worker at once (${ended} ended, ` +
           `${gone ? 'gone' : 'NOT gone'}): "${meanwhile}"`);
-    await waitForStatus(tab, 'Showing your picture other.jpg');
+    await waitLong(tab, 'Showing your picture other.jpg');
     check(made.length === 2, `and the new choice is read in a fresh worker (${made.length} made) and shown`);
     await tab.close();
   }
@@ -136,7 +133,7 @@ try {
                                                 : setTimeout(wait, 20));
       wait();
     }));
-    await waitForStatus(tab, 'Showing your picture other.jpg');
+    await waitLong(tab, 'Showing your picture other.jpg');
     check(posted === 1, `two choices while the reader loads: ${posted} handed to a worker, the latest shown`);
     await tab.close();
   }
@@ -149,7 +146,7 @@ try {
     missing = name;
     const tab = await open();
     await (await tab.$('#picture')).uploadFile(small);
-    await waitForStatus(tab, 'Cannot show small.jpg');
+    await waitLong(tab, 'Cannot show small.jpg');
     const status = await statusOf(tab);
     check(status.includes('the picture reader ' + said) && status.endsWith('The demo goes on as it was.'),
           `without ${name}, a choice is refused: "${status}"`);
@@ -157,8 +154,6 @@ try {
   }
   missing = '';
 } finally {
-  await browser.close();
-  server.close();
-  fs.rmSync(work, { recursive: true, force: true });
+  await closeAll(browser, server, work);
 }
 finish();

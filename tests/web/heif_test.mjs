@@ -15,7 +15,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { checker, launchBrowser, serveFolder, TYPES } from './browser.mjs';
+import { checker, closeAll, launchBrowser, serveFolder, statusOf, TYPES, waitForStatus } from './browser.mjs';
 
 const [webDir, tool, picture, shots] = process.argv.slice(2);
 const { check, finish } = checker();
@@ -73,10 +73,6 @@ function watchPage() {
     if (text && text !== last) window.qevSaw((last = text));
   }).observe(document, { subtree: true, childList: true, characterData: true });
 }
-const statusOf = (tab) => tab.evaluate(() => document.getElementById('status').textContent);
-const waitForStatus = (tab, start, timeout = 60000) =>
-  tab.waitForFunction((start) => document.getElementById('status')?.textContent.startsWith(start),
-                      { timeout }, start);
 async function open() {
   const tab = await browser.newPage();
   tab.statuses = [];
@@ -170,8 +166,6 @@ try {
     await tab.close();
   }
 } finally {
-  await browser.close();
-  server.close();
-  fs.rmSync(work, { recursive: true, force: true });
+  await closeAll(browser, server, work);
 }
 finish();

@@ -7,7 +7,7 @@
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { launchBrowser, serveFolder } from './browser.mjs';
+import { closeAll, launchBrowser, serveFolder } from './browser.mjs';
 
 const [webDir, ...files] = process.argv.slice(2);
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'qev-heif-time-'));
@@ -43,7 +43,5 @@ try {
     }
   }
 } finally {
-  await browser.close();
-  server.close();
-  fs.rmSync(work, { recursive: true, force: true });
+  await closeAll(browser, server, work);
 }

@@ -16,12 +16,13 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { checker, launchBrowser, memoryGrowth, serveFolder, TYPES } from './browser.mjs';
+import {
+  checker, closeAll, launchBrowser, memoryGrowth, serveFolder, statusOf, TYPES, waitForStatus,
+} from './browser.mjs';
 
 const [webDir, tool, picture, shots] = process.argv.slice(2);
 const { check, finish } = checker();
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'qev-page-'));
-const statusOf = (tab) => tab.evaluate(() => document.getElementById('status').textContent);
 const PHONE_AGENT = 'Mozilla/5.0 (Linux; Android 14; Pixel 8) Mobile';
 const desktop = (width, height) => ({ viewport: { width, height }, userAgent: '' });
 const phone = (width, height) => ({ viewport: { width, height, deviceScaleFactor: 2, isMobile: true,
@@ -106,9 +107,6 @@ async function open(emulation, until = 'Showing') {
                             document.getElementById('status').className === 'trouble', { timeout: 60000 }, until);
   return tab;
 }
-const waitForStatus = (tab, start, timeout = 60000) =>
-  tab.waitForFunction((start) => document.getElementById('status').textContent.startsWith(start),
-                      { timeout }, start);
 // Whether the element is whole inside the viewport, as it stands.
 const inView = (tab, selector) => tab.evaluate((selector) => {
   const box = document.querySelector(selector).getBoundingClientRect();
@@ -319,8 +317,6 @@ try {
     await tab.close();
   }
 } finally {
-  await browser.close();
-  server.close();
-  fs.rmSync(work, { recursive: true, force: true });
+  await closeAll(browser, server, work);
 }
 finish();

@@ -19,7 +19,7 @@ import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { browserMemory, launchBrowser } from './browser.mjs';
+import { browserMemory, closeAll, launchBrowser, statusOf } from './browser.mjs';
 
 const [webDir, tool, picture, screenshot] = process.argv.slice(2);
 const HELD_FRAME = 90;  // about a second and a half at 60 Hz
@@ -394,7 +394,6 @@ async function openHeld(page, before) {
   await page.waitForFunction(() => window.qevPace.held !== null, { timeout: 60000 });
 }
 
-const statusOf = (page) => page.evaluate(() => document.getElementById('status').textContent);
 
 // Whether a line round the canvas, just outside it, shows against the black
 // page (in a screenshot of the place).
@@ -602,9 +601,7 @@ try {
         `without its data the page says so: "${trouble}"`);
   await broken.close();
 } finally {
-  await browser.close();
-  server.close();
-  fs.rmSync(work, { recursive: true, force: true });
+  await closeAll(browser, server, work);
 }
 console.log(`${passes} passed, ${failures} failed`);
 process.exit(failures ? 1 : 0);

@@ -2,30 +2,19 @@
 // SDL presents in software: after each present it sleeps to the next tick
 // of a clock at the screen's refresh rate, so that the demo, which moves
 // one step a presented frame, moves one step a refresh.
-#include <dlfcn.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 
 #include "pacersettings.h"
-
-// SDL 1.2's surface and rectangle, opaque here: they are only handed on.
-struct SDL_Surface;
-struct SDL_Rect;
-typedef void (*UpdateRectCall)(SDL_Surface *, int, int, unsigned, unsigned);
-typedef void (*UpdateRectsCall)(SDL_Surface *, int, SDL_Rect *);
-typedef int (*FlipCall)(SDL_Surface *);
+#include "presents.h"
 
 static const long NANOSECONDS = 1000000000L;
 
 static bool g_pacing = false;
 static long long g_period = 0;  // ns
 static long long g_next = 0;    // the next tick, ns of CLOCK_MONOTONIC; 0 before the first
-// The present being made: SDL's own calls of its other update calls are
-// one present, waited after once.
-static int g_depth = 0;
 
 static long long Now(void)
 {
@@ -60,42 +49,8 @@ static void WaitForTick(void)
     }
 }
 
-static void *Real(const char *name)
+void Presented(void)
 {
-    return dlsym(RTLD_NEXT, name);
-}
-
-static void AfterPresent(void)
-{
-    if (--g_depth == 0 && g_pacing)
+    if (g_pacing)
         WaitForTick();
-}
-
-extern "C" __attribute__((visibility("default"))) void SDL_UpdateRect(SDL_Surface *screen, int x,
-                                                                      int y, unsigned w, unsigned h)
-{
-    static UpdateRectCall real = (UpdateRectCall)Real("SDL_UpdateRect");
-    g_depth++;
-    if (real)
-        real(screen, x, y, w, h);
-    AfterPresent();
-}
-
-extern "C" __attribute__((visibility("default"))) void SDL_UpdateRects(SDL_Surface *screen,
-                                                                       int count, SDL_Rect *rects)
-{
-    static UpdateRectsCall real = (UpdateRectsCall)Real("SDL_UpdateRects");
-    g_depth++;
-    if (real)
-        real(screen, count, rects);
-    AfterPresent();
-}
-
-extern "C" __attribute__((visibility("default"))) int SDL_Flip(SDL_Surface *screen)
-{
-    static FlipCall real = (FlipCall)Real("SDL_Flip");
-    g_depth++;
-    int status = real ? real(screen) : -1;
-    AfterPresent();
-    return status;
 }
