@@ -1,18 +1,18 @@
 // The demo's way of presenting (see presentation.h): OpenGL's renderer read
-// through GLX and the refresh rate through RandR, both opened at run time so
-// that the launcher runs where they are not installed.
+// through GLX, opened at run time so that the launcher runs where it is not
+// installed, and the refresh rate through the launcher's RandR (xlibrary.h).
 #include "presentation.h"
 
 #include <dlfcn.h>
 #include <strings.h>
 #include <unistd.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "pacersettings.h"
+#include "xlibrary.h"
 
 static const char *RENDER_DRIVER_SETTING = "SDL_RENDER_DRIVER";
 static const char *FRAMEBUFFER_SETTING = "SDL_FRAMEBUFFER_ACCELERATION";
@@ -24,8 +24,7 @@ static const char *PACER = "/qev-pacer.so";
 static const char *const SOFTWARE_RENDERERS[] = {"llvmpipe", "softpipe", "swrast",
                                                  "software rasterizer"};
 
-// GLX's and RandR's calls and records as they are exported and laid out
-// (only the leading fields read here); their headers are not needed.
+// GLX's calls as they are exported; its headers are not needed.
 typedef void *(*ChooseConfigCall)(Display *, int, const int *, int *);
 typedef void *(*NewContextCall)(Display *, void *, int, void *, int);
 typedef unsigned long (*CreatePbufferCall)(Display *, void *, const int *);
@@ -33,46 +32,10 @@ typedef int (*MakeCurrentCall)(Display *, unsigned long, unsigned long, void *);
 typedef void (*DestroyContextCall)(Display *, void *);
 typedef void (*DestroyPbufferCall)(Display *, unsigned long);
 typedef const unsigned char *(*GetStringCall)(unsigned);
-typedef int (*FreeCall)(void *);
 const int GLX_DRAWABLE_TYPE = 0x8010, GLX_PBUFFER_BIT = 0x4, GLX_RENDER_TYPE = 0x8011,
           GLX_RGBA_BIT = 0x1, GLX_RGBA_TYPE = 0x8014, GLX_PBUFFER_WIDTH = 0x8041,
           GLX_PBUFFER_HEIGHT = 0x8040;
 const unsigned GL_RENDERER = 0x1F01;
-
-struct RandrModeInfo {
-    unsigned long id;
-    unsigned width, height;
-    unsigned long dotClock;
-    unsigned hSyncStart, hSyncEnd, hTotal, hSkew;
-    unsigned vSyncStart, vSyncEnd, vTotal;
-    char *name;
-    unsigned nameLength;
-    unsigned long modeFlags;
-};
-struct RandrResources {
-    unsigned long timestamp, configTimestamp;
-    int crtcCount;
-    unsigned long *crtcs;
-    int outputCount;
-    unsigned long *outputs;
-    int modeCount;
-    RandrModeInfo *modes;
-};
-struct RandrOutputStart {
-    unsigned long timestamp, crtc;
-};
-struct RandrCrtcStart {
-    unsigned long timestamp;
-    int x, y;
-    unsigned width, height;
-    unsigned long mode;
-};
-typedef RandrResources *(*GetResourcesCall)(Display *, unsigned long);
-typedef unsigned long (*GetPrimaryCall)(Display *, unsigned long);
-typedef RandrOutputStart *(*GetOutputCall)(Display *, RandrResources *, unsigned long);
-typedef RandrCrtcStart *(*GetCrtcCall)(Display *, RandrResources *, unsigned long);
-typedef void (*FreeRandrCall)(void *);
-const unsigned long RANDR_INTERLACE = 0x10, RANDR_DOUBLE_SCAN = 0x20;
 
 bool NamesSoftwareRenderer(const char *renderer)
 {
@@ -96,20 +59,19 @@ static int ReadGlKindThrough(void *gl, Display *display, int screen)
     DestroyContextCall destroyContext = (DestroyContextCall)dlsym(gl, "glXDestroyContext");
     DestroyPbufferCall destroyPbuffer = (DestroyPbufferCall)dlsym(gl, "glXDestroyPbuffer");
     GetStringCall getString = (GetStringCall)dlsym(gl, "glGetString");
-    FreeCall xFree = (FreeCall)dlsym(gl, "XFree");
     if (!chooseConfig || !newContext || !createPbuffer || !makeCurrent || !destroyContext ||
-        !destroyPbuffer || !getString || !xFree)
+        !destroyPbuffer || !getString)
         return GL_ABSENT;
     const int wanted[] = {GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT, 0};
     int count = 0;
     void **configs = (void **)chooseConfig(display, screen, wanted, &count);
     if (!configs || count <= 0) {
         if (configs)
-            xFree(configs);
+            g_free(configs);
         return GL_ABSENT;
     }
     void *config = configs[0];
-    xFree(configs);
+    g_free(configs);
     void *context = newContext(display, config, GLX_RGBA_TYPE, NULL, 1);
     const int size[] = {GLX_PBUFFER_WIDTH, 1, GLX_PBUFFER_HEIGHT, 1, 0};
     unsigned long pbuffer = context ? createPbuffer(display, config, size) : 0;
@@ -136,67 +98,6 @@ int ReadGlKind(Display *display, int screen)
     int kind = ReadGlKindThrough(gl, display, screen);
     // libGL stays loaded: it keeps hooks on the display, which stays open.
     return kind;
-}
-
-// The rate of a mode, in millihertz; 0 when its timings are not told.
-static int ModeMillihertz(const RandrModeInfo &mode)
-{
-    double dots = (double)mode.hTotal * mode.vTotal;
-    if (mode.modeFlags & RANDR_DOUBLE_SCAN)
-        dots *= 2;
-    if (mode.modeFlags & RANDR_INTERLACE)
-        dots /= 2;
-    return dots > 0 ? (int)std::lround((double)mode.dotClock * 1000.0 / dots) : 0;
-}
-
-// The rate of crtc's mode among resources, or 0.
-static int CrtcMillihertz(void *randr, Display *display, RandrResources *resources,
-                          unsigned long crtc)
-{
-    GetCrtcCall getCrtc = (GetCrtcCall)dlsym(randr, "XRRGetCrtcInfo");
-    FreeRandrCall freeCrtc = (FreeRandrCall)dlsym(randr, "XRRFreeCrtcInfo");
-    RandrCrtcStart *info = crtc && getCrtc && freeCrtc ? getCrtc(display, resources, crtc) : NULL;
-    int rate = 0;
-    for (int i = 0; info && info->mode && i < resources->modeCount && !rate; i++) {
-        if (resources->modes[i].id == info->mode)
-            rate = ModeMillihertz(resources->modes[i]);
-    }
-    if (info)
-        freeCrtc(info);
-    return rate;
-}
-
-static int ReadRefreshThrough(void *randr, Display *display, Window root)
-{
-    GetResourcesCall getResources = (GetResourcesCall)dlsym(randr, "XRRGetScreenResourcesCurrent");
-    FreeRandrCall freeResources = (FreeRandrCall)dlsym(randr, "XRRFreeScreenResources");
-    GetPrimaryCall getPrimary = (GetPrimaryCall)dlsym(randr, "XRRGetOutputPrimary");
-    GetOutputCall getOutput = (GetOutputCall)dlsym(randr, "XRRGetOutputInfo");
-    FreeRandrCall freeOutput = (FreeRandrCall)dlsym(randr, "XRRFreeOutputInfo");
-    if (!getResources || !freeResources || !getPrimary || !getOutput || !freeOutput)
-        return 0;
-    RandrResources *resources = getResources(display, root);
-    if (!resources)
-        return 0;
-    int rate = 0;
-    unsigned long primary = getPrimary(display, root);
-    if (RandrOutputStart *output = primary ? getOutput(display, resources, primary) : NULL) {
-        rate = CrtcMillihertz(randr, display, resources, output->crtc);
-        freeOutput(output);
-    }
-    for (int i = 0; !rate && i < resources->crtcCount; i++)
-        rate = CrtcMillihertz(randr, display, resources, resources->crtcs[i]);
-    freeResources(resources);
-    return rate;
-}
-
-int ReadRefreshMillihertz(Display *display, Window root)
-{
-    void *randr = dlopen("libXrandr.so.2", RTLD_LAZY | RTLD_LOCAL);
-    if (!randr)
-        return 0;
-    // libXrandr stays loaded: it has hooks on the display, which stays open.
-    return ReadRefreshThrough(randr, display, root);
 }
 
 double PaceRate(int millihertz)

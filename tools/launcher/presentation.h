@@ -20,11 +20,7 @@ bool NamesSoftwareRenderer(const char *renderer);
 // kind its renderer is. display is an open Xlib display.
 int ReadGlKind(Display *display, int screen);
 
-// The refresh rate of the screen's primary output (else its first lit
-// one), in millihertz, from its RandR mode; 0 when RandR cannot tell.
-int ReadRefreshMillihertz(Display *display, Window root);
-
-// Both, on an open display. libGL and libXrandr stay loaded: they keep
+// Both, on an open display (after LoadXlib). libGL stays loaded: it keeps
 // hooks on the display.
 void ReadPresentation(Display *display, int screen, int *gl, int *millihertz);
 

@@ -1,8 +1,10 @@
-// libX11's calls and RandR's monitors, looked up at run time (see
-// xlibrary.h).
+// libX11's calls and RandR's monitors and refresh rate, looked up at run
+// time (see xlibrary.h).
 #include "xlibrary.h"
 
 #include <dlfcn.h>
+
+#include <cmath>
 
 decltype(&XOpenDisplay) g_openDisplay;
 decltype(&XCloseDisplay) g_closeDisplay;
@@ -37,7 +39,8 @@ decltype(&XQueryTree) g_queryTree;
 decltype(&XFree) g_free;
 decltype(&XGetImage) g_getImage;
 
-// RandR 1.5's monitor, as libXrandr lays it out; its header is not needed.
+// RandR's records as libXrandr lays them out (only the leading fields read
+// here), and its calls; its header is not needed. 1.5's monitor:
 struct RandrMonitor {
     unsigned long name;
     int primary;
@@ -51,6 +54,46 @@ typedef RandrMonitor *(*GetMonitorsCall)(Display *, Window, Bool, int *);
 typedef void (*FreeMonitorsCall)(RandrMonitor *);
 static GetMonitorsCall g_getMonitors;
 static FreeMonitorsCall g_freeMonitors;
+// 1.3's screen resources, outputs and CRTCs, for the refresh rate:
+struct RandrModeInfo {
+    unsigned long id;
+    unsigned width, height;
+    unsigned long dotClock;
+    unsigned hSyncStart, hSyncEnd, hTotal, hSkew;
+    unsigned vSyncStart, vSyncEnd, vTotal;
+    char *name;
+    unsigned nameLength;
+    unsigned long modeFlags;
+};
+struct RandrResources {
+    unsigned long timestamp, configTimestamp;
+    int crtcCount;
+    unsigned long *crtcs;
+    int outputCount;
+    unsigned long *outputs;
+    int modeCount;
+    RandrModeInfo *modes;
+};
+struct RandrOutputStart {
+    unsigned long timestamp, crtc;
+};
+struct RandrCrtcStart {
+    unsigned long timestamp;
+    int x, y;
+    unsigned width, height;
+    unsigned long mode;
+};
+typedef RandrResources *(*GetResourcesCall)(Display *, Window);
+typedef unsigned long (*GetPrimaryCall)(Display *, Window);
+typedef RandrOutputStart *(*GetOutputCall)(Display *, RandrResources *, unsigned long);
+typedef RandrCrtcStart *(*GetCrtcCall)(Display *, RandrResources *, unsigned long);
+typedef void (*FreeRandrCall)(void *);
+const unsigned long RANDR_INTERLACE = 0x10, RANDR_DOUBLE_SCAN = 0x20;
+static GetResourcesCall g_getResources;
+static GetPrimaryCall g_getPrimary;
+static GetOutputCall g_getOutput;
+static GetCrtcCall g_getCrtc;
+static FreeRandrCall g_freeResources, g_freeOutput, g_freeCrtc;
 
 // Looks up one call; false when the library lacks it.
 template <typename Call> static bool Find(void *library, const char *name, Call *call)
@@ -66,6 +109,13 @@ bool LoadXlib(void)
     if (!randr || !Find(randr, "XRRGetMonitors", &g_getMonitors) ||
         !Find(randr, "XRRFreeMonitors", &g_freeMonitors))
         g_getMonitors = NULL;
+    if (!randr || !Find(randr, "XRRGetScreenResourcesCurrent", &g_getResources) ||
+        !Find(randr, "XRRFreeScreenResources", &g_freeResources) ||
+        !Find(randr, "XRRGetOutputPrimary", &g_getPrimary) ||
+        !Find(randr, "XRRGetOutputInfo", &g_getOutput) ||
+        !Find(randr, "XRRFreeOutputInfo", &g_freeOutput) ||
+        !Find(randr, "XRRGetCrtcInfo", &g_getCrtc) || !Find(randr, "XRRFreeCrtcInfo", &g_freeCrtc))
+        g_getResources = NULL;
     void *x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
     return x11 && Find(x11, "XOpenDisplay", &g_openDisplay) &&
            Find(x11, "XCloseDisplay", &g_closeDisplay) && Find(x11, "XInternAtom", &g_internAtom) &&
@@ -106,4 +156,48 @@ std::vector<MonitorArea> ReadMonitors(Display *display, Window root)
     if (monitors)
         g_freeMonitors(monitors);
     return areas;
+}
+
+// The rate of a mode, in millihertz; 0 when its timings are not told.
+static int ModeMillihertz(const RandrModeInfo &mode)
+{
+    double dots = (double)mode.hTotal * mode.vTotal;
+    if (mode.modeFlags & RANDR_DOUBLE_SCAN)
+        dots *= 2;
+    if (mode.modeFlags & RANDR_INTERLACE)
+        dots /= 2;
+    return dots > 0 ? (int)std::lround((double)mode.dotClock * 1000.0 / dots) : 0;
+}
+
+// The rate of crtc's mode among resources, or 0.
+static int CrtcMillihertz(Display *display, RandrResources *resources, unsigned long crtc)
+{
+    RandrCrtcStart *info = crtc ? g_getCrtc(display, resources, crtc) : NULL;
+    int rate = 0;
+    for (int i = 0; info && info->mode && i < resources->modeCount && !rate; i++) {
+        if (resources->modes[i].id == info->mode)
+            rate = ModeMillihertz(resources->modes[i]);
+    }
+    if (info)
+        g_freeCrtc(info);
+    return rate;
+}
+
+int ReadRefreshMillihertz(Display *display, Window root)
+{
+    if (!g_getResources)
+        return 0;
+    RandrResources *resources = g_getResources(display, root);
+    if (!resources)
+        return 0;
+    int rate = 0;
+    unsigned long primary = g_getPrimary(display, root);
+    if (RandrOutputStart *output = primary ? g_getOutput(display, resources, primary) : NULL) {
+        rate = CrtcMillihertz(display, resources, output->crtc);
+        g_freeOutput(output);
+    }
+    for (int i = 0; !rate && i < resources->crtcCount; i++)
+        rate = CrtcMillihertz(display, resources, resources->crtcs[i]);
+    g_freeResources(resources);
+    return rate;
 }

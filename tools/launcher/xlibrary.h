@@ -1,6 +1,7 @@
 // libX11 and libXrandr for the launcher, opened at run time so that it runs
 // where they are not installed: the Xlib calls it makes, and the monitors
-// RandR tells of. The screen's size and the show's windows both take them.
+// and the refresh rate RandR tells of. The screen's size, the way of
+// presenting and the show's windows all take them.
 #ifndef QEV_XLIBRARY_H
 #define QEV_XLIBRARY_H
 
@@ -57,5 +58,10 @@ struct MonitorArea {
 // through RandR 1.5 (after LoadXlib); none when RandR cannot tell. Those of
 // no size are left out.
 std::vector<MonitorArea> ReadMonitors(Display *display, Window root);
+
+// The refresh rate of the screen's primary output (else its first lit
+// one), in millihertz, from its RandR mode (after LoadXlib); 0 when RandR
+// cannot tell.
+int ReadRefreshMillihertz(Display *display, Window root);
 
 #endif
