@@ -265,7 +265,8 @@ Bytes LibheifGrey(const Bytes &file, int *width, int *height)
                           options)
                 .code == heif_error_Ok) {
         int stride = 0;
-        const uint8_t *rgba = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
+        const uint8_t *rgba =
+            heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
         *width = heif_image_get_width(image, heif_channel_interleaved);
         *height = heif_image_get_height(image, heif_channel_interleaved);
         grey.resize((size_t)*width * *height);

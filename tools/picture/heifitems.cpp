@@ -300,7 +300,8 @@ static int ReadItemStart(const Box *iloc, const Box *idat, const uint8_t *data, 
         size_t size = method == 1 ? idat->size : length;
         for (unsigned long long e = 0; e < extents; e++) {
             unsigned long long offset = 0, extent = 0;
-            if (!ReadField(&p, end, indexSize, &ignored) || !ReadField(&p, end, offsetSize, &offset) ||
+            if (!ReadField(&p, end, indexSize, &ignored) ||
+                !ReadField(&p, end, offsetSize, &offset) ||
                 !ReadField(&p, end, lengthSize, &extent))
                 return 0;
             if (!mine || *got == 12)
@@ -332,8 +333,7 @@ static int ReadGridData(const uint8_t *start, size_t got, HeifGridLayout *grid)
 
 // The grid's turns, mirrors and 'pixi' from its properties; 0 when they hold
 // a crop, an irot or imir twice, or anything damaged.
-static int ReadGridProperties(const Box *ipco, const Box *ipma, uint32_t item,
-                              HeifGridLayout *grid)
+static int ReadGridProperties(const Box *ipco, const Box *ipma, uint32_t item, HeifGridLayout *grid)
 {
     const uint8_t *p = ipma->body, *end = ipma->body + ipma->size;
     if (ipma->size < FULL_BOX_HEADER + 4)
@@ -417,8 +417,8 @@ static long CountTile(const HeifGridLayout *grid, uint32_t item)
 // The primary item's ID from pitm, and its infe box's type from iinf: a
 // grid, whose tiles each have one infe box of their own, and are distinct.
 // With unhide, each tile's infe box loses its hidden flag.
-static int WalkGridItems(const Box *iinf, uint32_t primary, const HeifGridLayout *grid,
-                         bool unhide, uint32_t *primaryType)
+static int WalkGridItems(const Box *iinf, uint32_t primary, const HeifGridLayout *grid, bool unhide,
+                         uint32_t *primaryType)
 {
     if (iinf->size < FULL_BOX_HEADER + 2)
         return 0;
@@ -464,7 +464,8 @@ static int FindTiles(const Box *iref, uint32_t item, HeifGridLayout *grid)
         if (from != item)
             continue;
         long refs = (long)Big16(reference.body + ids);
-        if (reference.size < ids + 2 + (size_t)refs * ids || refs != (long)grid->rows * grid->columns)
+        if (reference.size < ids + 2 + (size_t)refs * ids ||
+            refs != (long)grid->rows * grid->columns)
             return 0;
         grid->tileIds = reference.body + ids + 2;
         return 1;

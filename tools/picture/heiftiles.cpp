@@ -21,10 +21,8 @@ struct HeifTileJob {
 heif_context *OpenHeifContext(const uint8_t *data, size_t length, heif_error *error)
 {
     heif_context *context = heif_context_alloc();
-    if (!context) {
-        *error = {heif_error_Memory_allocation_error, heif_suberror_Unspecified, NULL};
+    if (!context)
         return NULL;
-    }
     // libheif's own bound on a side, that of every other reader: it checks
     // it on each picture's declared and coded sizes, and refuses a grid of
     // the bound itself.
@@ -33,10 +31,7 @@ heif_context *OpenHeifContext(const uint8_t *data, size_t length, heif_error *er
     // them: with libheif 1.15 a whole tile now and then comes out wrong.
     heif_context_set_max_decoding_threads(context, 0);
     *error = heif_context_read_from_memory_without_copy(context, data, length, NULL);
-    if (error->code == heif_error_Ok)
-        return context;
-    heif_context_free(context);
-    return NULL;
+    return context;
 }
 
 // Each cell's place in the grid as libheif finds it: a row's tiles side by
@@ -92,8 +87,8 @@ static int GridDepth(heif_context *context, const heif_image_handle *handle,
 // cell, the overhang left out. libheif pastes each tile whole as decoded,
 // which may be larger than its cell, one after the other row by row: with
 // tiles of one size each pixel is then the last paste's, its own cell's.
-static int DecodeTile(heif_context *context, const heif_decoding_options *options,
-                      HeifTileJob *job, long cell)
+static int DecodeTile(heif_context *context, const heif_decoding_options *options, HeifTileJob *job,
+                      long cell)
 {
     const int *at = job->place + 4 * cell;
     GreyImage *image = job->image;
@@ -107,9 +102,10 @@ static int DecodeTile(heif_context *context, const heif_decoding_options *option
     heif_error error = heif_decode_image(handle, &tile, heif_colorspace_RGB,
                                          heif_chroma_interleaved_RGBA, options);
     int stride = 0;
-    const uint8_t *rgba = error.code == heif_error_Ok
-                              ? heif_image_get_plane_readonly(tile, heif_channel_interleaved, &stride)
-                              : NULL;
+    const uint8_t *rgba =
+        error.code == heif_error_Ok
+            ? heif_image_get_plane_readonly(tile, heif_channel_interleaved, &stride)
+            : NULL;
     int done = rgba && heif_image_get_width(tile, heif_channel_interleaved) >= at[2] &&
                heif_image_get_height(tile, heif_channel_interleaved) >= at[3] &&
                heif_image_get_bits_per_pixel_range(tile, heif_channel_interleaved) == 8 &&
@@ -130,7 +126,8 @@ void DecodeHeifTileShare(HeifTileJob *job)
 {
     heif_error error;
     heif_context *context = OpenHeifContext(job->data, job->length, &error);
-    heif_decoding_options *options = context ? heif_decoding_options_alloc() : NULL;
+    heif_decoding_options *options =
+        context && error.code == heif_error_Ok ? heif_decoding_options_alloc() : NULL;
     long cells = (long)job->grid->rows * job->grid->columns;
     if (!options) {
         job->failed = true;
@@ -183,8 +180,7 @@ static void MirrorGrey(GreyImage *image, int axis)
     uint8_t *grey = image->grey;
     for (size_t y = 0; y < (axis ? h : h / 2); y++)
         for (size_t x = 0; x < (axis ? w / 2 : w); x++)
-            std::swap(grey[y * w + x],
-                      axis ? grey[y * w + w - 1 - x] : grey[(h - 1 - y) * w + x]);
+            std::swap(grey[y * w + x], axis ? grey[y * w + w - 1 - x] : grey[(h - 1 - y) * w + x]);
 }
 
 // The grid's turns and mirrors in their order; 0 when one cannot be made as

@@ -18,8 +18,8 @@
 const int HEIF_MAX_TILE_WORKERS = 8;
 
 // A libheif context over data (which must outlive it), with the reader's
-// limits; NULL, with *error set, when libheif refuses the file (its message
-// NULL when there was no memory for the context).
+// limits, and *error, whether it read the file (its message the context's);
+// NULL when there is no memory for one.
 heif_context *OpenHeifContext(const uint8_t *data, size_t length, heif_error *error);
 
 // The primary image (handle, in context over data), a grid laid out as grid

@@ -133,10 +133,11 @@ static int DecodeHeif(const uint8_t *data, size_t length, const HeifGridLayout *
 {
     heif_error error;
     heif_context *context = OpenHeifContext(data, length, &error);
-    if (!context && !error.message)
+    if (!context)
         return Refuse(why, "there is not enough memory for libheif");
-    int decoded = context ? DecodePrimary(context, data, length, grid, maxPixels, image, why)
-                          : RefuseLibheif(&error, why);
+    int decoded = error.code == heif_error_Ok
+                      ? DecodePrimary(context, data, length, grid, maxPixels, image, why)
+                      : RefuseLibheif(&error, why);
     heif_context_free(context);
     return decoded;
 }
