@@ -27,8 +27,8 @@ heif_context *OpenHeifContext(const uint8_t *data, size_t length, heif_error *er
     // it on each picture's declared and coded sizes, and refuses a grid of
     // the bound itself.
     heif_context_set_maximum_image_size_limit(context, IMAGE_MAX_SIDE + 1);
-    // Its threads for a grid's tiles share one reader of the file between
-    // them: with libheif 1.15 a whole tile now and then comes out wrong.
+    // No threads of its own for a grid's tiles: with libheif 1.15 and
+    // libde265 1.0.11 a whole tile now and then comes out wrong in them.
     heif_context_set_max_decoding_threads(context, 0);
     *error = heif_context_read_from_memory_without_copy(context, data, length, NULL);
     return context;
