@@ -334,6 +334,7 @@ TEST_F(HeifInput, GridsDecodedTileByTileAreLibheifsWholeEveryTime)
         std::vector<Bytes> got(READERS * RUNS);
         std::vector<std::string> why(got.size());
         std::vector<std::thread> readers;
+        readers.reserve(READERS);
         for (int r = 0; r < READERS; r++)
             readers.emplace_back([&, r] {
                 for (int run = r * RUNS; run < (r + 1) * RUNS; run++) {
