@@ -20,15 +20,26 @@ if [ ! -s "$single" ]; then
         -seed 7 +noise Gaussian -depth 8 "$work/photo.png"
     heif-enc -q 90 -o "$single" "$work/photo.png" >/dev/null
 fi
+# The machine may be shared: each photo is timed in rounds, the two
+# commands one after the other in each (hyperfine, five runs each), and the
+# ratio taken within each round; the median round is reported.
 for photo in "$grid" "$single"; do
     name=$(basename "$photo" .heic)
-    hyperfine -N --warmup 2 --runs 10 --export-json "$work/$name.json" \
-        "$tool convert $photo $work/$name.pcx" \
-        "heif-convert $photo $work/$name.y4m"
-    python3 - "$work/$name.json" "$name" <<'PY'
+    for round in 1 2 3 4 5; do
+        hyperfine -N --warmup 1 --runs 5 --export-json "$work/$name-$round.json" \
+            "$tool convert $photo $work/$name.pcx" \
+            "heif-convert $photo $work/$name.y4m" >/dev/null
+    done
+    python3 - "$work/$name" "$name" <<'PY'
 import json, sys
-tool, native = (r["mean"] for r in json.load(open(sys.argv[1]))["results"])
+rounds = []
+for r in range(1, 6):
+    tool, native = (x["mean"] for x in json.load(open(f"{sys.argv[1]}-{r}.json"))["results"])
+    rounds.append((tool / native, tool, native))
+rounds.sort()
+ratio, tool, native = rounds[len(rounds) // 2]
 print(f"{sys.argv[2]}: convert {tool * 1000:.0f} ms, heif-convert to Y4M {native * 1000:.0f} ms: "
-      f"{tool / native:.2f} times (goal: at most 1.2)")
+      f"{ratio:.2f} times (the median of the rounds' {', '.join(f'{r[0]:.2f}' for r in rounds)}; "
+      f"goal: at most 1.2)")
 PY
 done

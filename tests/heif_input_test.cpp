@@ -5,10 +5,13 @@
 // with the reason, by the tool, in one line.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <functional>
+#include <thread>
+#include <vector>
 
 #include "heiffixtures.h"
 #include "imageread.h"
@@ -242,6 +245,113 @@ TEST_F(HeifInput, GridsReadWholeAndTurnAsOnePicture)
             << "irot " << t.rotation << " imir " << t.mirror << ": " << why;
         EXPECT_EQ(width, ow);
     }
+}
+
+// libheif's own decoding of the whole primary image, in one thread, to
+// 8-bit RGBA as the reader asks for it, as grey; empty when it refuses.
+Bytes LibheifGrey(const Bytes &file, int *width, int *height)
+{
+    heif_context *context = heif_context_alloc();
+    heif_context_set_max_decoding_threads(context, 0);
+    heif_decoding_options *options = heif_decoding_options_alloc();
+    options->convert_hdr_to_8bit = 1;
+    heif_image_handle *handle = NULL;
+    heif_image *image = NULL;
+    Bytes grey;
+    if (heif_context_read_from_memory_without_copy(context, file.data(), file.size(), NULL).code ==
+            heif_error_Ok &&
+        heif_context_get_primary_image_handle(context, &handle).code == heif_error_Ok &&
+        heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGBA,
+                          options)
+                .code == heif_error_Ok) {
+        int stride = 0;
+        const uint8_t *rgba =
+            heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
+        *width = heif_image_get_width(image, heif_channel_interleaved);
+        *height = heif_image_get_height(image, heif_channel_interleaved);
+        grey.resize((size_t)*width * *height);
+        for (int y = 0; y < *height; y++)
+            RgbaToGrey(rgba + (size_t)y * stride, *width, grey.data() + (size_t)y * *width);
+    }
+    heif_image_release(image);
+    heif_image_handle_release(handle);
+    heif_decoding_options_free(options);
+    heif_context_free(context);
+    return grey;
+}
+
+// A photo-like grid of lossy tiles (4:2:0, deblocked, as a phone's) of
+// tile x tile, of bits, its last column and row overhanging width x height.
+HeifGrid LossyGridOf(int width, int height, int tile, int bits)
+{
+    int columns = (width + tile - 1) / tile, rows = (height + tile - 1) / tile;
+    int most = (1 << bits) - 1;
+    auto photo = [&](int x, int y, int c) {
+        return (x * 5 + y * 3 + c * 90 + (x * y) % 23 * 4) * (most + 1) / 1024 % (most + 1);
+    };
+    HeifGrid g = {rows, columns, (uint32_t)width, (uint32_t)height, {}, {}};
+    for (int t = 0; t < rows * columns; t++) {
+        Samples part = Part(photo, t % columns * tile, t / columns * tile, tile, tile);
+        g.tiles.push_back(
+            HeifTileOf(HeifFile({tile, tile, bits, false, false, false, 1}, part), tile, tile));
+        g.cellTile.push_back(t);
+    }
+    return g;
+}
+
+// A grid's tiles, decoded at once on the reader's workers and put together
+// by the reader, give the grey of libheif's own decoding of the whole in one
+// thread, byte for byte and every time, with several readers at once: 8 and
+// 10 bits, overhanging, turned and mirrored; where libheif refuses the whole
+// (it mirrors no deeper picture), the reader refuses it too.
+TEST_F(HeifInput, GridsDecodedTileByTileAreLibheifsWholeEveryTime)
+{
+    struct Case {
+        const char *name;
+        int width, height, tile, bits, rotation, mirror;
+    } cases[] = {
+        {"8-bit, 5 x 4 tiles", 300, 200, 64, 8, 0, -1},
+        {"10-bit", 200, 130, 64, 10, 0, -1},
+        {"a quarter turn", 150, 100, 64, 8, 1, -1},
+        {"a half turn", 150, 100, 64, 8, 2, -1},
+        {"three quarter turns", 150, 100, 64, 8, 3, -1},
+        {"mirrored left to right", 150, 100, 64, 8, 0, 1},
+        {"mirrored top to bottom", 150, 100, 64, 8, 0, 0},
+        {"10-bit, turned", 150, 100, 64, 10, 3, -1},
+        {"10-bit, mirrored", 150, 100, 64, 10, 0, 1},
+        {"one tile", 64, 64, 64, 8, 0, -1},
+    };
+    const int READERS = 4, RUNS = 3;
+    for (const Case &c : cases) {
+        HeifGrid grid = LossyGridOf(c.width, c.height, c.tile, c.bits);
+        ASSERT_FALSE(grid.tiles[0].data.empty()) << c.name;
+        grid.rotation = c.rotation;
+        grid.mirror = c.mirror;
+        Bytes file = HeifGridFile(grid);
+        int width = 0, height = 0;
+        Bytes expected = LibheifGrey(file, &width, &height);
+        EXPECT_EQ(expected.empty(), c.bits != 8 && c.mirror >= 0) << c.name;
+        std::vector<Bytes> got(READERS * RUNS);
+        std::vector<std::string> why(got.size());
+        std::vector<std::thread> readers;
+        readers.reserve(READERS);
+        for (int r = 0; r < READERS; r++)
+            readers.emplace_back([&, r] {
+                for (int run = r * RUNS; run < (r + 1) * RUNS; run++) {
+                    int w = 0, h = 0;
+                    got[run] = GreyOf(file, &w, &h, &why[run]);
+                    if (!got[run].empty() && (w != width || h != height))
+                        got[run].clear();
+                }
+            });
+        for (std::thread &t : readers)
+            t.join();
+        for (size_t run = 0; run < got.size(); run++)
+            EXPECT_TRUE(got[run] == expected) << c.name << ", run " << run << ": " << why[run];
+    }
+    // What x265's threads held for the fixtures, given back: a tool that
+    // this process starts later counts what it holds (toolrun.h).
+    malloc_trim(0);
 }
 
 // A file of several pictures, the primary one among them, with a

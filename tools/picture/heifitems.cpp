@@ -251,3 +251,258 @@ int CheckHeifItems(const uint8_t *data, size_t length, long maxPixels, char *why
     }
     return 1;  // no metadata: libheif says so
 }
+
+uint32_t HeifTileItem(const HeifGridLayout *grid, long i)
+{
+    const uint8_t *id = grid->tileIds + (size_t)i * (size_t)grid->idBytes;
+    return grid->idBytes == 2 ? Big16(id) : Big32(id);
+}
+
+// An unsigned field of size bytes (0, 4 or 8) at *p, moved past; 0 when it
+// runs past end or has another size.
+static int ReadField(const uint8_t **p, const uint8_t *end, int size, unsigned long long *value)
+{
+    if ((size != 0 && size != 2 && size != 4 && size != 8) || end - *p < size)
+        return 0;
+    *value = 0;
+    for (int i = 0; i < size; i++)
+        *value = *value << 8 | (*p)[i];
+    *p += size;
+    return 1;
+}
+
+// The first 12 bytes (or fewer, *got) of item's data, as iloc places them:
+// in the file (construction method 0) or in idat (1).
+static int ReadItemStart(const Box *iloc, const Box *idat, const uint8_t *data, size_t length,
+                         uint32_t item, uint8_t *start, size_t *got)
+{
+    const uint8_t *p = iloc->body, *end = iloc->body + iloc->size;
+    if (iloc->size < FULL_BOX_HEADER + 2)
+        return 0;
+    int version = p[0];
+    int offsetSize = p[4] >> 4, lengthSize = p[4] & 15, baseSize = p[5] >> 4;
+    int indexSize = version >= 1 ? p[5] & 15 : 0;
+    p += FULL_BOX_HEADER + 2;
+    unsigned long long count = 0, id = 0, method = 0, ignored = 0, base = 0, extents = 0;
+    if (version > 2 || !ReadField(&p, end, version < 2 ? 2 : 4, &count))
+        return 0;
+    int found = 0;
+    for (unsigned long long i = 0; i < count; i++) {
+        if (!ReadField(&p, end, version < 2 ? 2 : 4, &id) ||
+            (version >= 1 && !ReadField(&p, end, 2, &method)) || !ReadField(&p, end, 2, &ignored) ||
+            !ReadField(&p, end, baseSize, &base) || !ReadField(&p, end, 2, &extents))
+            return 0;
+        method &= 15;
+        bool mine = id == item;
+        if (mine && (found++ || method > 1))
+            return 0;
+        const uint8_t *from = method == 1 ? idat->body : data;
+        size_t size = method == 1 ? idat->size : length;
+        for (unsigned long long e = 0; e < extents; e++) {
+            unsigned long long offset = 0, extent = 0;
+            if (!ReadField(&p, end, indexSize, &ignored) ||
+                !ReadField(&p, end, offsetSize, &offset) ||
+                !ReadField(&p, end, lengthSize, &extent))
+                return 0;
+            if (!mine || *got == 12)
+                continue;
+            if (extent == 0 || (method == 1 && !idat->body) || base > size ||
+                offset > size - base || extent > size - base - offset)
+                return 0;
+            size_t take = std::min((size_t)extent, 12 - *got);
+            std::memcpy(start + *got, from + base + offset, take);
+            *got += take;
+        }
+    }
+    return found;
+}
+
+// The grid's cells and output size from its data, read as libheif reads
+// them (its version is not looked at).
+static int ReadGridData(const uint8_t *start, size_t got, HeifGridLayout *grid)
+{
+    bool wide = (start[1] & 1) != 0;
+    if (got < (wide ? 12u : 8u))
+        return 0;
+    grid->rows = start[2] + 1;
+    grid->columns = start[3] + 1;
+    grid->width = wide ? Big32(start + 4) : Big16(start + 4);
+    grid->height = wide ? Big32(start + 8) : Big16(start + 6);
+    return 1;
+}
+
+// The grid's turns, mirrors and 'pixi' from its properties; 0 when they hold
+// a crop, an irot or imir twice, or anything damaged.
+static int ReadGridProperties(const Box *ipco, const Box *ipma, uint32_t item, HeifGridLayout *grid)
+{
+    const uint8_t *p = ipma->body, *end = ipma->body + ipma->size;
+    if (ipma->size < FULL_BOX_HEADER + 4)
+        return 0;
+    int version = p[0];
+    bool wideIndex = (p[3] & 1) != 0;
+    unsigned long long entries = Big32(p + 4), id = 0;
+    p += FULL_BOX_HEADER + 4;
+    for (unsigned long long i = 0; i < entries; i++) {
+        if (!ReadField(&p, end, version < 1 ? 2 : 4, &id) || p >= end)
+            return 0;
+        int associations = *p++;
+        if (end - p < associations * (wideIndex ? 2 : 1))
+            return 0;
+        if (id != item) {
+            p += associations * (wideIndex ? 2 : 1);
+            continue;
+        }
+        for (int a = 0; a < associations; a++) {
+            uint32_t index = wideIndex ? Big16(p) & 0x7FFF : p[0] & 0x7F;
+            p += wideIndex ? 2 : 1;
+            if (index == 0)
+                continue;
+            const uint8_t *at = ipco->body, *ipcoEnd = ipco->body + ipco->size;
+            Box property;
+            for (uint32_t n = 0; n < index; n++)
+                if (!NextBox(&at, ipcoEnd, &property))
+                    return 0;
+            bool turn = property.type == Fourcc("irot"), mirror = property.type == Fourcc("imir");
+            if (property.type == Fourcc("clap"))
+                return 0;
+            if (property.type == Fourcc("pixi")) {
+                if (property.size < FULL_BOX_HEADER + 1 || property.body[FULL_BOX_HEADER] < 1 ||
+                    property.size < FULL_BOX_HEADER + 1 + property.body[FULL_BOX_HEADER])
+                    return 0;
+                int channels = property.body[FULL_BOX_HEADER];
+                const uint8_t *bits = property.body + FULL_BOX_HEADER + 1;
+                if (channels == 3 && (bits[1] != bits[0] || bits[2] != bits[0]))
+                    return 0;
+                grid->pixiBits = bits[0];
+            }
+            if (!turn && !mirror)
+                continue;
+            if (property.size < 1 || grid->transforms == 2)
+                return 0;
+            for (int t = 0; t < grid->transforms; t++)
+                if (grid->transform[t].mirror == mirror)
+                    return 0;
+            grid->transform[grid->transforms].mirror = mirror;
+            grid->transform[grid->transforms].value =
+                mirror ? property.body[0] & 1 : (property.body[0] & 3) * 90;
+            grid->transforms++;
+        }
+        return 1;  // libheif takes an item's first entry
+    }
+    return 1;
+}
+
+// The item ID and type an infe box (version 2 or 3) declares; 0 for others.
+static int ReadInfe(const Box *infe, uint32_t *item, uint32_t *type)
+{
+    int version = infe->size >= FULL_BOX_HEADER ? infe->body[0] : 0;
+    size_t idBytes = version == 2 ? 2 : 4;
+    if (version < 2 || infe->size < FULL_BOX_HEADER + idBytes + 2 + 4)
+        return 0;
+    const uint8_t *p = infe->body + FULL_BOX_HEADER;
+    *item = idBytes == 2 ? Big16(p) : Big32(p);
+    *type = Big32(p + idBytes + 2);
+    return 1;
+}
+
+// Whether item is among the grid's tiles, and how many times.
+static long CountTile(const HeifGridLayout *grid, uint32_t item)
+{
+    long count = 0, tiles = (long)grid->rows * grid->columns;
+    for (long i = 0; i < tiles; i++)
+        count += HeifTileItem(grid, i) == item;
+    return count;
+}
+
+// The primary item's ID from pitm, and its infe box's type from iinf: a
+// grid, whose tiles each have one infe box of their own, and are distinct.
+// With unhide, each tile's infe box loses its hidden flag.
+static int WalkGridItems(const Box *iinf, uint32_t primary, const HeifGridLayout *grid, bool unhide,
+                         uint32_t *primaryType)
+{
+    if (iinf->size < FULL_BOX_HEADER + 2)
+        return 0;
+    const uint8_t *at = iinf->body + FULL_BOX_HEADER + (iinf->body[0] == 0 ? 2 : 4);
+    const uint8_t *end = iinf->body + iinf->size;
+    long primaries = 0, tiles = 0;
+    Box infe;
+    while (at < end) {
+        uint32_t item = 0, type = 0;
+        if (!NextBox(&at, end, &infe))
+            return 0;
+        if (infe.type != Fourcc("infe") || !ReadInfe(&infe, &item, &type))
+            continue;
+        if (item == primary) {
+            primaries++;
+            *primaryType = type;
+        }
+        long count = grid ? CountTile(grid, item) : 0;
+        if (count > 1)
+            return 0;
+        tiles += count;
+        if (count && unhide)
+            ((uint8_t *)infe.body)[3] &= (uint8_t)~1u;
+    }
+    return primaries == 1 && (!grid || tiles == (long)grid->rows * grid->columns);
+}
+
+// The 'dimg' list from item in iref: its IDs into grid, 0 when there is none.
+static int FindTiles(const Box *iref, uint32_t item, HeifGridLayout *grid)
+{
+    if (iref->size < FULL_BOX_HEADER)
+        return 0;
+    grid->idBytes = iref->body[0] == 0 ? 2 : 4;
+    const uint8_t *at = iref->body + FULL_BOX_HEADER, *end = iref->body + iref->size;
+    Box reference;
+    while (at < end) {
+        if (!NextBox(&at, end, &reference))
+            return 0;
+        size_t ids = (size_t)grid->idBytes;
+        if (reference.type != Fourcc("dimg") || reference.size < ids + 2)
+            continue;
+        uint32_t from = ids == 2 ? Big16(reference.body) : Big32(reference.body);
+        if (from != item)
+            continue;
+        long refs = (long)Big16(reference.body + ids);
+        if (reference.size < ids + 2 + (size_t)refs * ids ||
+            refs != (long)grid->rows * grid->columns)
+            return 0;
+        grid->tileIds = reference.body + ids + 2;
+        return 1;
+    }
+    return 0;
+}
+
+int ReadHeifGridLayout(uint8_t *data, size_t length, HeifGridLayout *grid)
+{
+    std::memset(grid, 0, sizeof *grid);
+    Box meta, pitm, iinf, iloc, idat, iref, iprp, ipco, ipma;
+    if (FindBox(data, length, "meta", &meta) <= 0 || meta.size < FULL_BOX_HEADER)
+        return 0;
+    const uint8_t *body = meta.body + FULL_BOX_HEADER;
+    size_t size = meta.size - FULL_BOX_HEADER;
+    if (FindBox(body, size, "pitm", &pitm) <= 0 || FindBox(body, size, "iinf", &iinf) <= 0 ||
+        FindBox(body, size, "iloc", &iloc) <= 0 || FindBox(body, size, "iref", &iref) <= 0 ||
+        FindBox(body, size, "iprp", &iprp) <= 0 ||
+        FindBox(iprp.body, iprp.size, "ipco", &ipco) <= 0 ||
+        FindBox(iprp.body, iprp.size, "ipma", &ipma) <= 0)
+        return 0;
+    int hasIdat = FindBox(body, size, "idat", &idat);
+    if (hasIdat < 0)
+        return 0;
+    if (hasIdat == 0)
+        idat = Box{0, NULL, 0};
+    if (pitm.size < FULL_BOX_HEADER + (pitm.body[0] == 0 ? 2u : 4u))
+        return 0;
+    uint32_t primary = pitm.body[0] == 0 ? Big16(pitm.body + 4) : Big32(pitm.body + 4);
+    uint32_t type = 0;
+    uint8_t start[12];
+    size_t got = 0;
+    if (!WalkGridItems(&iinf, primary, NULL, false, &type) || type != Fourcc("grid") ||
+        !ReadItemStart(&iloc, &idat, data, length, primary, start, &got) ||
+        !ReadGridData(start, got, grid) || !FindTiles(&iref, primary, grid) ||
+        !ReadGridProperties(&ipco, &ipma, primary, grid) ||
+        !WalkGridItems(&iinf, primary, grid, false, &type))
+        return 0;
+    return WalkGridItems(&iinf, primary, grid, true, &type);
+}

@@ -3,7 +3,8 @@
 // only, a grid of tiles whole, turned and mirrored as its 'irot' and 'imir'
 // say, deeper samples taken down to 8 bits and any alpha laid over black,
 // all as libheif does it. Sizes are checked from the boxes (heifitems.h) and
-// from libheif's handle before anything is decoded.
+// from libheif's handle before anything is decoded. A grid's tiles are
+// decoded on several workers at once (heiftiles.h).
 #include <libheif/heif.h>
 
 #include <cerrno>
@@ -12,6 +13,7 @@
 
 #include "heifitems.h"
 #include "heifload.h"
+#include "heiftiles.h"
 #include "imagereaders.h"
 
 // Reads the whole of file (at most HEIF_MAX_FILE_BYTES) into a buffer of
@@ -90,8 +92,11 @@ static int TakeGrey(const heif_image *decoded, int width, int height, long maxPi
 }
 
 // The primary image's size from its handle (from 'ispe', or a grid's
-// output size, turned by 'irot'), checked, and then the image decoded.
-static int DecodePrimary(heif_context *context, long maxPixels, GreyImage *image, char *why)
+// output size, turned by 'irot'), checked, and then the image decoded: a
+// grid without alpha tile by tile on the workers, else (and where they
+// cannot make it) whole by libheif, which then decides.
+static int DecodePrimary(heif_context *context, const uint8_t *data, size_t length,
+                         const HeifGridLayout *grid, long maxPixels, GreyImage *image, char *why)
 {
     heif_image_handle *handle = NULL;
     heif_error error = heif_context_get_primary_image_handle(context, &handle);
@@ -102,7 +107,11 @@ static int DecodePrimary(heif_context *context, long maxPixels, GreyImage *image
     heif_decoding_options *options = heif_decoding_options_alloc();
     if (!options) {
         Refuse(why, "there is not enough memory for libheif");
-    } else if (CheckImageSize(width, height, maxPixels, why)) {
+    } else if (!CheckImageSize(width, height, maxPixels, why)) {
+    } else if (grid && !heif_image_handle_has_alpha_channel(handle) &&
+               DecodeHeifGrid(context, handle, data, length, grid, maxPixels, image)) {
+        decoded = 1;
+    } else {
         options->convert_hdr_to_8bit = 1;
         options->strict_decoding = 1;
         heif_image *picture = NULL;
@@ -119,23 +128,16 @@ static int DecodePrimary(heif_context *context, long maxPixels, GreyImage *image
     return decoded;
 }
 
-static int DecodeHeif(const uint8_t *data, size_t length, long maxPixels, GreyImage *image,
-                      char *why)
+static int DecodeHeif(const uint8_t *data, size_t length, const HeifGridLayout *grid,
+                      long maxPixels, GreyImage *image, char *why)
 {
-    heif_context *context = heif_context_alloc();
+    heif_error error;
+    heif_context *context = OpenHeifContext(data, length, &error);
     if (!context)
         return Refuse(why, "there is not enough memory for libheif");
-    // libheif's own bound on a side, that of every other reader: it checks
-    // it on each picture's declared and coded sizes, and refuses a grid of
-    // the bound itself.
-    heif_context_set_maximum_image_size_limit(context, IMAGE_MAX_SIDE + 1);
-    // A grid's tiles one after the other: decoded in threads, libheif 1.15
-    // (with libde265 1.0.11) now and then gives a whole tile wrong pixels,
-    // differently from run to run, so that the heights would differ.
-    heif_context_set_max_decoding_threads(context, 0);
-    heif_error error = heif_context_read_from_memory_without_copy(context, data, length, NULL);
-    int decoded = error.code == heif_error_Ok ? DecodePrimary(context, maxPixels, image, why)
-                                              : RefuseLibheif(&error, why);
+    int decoded = error.code == heif_error_Ok
+                      ? DecodePrimary(context, data, length, grid, maxPixels, image, why)
+                      : RefuseLibheif(&error, why);
     heif_context_free(context);
     return decoded;
 }
@@ -150,8 +152,11 @@ int ReadHeifImage(FILE *file, long maxPixels, GreyImage *image, char *why)
     int decoded = 0;
     if (IsHeifSequence(data, length, &kind))
         Refuse(why, "it is %s; only still pictures are read: export a frame as JPEG", kind);
-    else if (CheckHeifItems(data, length, maxPixels, why) && LoadHeifLibrary(why))
-        decoded = DecodeHeif(data, length, maxPixels, image, why);
+    else if (CheckHeifItems(data, length, maxPixels, why) && LoadHeifLibrary(why)) {
+        HeifGridLayout grid;
+        int isGrid = ReadHeifGridLayout(data, length, &grid);
+        decoded = DecodeHeif(data, length, isGrid ? &grid : NULL, maxPixels, image, why);
+    }
     std::free(data);
     return decoded;
 }
