@@ -445,11 +445,7 @@ TEST_F(HeifInput, HostileDamagedAndUnreadFilesAreRefusedWithTheReason)
     HeifGrid mismatch = grid(2, 2, 30, 20);
     mismatch.declaredWidth = 32;
     mismatch.declaredHeight = 32;
-    struct Refusal {
-        const char *name;
-        Bytes file;
-        const char *says;
-    } cases[] = {
+    std::vector<Refusal> cases = {
         {"cut.heic", Cut(heic, heic.size() * 2 / 3), "HEIF data ends early"},
         {"meta-cut.heic", Cut(heic, 200), "HEIF data ends early"},
         {"damaged.heic", damaged, "HEIF data is damaged"},
@@ -474,18 +470,7 @@ TEST_F(HeifInput, HostileDamagedAndUnreadFilesAreRefusedWithTheReason)
         {"proraw.dng", Joined(Text("II*"), Bytes(13, 0)),
          "a camera's raw photo (DNG, such as Apple ProRAW), which is not read: export it as JPEG"},
     };
-    for (const Refusal &c : cases)
-        WriteBytes(In(c.name), c.file);
-    Args inputs = Files();
-    for (const Refusal &c : cases) {
-        ToolRun run = Run({"convert", In(c.name), In("out.pcx")});
-        EXPECT_EQ(run.status, 1) << c.name << ": " << run.output;
-        std::string prefix = "qev_heightmap: cannot convert " + In(c.name) + ": ";
-        EXPECT_EQ(run.output.rfind(prefix, 0), 0u) << c.name << ": " << run.output;
-        EXPECT_NE(run.output.find(c.says), std::string::npos) << c.name << ": " << run.output;
-        EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << c.name;
-        EXPECT_EQ(Files(), inputs) << c.name << ": no file may appear";
-    }
+    ExpectRefused(cases);
 }
 
 // A HEIF file is read whole, so one larger than the bound is refused from

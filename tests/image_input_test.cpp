@@ -38,12 +38,6 @@ Bytes BmpRows(int width, int height, int bytesPerPixel, uint8_t value)
     return Bytes(row * height, value);
 }
 
-struct Refusal {
-    const char *name;
-    Bytes file;
-    const char *says;
-};
-
 // A file for each way in which an image can be hostile or damaged.
 std::vector<Refusal> Refusals()
 {
@@ -184,19 +178,7 @@ std::vector<Refusal> Refusals()
 
 TEST_F(ImageInput, HostileAndDamagedImagesAreRefusedWithTheReason)
 {
-    std::vector<Refusal> cases = Refusals();
-    for (const Refusal &c : cases)
-        WriteBytes(In(c.name), c.file);
-    Args inputs = Files();
-    for (const Refusal &c : cases) {
-        ToolRun run = Run({"convert", In(c.name), In("out.pcx")});
-        EXPECT_EQ(run.status, 1) << c.name << ": " << run.output;
-        std::string prefix = "qev_heightmap: cannot convert " + In(c.name) + ": ";
-        EXPECT_EQ(run.output.rfind(prefix, 0), 0u) << c.name << ": " << run.output;
-        EXPECT_NE(run.output.find(c.says), std::string::npos) << c.name << ": " << run.output;
-        EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << c.name;
-        EXPECT_EQ(Files(), inputs) << c.name << ": no file may appear";
-    }
+    ExpectRefused(Refusals());
 }
 
 // The grey of a PGM sample of maxval m: round(v * 255 / m).

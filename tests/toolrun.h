@@ -6,6 +6,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,13 @@ const bool TOOL_MEMORY_BOUND = false;
 #else
 const bool TOOL_MEMORY_BOUND = true;
 #endif
+
+// A file the tool is to refuse, and what its one line says.
+struct Refusal {
+    const char *name;
+    Bytes file;
+    const char *says;
+};
 
 struct ToolRun {
     int status;           // exit status, or 128 + the signal that ended it
@@ -93,6 +101,24 @@ class ToolInScratchFolder : public InScratchFolder {
             heights[i] = (uint8_t)words[i];
         }
         return heights;
+    }
+
+    // Each file, converted, is refused with status 1 in one line that names
+    // it and says why, and leaves no file behind.
+    void ExpectRefused(const std::vector<Refusal> &cases)
+    {
+        for (const Refusal &c : cases)
+            WriteBytes(In(c.name), c.file);
+        Args inputs = Files();
+        for (const Refusal &c : cases) {
+            ToolRun run = Run({"convert", In(c.name), In("out.pcx")});
+            EXPECT_EQ(run.status, 1) << c.name << ": " << run.output;
+            std::string prefix = "qev_heightmap: cannot convert " + In(c.name) + ": ";
+            EXPECT_EQ(run.output.rfind(prefix, 0), 0u) << c.name << ": " << run.output;
+            EXPECT_NE(run.output.find(c.says), std::string::npos) << c.name << ": " << run.output;
+            EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << c.name;
+            EXPECT_EQ(Files(), inputs) << c.name << ": no file may appear";
+        }
     }
 
     // Converts an image with the given options; the heights, or empty.
