@@ -23,7 +23,7 @@ int main(int argc, char **argv)
     }
     int columns = (PHOTO_WIDTH + TILE - 1) / TILE, rows = (PHOTO_HEIGHT + TILE - 1) / TILE;
     HeifGrid grid = {rows, columns, PHOTO_WIDTH, PHOTO_HEIGHT, {}, {}};
-    HeifSpec spec = {TILE, TILE, 8, false, false, false, 1};
+    HeifSpec kind = {TILE, TILE, 8, false, false, false, 1};
     for (int t = 0; t < rows * columns; t++) {
         Samples samples((size_t)TILE * TILE * 3);
         int x0 = t % columns * TILE, y0 = t / columns * TILE;
@@ -31,7 +31,7 @@ int main(int argc, char **argv)
             for (int x = 0; x < TILE; x++)
                 for (int c = 0; c < 3; c++)
                     samples[((size_t)y * TILE + x) * 3 + c] = PhotoSample(x0 + x, y0 + y, c);
-        grid.tiles.push_back(HeifTileOf(HeifFile(spec, samples), TILE, TILE));
+        grid.tiles.push_back(HeifTileOf(HeifFile(kind, samples), TILE, TILE));
         if (grid.tiles.back().data.empty()) {
             std::fprintf(stderr, "qev_makeheifgrid: libheif could not encode a tile\n");
             return 1;

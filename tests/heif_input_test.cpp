@@ -78,7 +78,7 @@ TEST_F(HeifInput, EveryKindReadsAsTheGreyOfItsPixels)
 {
     struct Case {
         const char *name;
-        HeifSpec spec;
+        HeifSpec kind;
     } cases[] = {
         {"8-bit HEIC", {37, 23, 8, false, false, true, 1}},
         {"8-bit AVIF", {37, 23, 8, false, true, true, 1}},
@@ -88,7 +88,7 @@ TEST_F(HeifInput, EveryKindReadsAsTheGreyOfItsPixels)
         {"AVIF with alpha", {32, 20, 8, true, true, true, 1}},
     };
     for (const Case &c : cases) {
-        const HeifSpec &s = c.spec;
+        const HeifSpec &s = c.kind;
         int channels = s.alpha ? 4 : 3, most = (1 << s.bits) - 1;
         Samples samples = Pixels(s.width, s.height, channels, [&](int x, int y, int k) {
             return k == 3 ? (x * 7 + y * 11) % 256 : Colour(x, y, k, most);

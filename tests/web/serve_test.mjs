@@ -164,8 +164,8 @@ try {
   ];
   for (const [address, words] of WORDS) {
     const said = execFileSync('python3', ['-c', 'import importlib.util, sys\n' +
-      'spec = importlib.util.spec_from_file_location("serve", sys.argv[1])\n' +
-      'serve = importlib.util.module_from_spec(spec)\nspec.loader.exec_module(serve)\n' +
+      'found = importlib.util.spec_from_file_location("serve", sys.argv[1])\n' +
+      'serve = importlib.util.module_from_spec(found)\nfound.loader.exec_module(serve)\n' +
       'serve.say_where(sys.argv[2], 8000)', SCRIPT, address], { encoding: 'utf8' });
     check(words.test(said), `for ${address} the server says: "${said.trim()}"`);
   }
@@ -178,9 +178,9 @@ try {
     try {
       tries = Number(execFileSync('python3', ['-c', `
 import errno, importlib.util, socket, sys, threading, time
-spec = importlib.util.spec_from_file_location("serve", sys.argv[1])
-serve = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(serve)
+found = importlib.util.spec_from_file_location("serve", sys.argv[1])
+serve = importlib.util.module_from_spec(found)
+found.loader.exec_module(serve)
 tries = [0]
 class OutOfDescriptors(socket.socket):
     def accept(self):
